@@ -1,0 +1,125 @@
+#include "app/ausgabe.h"
+
+#include <cstdio>
+
+namespace {
+
+// One catalogue row: the output of a code. "\n" writes a line end and
+// flushes; "\x01" stands for the caller's text.
+struct Message {
+  int code;
+  const char* output;
+};
+
+// Every code with a fixed output; any other code prints the caller's text
+// (or a line end without one).
+const Message kCatalogue[] = {
+    {-1, "\n"},
+    {1, "\nCreate Errorreport of Loci dataset\n"},
+    {7, "\nCount Allels\n"},
+    {8, "\n!! ERROR Can't change into Subfolder Allelcount! ERROR !!\n"},
+    {9, "\n!! ERROR Can't create Subfolder Allelcount! ERROR !!\n"},
+    {10, "."},
+    {11, "\nRead Loci/Pop Information!\n"},
+    {12, "\n"},
+    {13, "\n"},
+    {14, "\n!! ERROR Can't change into result folder ERROR !!\n"},
+    {17, "\n!! This Class has already Checked a Datafile !!\n\t Please try this to load with a new Class\nErrorcode: 1-1\n"},
+    {18, "\n!! ERROR Can't allocate memory! ERROR !!\n\t Please close other programs or increase memory for Quorvel \nErrorcode: 1-2\n"},
+    {19, "\n!! ERROR Can't change into Subfolder Single_data! ERROR !!\nErrorcode: 2-2\n"},
+    {20, "\n"},
+    {21, "\nCalculate Stat's and create single data files\n"},
+    {22, "\n!! ERROR Can't create Subfolder Single_data! ERROR !!\nErrorcode: 2-1\n"},
+    {23, "\nCalculate Het's:\n"},
+    {25, "\nCalculate Var's and Mean's:\n"},
+    {26, "\n"},
+    {28, "\nWrite Min- and Max- Allels:\n"},
+    {29, "\n"},
+    {31, "\nFind Num.Chromosomes and Num.of Allels\n"},
+    {32, "\n"},
+    {34, "\nStart creating overview sheet!\n"},
+    {35, "\n"},
+    {36, "\nLOCI: "},
+    {37, "\x01 "},
+    {40, "\n"},
+    {41, "\n!! ERROR Can't create Subfolder Group_data! ERROR !!\nErrorcode: 3-2\n"},
+    {42, "\n!! ERROR Can't change into Subfolder Group_data! ERROR !!\nErrorcode: 3-1\n"},
+    {43, "\nMaking now group overview!\n"},
+    {44, "\n"},
+    {46, "\n!! ERROR Can't create Subfolder Distance_data! ERROR !!\nErrorcode: 4-2\n"},
+    {47, "\n!! ERROR Can't change into Subfolder Distance_data! ERROR !!\nErrorcode: 4-1\n"},
+    {48, "\nCalculate Population Distance: \x01\n! Please wait...\n"},
+    {49, "\n... Finished Population Distance!\n"},
+    {51, "\n!! ERROR Can't create Resultfile for Distance! ERROR !!\nErrorcode: 4-3\n"},
+    {52, "\nCalculate FST Distance: \x01\n! Please wait...\n"},
+    {53, "\n... Finished FST Distance!\n"},
+    {55, "\n!! ERROR Can't create Resultfile for Distance! ERROR !!\nLost of Fst-Result (\x01)!\nErrorcode: 4-4\n"},
+    {60, "\n!! FATAL-ERROR Can't read one line into memory !!\nPlease reduce number of loci and/or contact the programmer!\nErrorcode: 1-3\n"},
+    {61, "\n\nMake Genepop formated files\nand Randomdiscarded datafiles!"},
+    {62, "\nAll Lines generated!\n"},
+    {68, "\n\nMake Beaumont, Arlequin and Migrate/Lamarc"},
+    {70, "\nAll Lines generated!\n"},
+    {71, "\nCalculate global FST: \x01\n! Please wait...\n"},
+    {72, "\n... Finished global FST calculation!\n"},
+    {78, "\nCalculate random heterozygosity range\n! This may take a long time...\n"},
+    {80, "\n... Finished random heterozygosity range calculation!\n"},
+    {81, "\n!! ERROR Can't create Subfolder Resampling_data! ERROR !!\nErrorcode: 7-2\n"},
+    {82, "\n!! ERROR Can't change into Subfolder Resampling_data! ERROR !!\nErrorcode: 7-1\n"},
+    {90, "\nStart with F-beta-value calculation!\n"},
+    {100, "\n\nMake IM formated files"},
+    {102, "\nAll IM-Pairs generated!\n"},
+    {103, "\n!! ERROR Can't create Files for IM Format!!\nErrorcode: 8-1\n"},
+    {104, "\nCan't create \x01\nbecause the populations has no common locus!"},
+    {110, "\nStart with G ST calculation!\n"},
+    {112, "\n... Finished GST calculation!\n"},
+};
+
+const char* Lookup(int code) {
+  for (const Message& m : kCatalogue)
+    if (m.code == code) return m.output;
+  return nullptr;
+}
+
+}  // namespace
+
+void AUSGABE(int code, const char* text) {
+  const char* output = Lookup(code);
+  if (output == nullptr) {
+    if (text != nullptr)
+      std::fputs(text, stdout);
+    else
+      std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return;
+  }
+  for (const char* c = output; *c != '\0'; ++c) {
+    if (*c == '\x01') {
+      if (text != nullptr) std::fputs(text, stdout);
+    } else {
+      std::fputc(*c, stdout);
+    }
+  }
+  std::fflush(stdout);
+}
+
+void AUSGABE(int code, int number) {
+  switch (code) {
+    case 45:
+      std::printf("\nTest Group: %d", number);
+      break;
+    case 57:
+    case 76:
+      std::printf("\nCalc Replica: %d", number);
+      break;
+    case 66:
+      std::printf("\nPop %d:", number);
+      break;
+    case 67:
+      std::printf("%d animal(s)", number);
+      break;
+    default:
+      std::printf("%d", number);
+      break;
+  }
+  std::fflush(stdout);
+}

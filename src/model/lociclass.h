@@ -1,0 +1,236 @@
+// The genotype data model: the allele counter of one locus in one sample
+// (AllelCount), one locus with its per-population chromosome arrays
+// (LociObj), and the data set of all loci (Datensatz).
+//
+// Numbering: loci and populations count from 1 in these interfaces
+// (population 0 = all populations pooled where allowed); chromosome entries,
+// individuals and allele rows count from 0. Individual i of a population is
+// chromosomes 2i and 2i+1. A missing allele is a negative size. Every
+// chromosome carries an information word = group * 2 + haploid flag.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One row of an allele table.
+struct AlleleEntry {
+  std::int32_t size = 0;   // allele size (fragment length in bases)
+  std::int32_t count = 0;  // copies of this size
+};
+
+// Counts the alleles of one locus in one sample and answers every
+// per-sample statistic. Owns its tables; movable, never copied.
+//
+// The allele table is a vector whose size() is the reported `capacity`
+// (40 rows after construction, growing by 40 rows whenever it fills up).
+class AllelCount {
+ public:
+  AllelCount();
+  AllelCount(AllelCount&&) noexcept = default;
+  AllelCount& operator=(AllelCount&&) noexcept = default;
+  AllelCount(const AllelCount&) = delete;
+  AllelCount& operator=(const AllelCount&) = delete;
+
+  // ---- counting (model/allelcount.cpp) ----
+  // Frees the allele table and allocates one of c rows; resets every field.
+  void init(int c);
+  // Zero-fills the existing table (capacity kept), frees rdCounts, resets every field.
+  void Clr();
+  // Counts one chromosome; chromosomes arrive in individual pairs.
+  void AddAllel(int size, int haploidFlag);
+  // Random discarding: takes one of an individual's two chromosomes.
+  void AddHaploidSet(int first, int second);
+  // Sorts the rows in use ascending by size.
+  void SortAllele();
+  // count/numCopies of row i; -1 empty counter, -3 for i < 0, -2 for i >= numAlleles.
+  long double GetFrequenz(int i) const;
+  // 1-based row of size; 0 when absent.
+  int GetAllelNummer(int size) const;
+  // At least one copy came from a haploid-flagged chromosome.
+  bool isHaploid() const;
+  // Writes "%d\t%d\t" (size, count) of row i, or "\t\t" outside the rows in use.
+  void AllelZahl(std::FILE* file, int i) const;
+  // Writes "%d\t%f\t" (size, frequency) of row i, or "\t\t".
+  void AllelFreq(std::FILE* file, int i) const;
+  // Rows allocated in the allele table.
+  int capacity() const { return static_cast<int>(alleles.size()); }
+
+  // ---- statistics (stats/locusstats.cpp) ----
+  long double CalcHet() const;
+  long double CalcHetuk() const;
+  long double CalcHetobs() const;
+  long double CalcHsk(bool corrected) const;
+  long double CalcMean() const;
+  long double CalcVar(long double mean) const;
+  long double CalcShannon() const;
+
+  // ---- random discarding and allelic richness (stats/randomdiscard.cpp) ----
+  void StartRD(int replicates);
+  int CalcRDF();
+  int RDEnd();
+  void DataTestRD();
+  long double CalcRarefraction(int g, long double& variance) const;
+
+  // Fields read directly by the analyses.
+  std::vector<AlleleEntry> alleles;  // distinct sizes; size() is the capacity
+  std::int32_t numAlleles = 0;       // rows of alleles in use
+  std::int32_t numCopies = -1;       // allele copies counted (N); -1 while empty
+  std::int32_t weight = -1;          // sum of copy weights (2 ordinary, 1 haploid); -1 while empty
+  std::int32_t rdDrawn = 0;          // random discarding: copies drawn in this replicate
+  std::int32_t numHetero = 0;        // individuals counted as heterozygous
+  std::int32_t numPositions = 0;     // positions of individuals with at least one typed allele
+  std::int32_t pendingAllele = -1;   // first allele of the individual in progress
+  std::int32_t maxAllele = -1;
+  std::int32_t minAllele = -1;
+  std::int32_t rdReplicates = 0;
+  std::int32_t rdDone = 0;
+  std::vector<AlleleEntry> rdCounts;  // empty until random discarding starts
+  double rdSumHet = -1.0;
+  double rdSumVar = -1.0;
+  double rdSumMean = -1.0;
+  double rdSumAlleles = -1.0;
+};
+
+// Comparison of two allele rows by size, as used by SortAllele.
+int SortAllel(const void* a, const void* b);
+
+// A draw of random discarding: a uniform value from the program's generator.
+float InternRand();
+
+// The counters of one sample over all loci (entry l is locus l + 1).
+using CounterRow = std::vector<AllelCount>;
+// A table of counter rows (row 0 pooled, row p population p; or one row per individual).
+using CounterTable = std::vector<CounterRow>;
+
+// Per-population store of one kind of 32-bit value.
+struct ChromosomeArray {
+  std::vector<std::int32_t> entries;  // size() is the capacity
+  std::int32_t used = 0;              // entries filled
+  int capacity() const { return static_cast<int>(entries.size()); }
+};
+
+// One microsatellite locus with the genotypes of every population.
+class LociObj {
+ public:
+  LociObj() = default;
+
+  // Appends a population with room for `capacity` chromosomes; returns its number.
+  int AddPopulation(const char* name, int capacity);
+  // Appends one chromosome; 0, -10 bad population, -20 full.
+  int AddTier(int p, int size, int info);
+  // Appends one individual (two chromosomes, same info word); 0, -10, -20.
+  int AddTier(int p, int size1, int size2, int info);
+  int GetAnzDatenChromosome(int p) const;
+  int GetDataChromosom(int p, int k) const;
+  int GetInfoChromosom(int p, int k) const;
+  int isHaploid(int p, int k) const;
+  int GetGroupNummer(int p, int k) const;
+  int TestGroup(int g) const;
+  // Copy of population p's name; empty when p is out of range (see HasPop).
+  std::string GetPopName(int p) const;
+  std::string GetLociName() const { return name; }
+  // Second name; empty when none was set (HasName2 tells).
+  std::string GetLociName2() const { return name2; }
+  bool HasName2() const { return hasName2; }
+  void SetLociName(const char* s) { name = s; }
+  void SetLociName2(const char* s) {
+    name2 = s;
+    hasName2 = true;
+  }
+  int SetLociRepeatMuster(int v);
+  int SetLociRepeatRest(int v);
+  // Counts population p (all populations when p is 0) into counter.
+  int AllelCountP(AllelCount& counter, int p) const;
+
+  // ---- group averages (stats/locusstats.cpp) ----
+  // Each averages a statistic over the populations of group g at this locus
+  // (counters: the population counter table, row 0 pooled).
+  long double CalcHet(const CounterTable& counters, int locus, int g) const;
+  long double CalcVar(const CounterTable& counters, int locus, int g) const;
+  long double CalcMean(const CounterTable& counters, int locus, int g) const;
+  long double CalcMin(const CounterTable& counters, int locus, int g) const;
+  long double CalcMax(const CounterTable& counters, int locus, int g) const;
+  long double CalcRDHet(CounterTable& counters, int locus, int g, int replicates) const;
+  long double CalcRDVar(CounterTable& counters, int locus, int g, int replicates) const;
+
+  std::vector<ChromosomeArray> popData;  // allele sizes, one array per population
+  std::vector<ChromosomeArray> popInfo;  // information words, same shape
+  std::int32_t numPops = 0;
+  std::vector<std::string> popNames;
+  std::string name;
+  std::string name2;
+  bool hasName2 = false;
+  std::int32_t repeatMotif = -1;   // repeat unit in bases; -1 not given
+  std::int32_t repeatRest = -1;    // non-repeat part of the size; -1 not given
+  double inheritanceScalar = -1.0; // IM format; -1 unset
+  double mutationRate = -1.0;      // IM format; -1 unset
+};
+
+// Stand-by target of the per-locus IM accessors for a bad locus number.
+extern double Fehlerwert;
+
+// The data set: one LociObj per locus, in the column order of the data file.
+class Datensatz {
+ public:
+  Datensatz() = default;
+  Datensatz(const Datensatz&) = delete;
+  Datensatz& operator=(const Datensatz&) = delete;
+
+  // ---- building (model/datensatz.cpp) ----
+  int init(int n);
+  int AddPopulation(const char* name, int capacity);
+  int AddTier(int locus, int p, int size, int info);
+  int AddTier(int locus, int p, int size1, int size2, int info);
+  int SetLociName(int i, const char* s);
+  int SetLociName2(int i, const char* s);
+  int SetLociRepeatMuster(int i, int v);
+  int SetLociRepeatRest(int i, int v);
+
+  // ---- queries ----
+  int GetPopAnzahl() const;
+  std::string GetPopName(int p) const;
+  int GetAnzDatenChromosome(int p) const;
+  std::string GetLociName(int i) const;
+  std::string GetLociName2(int i) const;
+  int GetLociRepeatMuster(int i) const;
+  int GetLociRepeatRest(int i) const;
+  double& AccessInheritanceScalar(int i);
+  double& AccessMutationRate(int i);
+  int GetChromosomDaten(int locus, int p, int k, int& out) const;
+  int GetChromosomInfo(int locus, int p, int k, int& out) const;
+  int TestGroup(int g) const;
+  int GetGroupNummer(int p, int k, int locus) const;
+  int GetLociAnzahl() const { return numLoci; }
+  // The locus object (1-based), for analyses that walk chromosome arrays.
+  const LociObj& Locus(int i) const { return loci[static_cast<std::size_t>(i - 1)]; }
+
+  // ---- header lines shared by the result tables ----
+  // "\t" then "%s\t" per locus name, then "\n".
+  void LociNamenK(std::FILE* file) const;
+  // The same with the second names.
+  void LociNamenK2(std::FILE* file) const;
+  // flag != 0: "\t%s\t%s" (name, second name) per locus; else "\t%s\t"; then "\n".
+  void LociNamen(std::FILE* file, int flag) const;
+
+  // ---- allele counting (stats/allelecount.cpp) ----
+  // Pooled counters of every locus; writes the "Total" block to the open files.
+  CounterRow AllelCountLT(std::FILE* file1, std::FILE* file2) const;
+  // Counters of population p; writes its block to the open files.
+  CounterRow AllelCountPop(std::FILE* file1, std::FILE* file2, int p) const;
+  // Counters of individual i (0-based) of population p.
+  CounterRow AllelCountInd(int p, int i) const;
+
+  // ---- descriptive statistics (stats/) ----
+  // (declarations added by the descriptive-statistics code)
+
+  // ---- F-statistics resampling (fstat/) ----
+  // (declarations added by the F-statistics code)
+
+  // ---- conversions (convert/) ----
+  // (declarations added by the conversion code)
+
+  std::vector<LociObj> loci;
+  std::int32_t numLoci = 0;
+};
