@@ -57,7 +57,8 @@ class AllelCount {
   // Rows allocated in the allele table.
   int capacity() const { return static_cast<int>(alleles.size()); }
 
-  // ---- statistics (stats/locusstats.cpp) ----
+  // ---- statistics (stats/counterstats.cpp) ----
+  // -1 when not computable: empty counter or too small a weight.
   long double CalcHet() const;
   long double CalcHetuk() const;
   long double CalcHetobs() const;
