@@ -68,11 +68,28 @@ class AllelCount {
   long double CalcShannon() const;
 
   // ---- random discarding and allelic richness (stats/randomdiscard.cpp) ----
+  // Zeroes the four sums and builds rdCounts (one row per allele row, count 0).
   void StartRD(int replicates);
+  // Adds the current replicate's statistics to the sums; 0 (sums set to -1)
+  // when the counter has fewer than three copies or the replicate fewer than
+  // two draws, else 1.
   int CalcRDF();
+  // Ends a replicate: 1 when another one is wanted, 0 when discarding is done.
   int RDEnd();
+  // Clears the draws of the current replicate.
   void DataTestRD();
+  // Allelic richness for a sub-sample of g copies (rarefaction); the variance
+  // goes to `variance`. -1 (variance -1) for an empty or too light counter,
+  // -2 (variance -1) when g < 2 or g exceeds the copies.
   long double CalcRarefraction(int g, long double& variance) const;
+  // Random-discarding-aware values: the replicate means when discarding has
+  // run on a counter with haploid-flagged copies, else the plain statistic
+  // (CalcHet(), CalcVar(CalcMean()), CalcMean(), numAlleles or -1 below 1).
+  // They never start discarding.
+  long double GetRDHet() const;
+  long double GetRDVar() const;
+  long double GetRDMean() const;
+  long double GetRDAllele() const;
 
   // Fields read directly by the analyses.
   std::vector<AlleleEntry> alleles;  // distinct sizes; size() is the capacity
@@ -96,6 +113,13 @@ class AllelCount {
 
 // Comparison of two allele rows by size, as used by SortAllele.
 int SortAllel(const void* a, const void* b);
+
+// Probability that a sub-sample of g copies drawn without replacement from N
+// copies misses a set of N - m copies, choose(m, g) / choose(N, g) (0 when
+// m < g). Rarefaction takes it from the factorial table up to N = 122 and as
+// a product of ratios above; both forms are offered for comparison.
+long double RareAbsentByFactorials(int n, int m, int g);
+long double RareAbsentByProducts(int n, int m, int g);
 
 // A draw of random discarding: a uniform value from the program's generator.
 float InternRand();
@@ -225,6 +249,19 @@ class Datensatz {
 
   // ---- descriptive statistics (stats/) ----
   // (declarations added by the descriptive-statistics code)
+
+  // ---- random discarding (stats/randomdiscard.cpp) ----
+  // Random-discarding-aware expected heterozygosity of the counter of row p
+  // (0 pooled) at the locus (1-based); runs the discarding with `replicates`
+  // replicates the first time it is asked for a counter with haploid-flagged
+  // copies, and reads the stored sums on every later call. -2 for a locus or
+  // row outside the table.
+  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const;
+  // The same for the number of alleles.
+  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const;
+  // Runs the discarding replicates on counter c of row p at the locus when it
+  // has haploid-flagged copies and has not been discarded yet.
+  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const;
 
   // ---- F-statistics resampling (fstat/) ----
   // (declarations added by the F-statistics code)
