@@ -82,14 +82,7 @@ class AllelCount {
   // goes to `variance`. -1 (variance -1) for an empty or too light counter,
   // -2 (variance -1) when g < 2 or g exceeds the copies.
   long double CalcRarefraction(int g, long double& variance) const;
-  // Random-discarding-aware values: the replicate means when discarding has
-  // run on a counter with haploid-flagged copies, else the plain statistic
-  // (CalcHet(), CalcVar(CalcMean()), CalcMean(), numAlleles or -1 below 1).
-  // They never start discarding.
-  long double GetRDHet() const;
-  long double GetRDVar() const;
-  long double GetRDMean() const;
-  long double GetRDAllele() const;
+  // The replicate means are read with qvl::RDHet ... (stats/rdvalues.h).
 
   // Fields read directly by the analyses.
   std::vector<AlleleEntry> alleles;  // distinct sizes; size() is the capacity

@@ -11,6 +11,7 @@
 #include "app/ausgabe.h"
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
+#include "stats/rdvalues.h"
 
 void AllelCount::StartRD(int replicates) {
   rdSumHet = 0.0;
@@ -78,26 +79,6 @@ int AllelCount::RDEnd() {
   if (rdDone < rdReplicates) return 1;
   AUSGABE(3, "3#");
   return 0;
-}
-
-long double AllelCount::GetRDHet() const {
-  if (isHaploid() && rdDone > 0) return rdSumHet / rdDone;
-  return CalcHet();
-}
-
-long double AllelCount::GetRDVar() const {
-  if (isHaploid() && rdDone > 0) return rdSumVar / rdDone;
-  return CalcVar(CalcMean());
-}
-
-long double AllelCount::GetRDMean() const {
-  if (isHaploid() && rdDone > 0) return rdSumMean / rdDone;
-  return CalcMean();
-}
-
-long double AllelCount::GetRDAllele() const {
-  if (isHaploid() && rdDone > 0) return rdSumAlleles / rdDone;
-  return numAlleles >= 1 ? static_cast<long double>(numAlleles) : -1.0L;
 }
 
 // ---- allelic richness ----
@@ -192,12 +173,12 @@ long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int r
   AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
   if (c == nullptr) return -2.0L;
   RunRandomDiscarding(*c, p, locus, replicates);
-  return c->GetRDHet();
+  return qvl::RDHet(*c);
 }
 
 long double Datensatz::CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const {
   AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
   if (c == nullptr) return -2.0L;
   RunRandomDiscarding(*c, p, locus, replicates);
-  return c->GetRDAllele();
+  return qvl::RDAlleles(*c);
 }

@@ -10,6 +10,7 @@
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
 #include "numeric/randsci.h"
+#include "stats/rdvalues.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ TEST(RandomDiscarding, OrdinaryCounterUsesPlainValuesAndDrawsNothing) {
   EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200), 2.0L);
   EXPECT_EQ(data.counter(1).rdDone, 0);
   EXPECT_TRUE(GeneratorUntouchedSince(11));
-  EXPECT_EQ(data.counter(1).GetRDVar(), data.counter(1).CalcVar(data.counter(1).CalcMean()));
-  EXPECT_EQ(data.counter(1).GetRDMean(), 100.5L);
+  EXPECT_EQ(qvl::RDVar(data.counter(1)), data.counter(1).CalcVar(data.counter(1).CalcMean()));
+  EXPECT_EQ(qvl::RDMean(data.counter(1)), 100.5L);
 }
 
 TEST(RandomDiscarding, SingleHaploidIndividualIsUndefined) {
@@ -71,9 +72,9 @@ TEST(RandomDiscarding, SingleHaploidIndividualIsUndefined) {
   std::string out = Stdout([&] { EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200), -1.0L); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(data.counter(1).rdDone, 1);
-  EXPECT_EQ(data.counter(1).GetRDAllele(), -1.0L);
-  EXPECT_EQ(data.counter(1).GetRDVar(), -1.0L);
-  EXPECT_EQ(data.counter(1).GetRDMean(), -1.0L);
+  EXPECT_EQ(qvl::RDAlleles(data.counter(1)), -1.0L);
+  EXPECT_EQ(qvl::RDVar(data.counter(1)), -1.0L);
+  EXPECT_EQ(qvl::RDMean(data.counter(1)), -1.0L);
 }
 
 TEST(RandomDiscarding, MonomorphicSampleNeedsOneReplicate) {
@@ -82,8 +83,8 @@ TEST(RandomDiscarding, MonomorphicSampleNeedsOneReplicate) {
   EXPECT_EQ(out, "2#");
   EXPECT_EQ(data.counter(1).rdDone, 1);
   EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200), 1.0L);
-  EXPECT_EQ(data.counter(1).GetRDMean(), 120.0L);
-  EXPECT_EQ(data.counter(1).GetRDVar(), 0.0L);
+  EXPECT_EQ(qvl::RDMean(data.counter(1)), 120.0L);
+  EXPECT_EQ(qvl::RDVar(data.counter(1)), 0.0L);
 }
 
 TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
@@ -96,9 +97,9 @@ TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
   EXPECT_TRUE(GeneratorUntouchedSince(5));
   const AllelCount& c = data.counter(1);
   EXPECT_EQ(c.rdDone, 200);
-  EXPECT_NEAR(static_cast<double>(c.GetRDMean()), 102.0, 1e-9);
-  EXPECT_NEAR(static_cast<double>(c.GetRDVar()), 4.0, 1e-9);
-  EXPECT_NEAR(static_cast<double>(c.GetRDAllele()), 3.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(qvl::RDMean(c)), 102.0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(qvl::RDVar(c)), 4.0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(qvl::RDAlleles(c)), 3.0, 1e-12);
 }
 
 TEST(RandomDiscarding, TwoAllelesRunAllReplicatesOnce) {
@@ -126,15 +127,15 @@ TEST(RandomDiscarding, TwoAllelesRunAllReplicatesOnce) {
     var += ((40 - k) * (100 - m) * (100 - m) + k * (102 - m) * (102 - m)) / 39.0;
     alleles += (k > 0 ? 1 : 0) + (k < 40 ? 1 : 0);
   }
-  EXPECT_NEAR(static_cast<double>(c.GetRDHet()), het / 200, 1e-9);
-  EXPECT_NEAR(static_cast<double>(c.GetRDMean()), mean / 200, 1e-9);
-  EXPECT_NEAR(static_cast<double>(c.GetRDVar()), var / 200, 1e-9);
-  EXPECT_NEAR(static_cast<double>(c.GetRDAllele()), alleles / 200, 1e-12);
+  EXPECT_NEAR(static_cast<double>(qvl::RDHet(c)), het / 200, 1e-9);
+  EXPECT_NEAR(static_cast<double>(qvl::RDMean(c)), mean / 200, 1e-9);
+  EXPECT_NEAR(static_cast<double>(qvl::RDVar(c)), var / 200, 1e-9);
+  EXPECT_NEAR(static_cast<double>(qvl::RDAlleles(c)), alleles / 200, 1e-12);
   // Expected heterozygosity of a 1:1 sample is 0.5; 200 replicates come close.
-  EXPECT_NEAR(static_cast<double>(c.GetRDHet()), 0.5, 0.02);
+  EXPECT_NEAR(static_cast<double>(qvl::RDHet(c)), 0.5, 0.02);
 
   // Later calls, with any replicate number, read the stored sums.
-  const long double first = c.GetRDHet();
+  const long double first = qvl::RDHet(c);
   srand2(99);
   std::string again = Stdout([&] {
     EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 5), first);
@@ -161,7 +162,7 @@ TEST(RandomDiscarding, PooledRowDrawsOverEveryPopulation) {
     alleles += mirror.Next() > 0.5f ? 3 : 2;
   }
   EXPECT_EQ(data.counter(0).rdDone, 10);
-  EXPECT_NEAR(static_cast<double>(data.counter(0).GetRDAllele()), alleles / 10, 1e-12);
+  EXPECT_NEAR(static_cast<double>(qvl::RDAlleles(data.counter(0))), alleles / 10, 1e-12);
   EXPECT_EQ(data.counter(1).rdDone, 0);
 }
 
