@@ -25,6 +25,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //      MakeNextFormates();  msvar, Migrate/LAMARC, Arlequin
   //      MakeIMFormat();      IM files
   //    Each analysis adds its call here, in this order, when it exists.
+  CountAllels();
 
   // 3. No bootstraps at all switches off population and individual distances.
   if (bootstraps == 0) Settings.PopDistFlags = 0;
