@@ -1,8 +1,9 @@
-// The analysis pipeline.
+// The analysis pipeline of one run.
 #include "app/analysedataobj.h"
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   (void)permutations;
+  CountAllels();
   // Without replicates there are no distances, neither for populations nor
   // for individuals (both read the measure bits of PopDistFlags).
   if (bootstraps == 0) Settings.PopDistFlags = 0;
