@@ -140,6 +140,12 @@ class AnalyseDataObj {
   // Private helpers of the analyses are declared below, each subsystem in its own block.
   // ---- descriptive statistics helpers ----
   // ---- distance helpers ----
+  // Replicate loop of the population distances (distance/popdistance.cpp):
+  // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters
+  // missing or not matching the data set.
+  int POP_DIST_POSA();
+  // Replicate loop of the individual distances (distance/inddistance.cpp), same codes.
+  int IND_DIST_POSA();
   // ---- F-statistics helpers ----
   // Pairwise estimator of one pair (fstat/wc84.cpp); used by the permutation
   // tests and the heterogeneity analysis.
