@@ -162,6 +162,17 @@ class AnalyseDataObj {
   // Heterogeneity among loci for every pair, from the per-locus Fst matrix
   // (loci x pairs); appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
   int LocusHeterogeneityPairs(CMatrix& perLocus);
+  // Permutation test of every pair (fstat/permutation.cpp): p-values of the
+  // observed Fst, Fit, Fis into pValues (upper triangle p, lower triangle p
+  // times the number of pairs). 0, or -1 without working storage.
+  int FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus);
+  // Permutation test after random discarding or jackknifing
+  // (fstat/rdpermutation.cpp): results become means over the draws; bounds
+  // with FF_CI_TEST. 0, or -1 without working storage.
+  int FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+                  CMatrix& upperBound, CMatrix& perLocus);
+  // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
+  int CreateNewDataSheetMix(class PairSlotMap& slotMap);
   // ---- conversion helpers ----
   // ---- heterozygosity-range helpers ----
 };

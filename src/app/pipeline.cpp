@@ -40,7 +40,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   }
   // 6. F-statistics.
   if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
-    // CalcDistancesSpecial(permutations);
+    CalcDistancesSpecial(permutations);
   }
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {

@@ -275,6 +275,20 @@ class Datensatz {
 
   // ---- F-statistics resampling (fstat/) ----
   // (declarations added by the F-statistics code)
+  // Pairwise permutation tests (fstat/permutation.cpp, fstat/rdpermutation.cpp):
+  // fill the rows of `mix` (LociCount counters each) for populations popA and
+  // popB (0-based) at every locus from a reassignment drawn by MakeMix2 into
+  // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
+  // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
+  // populations' own slots through the slot map. Loci at which either
+  // population has no data in `counts` keep empty counters. The filled
+  // counters are sorted by size. Return 0.
+  int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
+               struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
+               int jackknife, class PairPool& pool) const;
+  int AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
+                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
+                int jackknife, class PairPool& pool) const;
 
   // ---- conversions (convert/) ----
   // (declarations added by the conversion code)
