@@ -173,6 +173,24 @@ class AnalyseDataObj {
                   CMatrix& upperBound, CMatrix& perLocus);
   // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
   int CreateNewDataSheetMix(class PairSlotMap& slotMap);
+  // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
+  // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
+  // (one column per locus). counters: pooled row first, population k at k.
+  int FST_GLOBAL_WC84(double& fst, double& fit, double& fis, double& gst, double& gstPrime,
+                      CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops);
+  // Global permutation test (fstat/globalpermutation.cpp): p-values of the
+  // observed global Fst, Gst, Gst', over loci and per locus (3-row matrix).
+  int FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime, CMatrix& perLocus,
+                        double& pFst, double& pGst, double& pGstPrime, CMatrix& pPerLocus);
+  // Heterogeneity among loci over all populations, from the 5-row per-locus
+  // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
+  int LocusHeterogeneityGlobal(CMatrix& perLocus);
+  // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
+  // population-specific and the pairwise coefficient into B.
+  int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);
+  int F_Betai_SINGLE(int i, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s, bool perLocusMean);
+  int F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
+                      bool perLocusMean);
   // ---- conversion helpers ----
   // ---- heterozygosity-range helpers ----
 };

@@ -192,6 +192,9 @@ class LociObj {
   double mutationRate = -1.0;      // IM format; -1 unset
 };
 
+// Pool of free positions of the global permutation test (fstat/global_mix.h).
+class GlobalPool;
+
 // Stand-by target of the per-locus IM accessors for a bad locus number.
 extern double Fehlerwert;
 
@@ -289,6 +292,12 @@ class Datensatz {
   int AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
                 struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
                 int jackknife, class PairPool& pool) const;
+  // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
+  // permuted counter (mix: pooled row first, population k at k) from a new
+  // reassignment (one for all loci when linked, else one per locus).
+  int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
+                     std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
+                     GlobalPool& pool, int linked, int genotypes) const;
 
   // ---- conversions (convert/) ----
   // (declarations added by the conversion code)
