@@ -144,16 +144,22 @@ class LociObj {
   // Counts population p (all populations when p is 0) into counter.
   int AllelCountP(AllelCount& counter, int p) const;
 
-  // ---- group averages (stats/locusstats.cpp) ----
+  // ---- group averages (stats/groupstats.cpp) ----
   // Each averages a statistic over the populations of group g at this locus
-  // (counters: the population counter table, row 0 pooled).
+  // (counters: the population counter table, row 0 pooled; locus 1-based):
+  // the mean of the non-negative per-population values, -1 when no
+  // population of the group has one, -1.5 when the locus has no populations.
+  // The random-discarding forms read the replicates the counters already
+  // hold and never start discarding.
   long double CalcHet(const CounterTable& counters, int locus, int g) const;
   long double CalcVar(const CounterTable& counters, int locus, int g) const;
   long double CalcMean(const CounterTable& counters, int locus, int g) const;
+  long double CalcRDHet(const CounterTable& counters, int locus, int g) const;
+  long double CalcRDVar(const CounterTable& counters, int locus, int g) const;
+  // Smallest minAllele (largest maxAllele) of the group's populations; -1
+  // when none has data, -2 when the locus has no populations.
   long double CalcMin(const CounterTable& counters, int locus, int g) const;
   long double CalcMax(const CounterTable& counters, int locus, int g) const;
-  long double CalcRDHet(CounterTable& counters, int locus, int g, int replicates) const;
-  long double CalcRDVar(CounterTable& counters, int locus, int g, int replicates) const;
 
   std::vector<ChromosomeArray> popData;  // allele sizes, one array per population
   std::vector<ChromosomeArray> popInfo;  // information words, same shape
@@ -223,7 +229,18 @@ class Datensatz {
   CounterRow AllelCountInd(int p, int i) const;
 
   // ---- descriptive statistics (stats/) ----
-  // (declarations added by the descriptive-statistics code)
+  // Group averages of locus i (1-based) over the populations of group g
+  // (LociObj's group averages); -2 when i exceeds the number of loci.
+  long double CalcHet(const CounterTable& counters, int i, int g) const;
+  long double CalcVar(const CounterTable& counters, int i, int g) const;
+  long double CalcMean(const CounterTable& counters, int i, int g) const;
+  long double CalcRDHetG(const CounterTable& counters, int i, int g) const;
+  long double CalcRDVarG(const CounterTable& counters, int i, int g) const;
+  // Group extremes of locus i; -3 when i exceeds the number of loci.
+  long double CalcMin(const CounterTable& counters, int i, int g) const;
+  long double CalcMax(const CounterTable& counters, int i, int g) const;
+  // True when i is not a locus number (1 ... numLoci).
+  bool BadLocus(int i) const;
 
   // ---- F-statistics resampling (fstat/) ----
   // (declarations added by the F-statistics code)

@@ -1,0 +1,171 @@
+// Counting and basic queries of the allele counter.
+#include <algorithm>
+#include <cstdio>
+
+#include "model/lociclass.h"
+
+namespace {
+
+constexpr int kTableStep = 40;  // rows added each time the allele table fills up
+
+}  // namespace
+
+AllelCount::AllelCount() : alleles(kTableStep) {}
+
+void AllelCount::init(int c) {
+  std::vector<AlleleEntry>(static_cast<std::size_t>(c > 0 ? c : 0)).swap(alleles);
+  std::vector<AlleleEntry>().swap(rdCounts);
+  numAlleles = 0;
+  numCopies = -1;
+  weight = -1;
+  rdDrawn = 0;
+  numHetero = 0;
+  numPositions = 0;
+  pendingAllele = -1;
+  maxAllele = -1;
+  minAllele = -1;
+  rdReplicates = 0;
+  rdDone = 0;
+  rdSumHet = -1.0;
+  rdSumVar = -1.0;
+  rdSumMean = -1.0;
+  rdSumAlleles = -1.0;
+}
+
+void AllelCount::Clr() {
+  std::fill(alleles.begin(), alleles.end(), AlleleEntry{});
+  std::vector<AlleleEntry>().swap(rdCounts);
+  numAlleles = 0;
+  numCopies = -1;
+  weight = -1;
+  rdDrawn = 0;
+  numHetero = 0;
+  numPositions = 0;
+  pendingAllele = -1;
+  maxAllele = -1;
+  minAllele = -1;
+  rdReplicates = 0;
+  rdDone = 0;
+  rdSumHet = -1.0;
+  rdSumVar = -1.0;
+  rdSumMean = -1.0;
+  rdSumAlleles = -1.0;
+}
+
+void AllelCount::AddAllel(int size, int haploidFlag) {
+  // Pairing: every call is one chromosome, two per individual in succession.
+  if (numPositions % 2 == 0) {
+    numPositions += 1;
+    pendingAllele = size;
+  } else {
+    if (pendingAllele < 0 && size < 0) numPositions -= 2;  // untyped individual
+    if (size >= 0 && pendingAllele >= 0 && size != pendingAllele) numHetero += 1;
+    numPositions += 1;
+    pendingAllele = -1;
+  }
+  if (size < 0) return;
+
+  const int w = haploidFlag != 0 ? 1 : 2;
+  // A table of zero rows (init(0)) gets its first step before the first copy.
+  if (alleles.empty()) alleles.resize(kTableStep);
+  if (numAlleles == 0) {
+    alleles[0] = AlleleEntry{size, 1};
+    numAlleles = 1;
+    numCopies = 1;
+    weight = w;
+    minAllele = size;
+    maxAllele = size;
+  } else {
+    for (int i = 0; i < numAlleles; ++i) {
+      if (alleles[static_cast<std::size_t>(i)].size == size) {
+        alleles[static_cast<std::size_t>(i)].count += 1;
+        numCopies += 1;
+        weight += w;
+        return;
+      }
+    }
+    alleles[static_cast<std::size_t>(numAlleles)] = AlleleEntry{size, 1};
+    numCopies += 1;
+    weight += w;
+    numAlleles += 1;
+    if (size < minAllele) minAllele = size;
+    if (size > maxAllele) maxAllele = size;
+  }
+  // Keep one free row at all times.
+  if (numAlleles >= capacity()) alleles.resize(alleles.size() + kTableStep);
+}
+
+void AllelCount::AddHaploidSet(int first, int second) {
+  if (first < 0 && second < 0) return;
+  int taken = first;
+  if (first < 0) {
+    taken = second;
+  } else if (second >= 0) {
+    taken = InternRand() > 0.5f ? second : first;
+  }
+  if (numAlleles <= 0) return;
+  // The draw counts only when its size has a row: the replicate statistics
+  // divide by rdDrawn, so a draw without a row would bias every frequency.
+  const std::size_t rows = std::min(rdCounts.size(), static_cast<std::size_t>(numAlleles));
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (rdCounts[i].size == taken) {
+      rdCounts[i].count += 1;
+      rdDrawn += 1;
+      return;
+    }
+  }
+}
+
+int SortAllel(const void* a, const void* b) {
+  const auto* x = static_cast<const AlleleEntry*>(a);
+  const auto* y = static_cast<const AlleleEntry*>(b);
+  if (x->size < y->size) return -1;
+  if (x->size > y->size) return 1;
+  return 0;
+}
+
+void AllelCount::SortAllele() {
+  if (numAlleles < 2) return;
+  std::sort(alleles.begin(), alleles.begin() + numAlleles,
+            [](const AlleleEntry& x, const AlleleEntry& y) { return SortAllel(&x, &y) < 0; });
+}
+
+long double AllelCount::GetFrequenz(int i) const {
+  if (numCopies == -1) return -1.0L;
+  if (i < 0) return -3.0L;
+  if (i < numAlleles && numCopies > 0) {
+    return static_cast<long double>(alleles[static_cast<std::size_t>(i)].count) /
+           static_cast<long double>(numCopies);
+  }
+  return -2.0L;
+}
+
+int AllelCount::GetAllelNummer(int size) const {
+  for (int i = 0; i < numAlleles; ++i) {
+    if (alleles[static_cast<std::size_t>(i)].size == size) return i + 1;
+  }
+  return 0;
+}
+
+bool AllelCount::isHaploid() const { return numCopies > 0 && weight < 2 * numCopies; }
+
+void AllelCount::AllelZahl(std::FILE* file, int i) const {
+  if (file == nullptr) return;
+  if (i < 0 || i >= numAlleles) {
+    std::fputs("\t\t", file);
+    return;
+  }
+  const AlleleEntry& row = alleles[static_cast<std::size_t>(i)];
+  std::fprintf(file, "%d\t%d\t", row.size, row.count);
+}
+
+void AllelCount::AllelFreq(std::FILE* file, int i) const {
+  if (file == nullptr) return;
+  if (i < 0 || i >= numAlleles) {
+    std::fputs("\t\t", file);
+    return;
+  }
+  const AlleleEntry& row = alleles[static_cast<std::size_t>(i)];
+  std::fprintf(file, "%d\t%f\t", row.size,
+               static_cast<double>(row.count) / static_cast<double>(numCopies));
+}
