@@ -17,11 +17,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "input/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+
+// Working state of one heterozygosity-range run (hetrange/hetrangework.h).
+struct HetRangeWork;
 
 class AnalyseDataObj {
  public:
@@ -192,5 +196,33 @@ class AnalyseDataObj {
   int F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
                       bool perLocusMean);
   // ---- conversion helpers ----
+  // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
+  std::vector<int> CalcLocusSteps() const;
+  // One msvar file per population (convert/nextformats.cpp).
+  void WriteMsvarFiles(const std::vector<int>& steps);
+  // Migrate and Arlequin files; 0, -1 Migrate file or -2 Arlequin file not created.
+  int WriteMigrateArlequin(const std::vector<int>& steps);
+  // Pieces of the Arlequin project file.
+  int WriteArlequinHeader(std::FILE* file);
+  int WriteArlequinPopStart(std::FILE* file, int sampleSize, const char* name);
+  int WriteArlequinPopEnd(std::FILE* file);
+  int WriteArlequinEnde(std::FILE* file);
+  // IM pair file of populations a < b (0-based) with their names; an empty
+  // handle when it cannot be created (convert/imformat.cpp).
+  FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
+  // One locus block (locus l, 0-based) of an IM pair file; -1 when the locus
+  // is not typed in both populations (nothing written), else 0.
+  int WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
+                   const std::string& nameB, int step);
   // ---- heterozygosity-range helpers ----
+  // The resampling run over all populations (hetrange/hetrange.cpp); 0.
+  int MakeHetRangeAnalyse();
+  // Draws replica `replica` of population `population` (0-based) into the
+  // sample table of `work`; 0.
+  int MakeHetReplika(int replica, int population, HetRangeWork& work);
+  // Evaluates one replica at every locus, accumulates into `results` and
+  // writes the replica files that are open; 0, or -100 when the last
+  // locus's heterozygosity is undefined.
+  int AnalyseHetReplika(int replica, int population, HetRangeWork& work, CMatrix& results,
+                        std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile);
 };

@@ -300,7 +300,30 @@ class Datensatz {
                      GlobalPool& pool, int linked, int genotypes) const;
 
   // ---- conversions (convert/) ----
-  // (declarations added by the conversion code)
+  // The other lines of one individual that MakeGenePopLine builds besides
+  // the Genepop line of the data as read.
+  struct GenePopLines {
+    std::string genepopRD;   // Genepop line after random discarding
+    std::string twoColumn;   // two-column data line after random discarding
+    std::string oneColumn1;  // one-column data lines (first and second chromosome)
+    std::string oneColumn2;
+    std::string struct1;     // the two rows of the two-rows-per-individual layout
+    std::string struct2;
+  };
+  // Lines of individual j (0-based) of population p (1-based) over all loci;
+  // `pooled` are the sorted pooled counters that number the Genepop codes,
+  // written with `codeDigits` digits each. Returns the Genepop line of the
+  // data as read. An inbred (haploid-marked) individual keeps one allele per
+  // locus in the random-discarding lines, chosen with InternRand when both
+  // are typed.
+  std::string MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+                              int codeDigits = 2) const;
+  // Migrate and Arlequin allele texts of individual j (0-based) of population
+  // k (0-based). reduce = 1 divides by the repeat unit where it is positive,
+  // else by the locus step; steps holds one positive step per locus. The
+  // three texts are cleared first. Returns 0.
+  int MakeMigrateLine(int k, int j, int reduce, std::string& migrate, std::string& arlequin1,
+                      std::string& arlequin2, const std::vector<int>& steps) const;
 
   std::vector<LociObj> loci;
   std::int32_t numLoci = 0;
