@@ -2,6 +2,7 @@
 // the IM reader; the field parsers; and the reader that fills the data set.
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -110,6 +110,18 @@ TEST(CheckRejects, MessageNamesTheFileAsEntered) {
             std::string::npos);
 }
 
+TEST(CheckRejects, CommandLineEndsTheLoad) {
+  // A rejected file stops the run before any result folder is made.
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("bad.dat"), kHeader2 + "P\td\t1\t120\t99999999999\t88\t90\n");
+  auto run = qvltest::RunQvl({"-i", "bad.dat"}, dir.path());
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("Error in data file \"bad.dat\": line 3: field 5: allele size \"99999999999\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(qvltest::FileExists(dir.file("bad.dat_QVLresult00")));
+}
+
 TEST(CheckRejects, UnreadableStream) {
   // A folder opens as a stream on this system but cannot be read.
   qvltest::TempDir dir;
