@@ -32,15 +32,15 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
 
   // 4. Population distances.
   if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
-    // CalcDistancesPop(bootstraps);
+    CalcDistancesPop(bootstraps);
   }
   // 5. Individual distances (they use the measure bits of PopDistFlags).
   if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
-    // CalcDistancesInd(bootstraps);
+    CalcDistancesInd(bootstraps);
   }
   // 6. F-statistics.
   if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
-    // CalcDistancesSpecial(permutations);
+    CalcDistancesSpecial(permutations);
   }
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {
