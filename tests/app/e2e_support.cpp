@@ -39,6 +39,7 @@ std::string CheckStepLines(const std::string& rest) {
       {"Create tabular result files...", 3},
       {"Make Group results...", 4},
       {"Make Genepop files...", 5},
+      {"     and datasheet convertion...", 5},
       {"Create msvar/beaumont ...", 6},
       {"Create Arlequin ...", 6},
       {"Create Migrate/LAMARC ...", 6},
@@ -48,20 +49,22 @@ std::string CheckStepLines(const std::string& rest) {
       {"Do some F-statistics...", 10},
       {"Calculate heterosygosity range as a sampling artefact", 11},
   };
+  // The lines after the settings block: empty lines and the step texts of
+  // the analyses, in pipeline order, every line ended by a line feed.
+  if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
   int lastRank = -1;
   std::size_t pos = 0;
   while (pos < rest.size()) {
-    if (rest[pos] != '\n') return "no line feed before a step at offset " + std::to_string(pos);
-    const std::size_t end = rest.find('\n', pos + 1);
-    if (end == std::string::npos) return "unterminated step line at offset " + std::to_string(pos);
-    const std::string text = rest.substr(pos + 1, end - pos - 1);
+    const std::size_t end = rest.find('\n', pos);
+    const std::string text = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (text.empty()) continue;
     const Step* found = nullptr;
     for (const Step& s : kSteps)
       if (text == s.text) found = &s;
     if (found == nullptr) return "unknown step line '" + text + "'";
     if (found->rank < lastRank) return "step '" + text + "' out of order";
     lastRank = found->rank;
-    pos = end + 1;
   }
   return "";
 }
