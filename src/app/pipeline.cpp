@@ -26,6 +26,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //      MakeIMFormat();      IM files
   //    Each analysis adds its call here, in this order, when it exists.
   CountAllels();
+  Uebersicht();
+  GenErrorReport();
+  TABAusgabe();
+  GruppenAusgabe();
 
   // 3. No bootstraps at all switches off population and individual distances.
   if (bootstraps == 0) Settings.PopDistFlags = 0;
