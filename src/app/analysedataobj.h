@@ -17,11 +17,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "input/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+
+// Working state of one heterozygosity-range run (hetrange/hetrangework.h).
+struct HetRangeWork;
 
 class AnalyseDataObj {
  public:
@@ -140,6 +144,12 @@ class AnalyseDataObj {
   // Private helpers of the analyses are declared below, each subsystem in its own block.
   // ---- descriptive statistics helpers ----
   // ---- distance helpers ----
+  // Replicate loop of the population distances (distance/popdistance.cpp):
+  // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters
+  // missing or not matching the data set.
+  int POP_DIST_POSA();
+  // Replicate loop of the individual distances (distance/inddistance.cpp), same codes.
+  int IND_DIST_POSA();
   // ---- F-statistics helpers ----
   // Pairwise estimator of one pair (fstat/wc84.cpp); used by the permutation
   // tests and the heterogeneity analysis.
@@ -156,6 +166,17 @@ class AnalyseDataObj {
   // Heterogeneity among loci for every pair, from the per-locus Fst matrix
   // (loci x pairs); appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
   int LocusHeterogeneityPairs(CMatrix& perLocus);
+  // Permutation test of every pair (fstat/permutation.cpp): p-values of the
+  // observed Fst, Fit, Fis into pValues (upper triangle p, lower triangle p
+  // times the number of pairs). 0, or -1 without working storage.
+  int FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus);
+  // Permutation test after random discarding or jackknifing
+  // (fstat/rdpermutation.cpp): results become means over the draws; bounds
+  // with FF_CI_TEST. 0, or -1 without working storage.
+  int FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+                  CMatrix& upperBound, CMatrix& perLocus);
+  // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
+  int CreateNewDataSheetMix(class PairSlotMap& slotMap);
   // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
   // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
   // (one column per locus). counters: pooled row first, population k at k.
@@ -175,5 +196,33 @@ class AnalyseDataObj {
   int F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
                       bool perLocusMean);
   // ---- conversion helpers ----
+  // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
+  std::vector<int> CalcLocusSteps() const;
+  // One msvar file per population (convert/nextformats.cpp).
+  void WriteMsvarFiles(const std::vector<int>& steps);
+  // Migrate and Arlequin files; 0, -1 Migrate file or -2 Arlequin file not created.
+  int WriteMigrateArlequin(const std::vector<int>& steps);
+  // Pieces of the Arlequin project file.
+  int WriteArlequinHeader(std::FILE* file);
+  int WriteArlequinPopStart(std::FILE* file, int sampleSize, const char* name);
+  int WriteArlequinPopEnd(std::FILE* file);
+  int WriteArlequinEnde(std::FILE* file);
+  // IM pair file of populations a < b (0-based) with their names; an empty
+  // handle when it cannot be created (convert/imformat.cpp).
+  FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
+  // One locus block (locus l, 0-based) of an IM pair file; -1 when the locus
+  // is not typed in both populations (nothing written), else 0.
+  int WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
+                   const std::string& nameB, int step);
   // ---- heterozygosity-range helpers ----
+  // The resampling run over all populations (hetrange/hetrange.cpp); 0.
+  int MakeHetRangeAnalyse();
+  // Draws replica `replica` of population `population` (0-based) into the
+  // sample table of `work`; 0.
+  int MakeHetReplika(int replica, int population, HetRangeWork& work);
+  // Evaluates one replica at every locus, accumulates into `results` and
+  // writes the replica files that are open; 0, or -100 when the last
+  // locus's heterozygosity is undefined.
+  int AnalyseHetReplika(int replica, int population, HetRangeWork& work, CMatrix& results,
+                        std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile);
 };

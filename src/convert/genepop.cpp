@@ -1,0 +1,233 @@
+// The data set as a Genepop file, and once more after random discarding
+// (every inbred individual reduced to one allele per locus) as a Genepop
+// file, as two- and one-column data files in the program's own input layout
+// and as a file with two rows per individual and -9 for missing alleles.
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "convert/textappend.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+// A Genepop allele code with the file's code width.
+void AppendCode(std::string& out, int code, int digits) { qvl::AppendZeroPadded(out, code, digits); }
+
+// Writes `text` and a line end.
+void PutLine(const FileHandle& file, const std::string& text) {
+  if (!file) return;
+  std::fwrite(text.data(), 1, text.size(), file.get());
+  std::fputc('\n', file.get());
+}
+
+// Width of every Genepop code of the file: two digits, or three as soon as a
+// locus numbers more than 99 sizes, so that all loci keep the same layout.
+int GenePopCodeDigits(const CounterRow& pooled) {
+  for (const AllelCount& c : pooled) {
+    if (c.numAlleles > 99) return 3;
+  }
+  return 2;
+}
+
+}  // namespace
+
+std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+                                       int codeDigits) const {
+  std::string line;
+  lines.genepopRD.clear();
+  lines.twoColumn.clear();
+  lines.oneColumn1.clear();
+  lines.oneColumn2.clear();
+  lines.struct1.clear();
+  lines.struct2.clear();
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops) return line;
+
+  const std::string name = loci[0].popNames[static_cast<std::size_t>(p - 1)];
+  const int e1 = 2 * j;
+  const int e2 = 2 * j + 1;
+
+  line = name;
+  line.push_back(',');
+  lines.genepopRD = line;
+  std::string head = name;
+  head.push_back('\t');
+  head.push_back(loci[0].isHaploid(p, e1) ? 'h' : 'd');
+  head.push_back('\t');
+  qvl::AppendInt(head, loci[0].GetGroupNummer(p, e1));
+  lines.twoColumn = head;
+  lines.oneColumn1 = head;
+  lines.oneColumn2 = head;
+  lines.struct1 = name;
+  qvl::AppendZeroPadded(lines.struct1, j, 3);
+  lines.struct2 = lines.struct1;
+
+  for (int l = 0; l < numLoci; ++l) {
+    const LociObj& locus = loci[static_cast<std::size_t>(l)];
+    const int v = locus.GetDataChromosom(p, e1);
+    const int u = locus.GetDataChromosom(p, e2);
+    int w = 0;
+    int d = 0;
+    if (static_cast<std::size_t>(l) < pooled.size()) {
+      const AllelCount& c = pooled[static_cast<std::size_t>(l)];
+      if (v >= 0) w = c.GetAllelNummer(v);
+      if (u >= 0) d = c.GetAllelNummer(u);
+    }
+    line.push_back(' ');
+    AppendCode(line, w, codeDigits);
+    AppendCode(line, d, codeDigits);
+
+    if (!locus.isHaploid(p, e1)) {
+      lines.genepopRD.push_back(' ');
+      AppendCode(lines.genepopRD, w, codeDigits);
+      AppendCode(lines.genepopRD, d, codeDigits);
+      lines.twoColumn.push_back('\t');
+      qvl::AppendInt(lines.twoColumn, v);
+      lines.twoColumn.push_back('\t');
+      qvl::AppendInt(lines.twoColumn, u);
+      lines.oneColumn1.push_back('\t');
+      qvl::AppendInt(lines.oneColumn1, v);
+      lines.oneColumn2.push_back('\t');
+      qvl::AppendInt(lines.oneColumn2, u);
+      lines.struct1.push_back('\t');
+      qvl::AppendInt(lines.struct1, v < 0 ? -9 : v);
+      lines.struct2.push_back('\t');
+      qvl::AppendInt(lines.struct2, u < 0 ? -9 : u);
+      continue;
+    }
+
+    // Inbred individual: keep one allele and write it doubled. A single
+    // typed allele is kept as it is; otherwise the generator chooses.
+    bool keepFirst;
+    if (w == 0 && d != 0)
+      keepFirst = false;
+    else if (d == 0 && w != 0)
+      keepFirst = true;
+    else
+      keepFirst = InternRand() >= 0.5f;
+    const int k = keepFirst ? w : d;
+    const int s = keepFirst ? v : u;
+    lines.genepopRD.push_back(' ');
+    AppendCode(lines.genepopRD, k, codeDigits);
+    AppendCode(lines.genepopRD, k, codeDigits);
+    lines.twoColumn.push_back('\t');
+    qvl::AppendInt(lines.twoColumn, s);
+    lines.twoColumn.push_back('\t');
+    qvl::AppendInt(lines.twoColumn, s);
+    lines.oneColumn1.push_back('\t');
+    qvl::AppendInt(lines.oneColumn1, s);
+    lines.oneColumn2.push_back('\t');
+    qvl::AppendInt(lines.oneColumn2, s);
+    lines.struct1.push_back('\t');
+    qvl::AppendInt(lines.struct1, s < 0 ? -9 : s);
+    lines.struct2.append("\t-9");
+  }
+  return line;
+}
+
+int AnalyseDataObj::MakeGenePop() {
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+  if (PopCounts.empty()) return -4;
+
+  AUSGABE(61, nullptr);
+  int folder = EnterSubFolder("Formats&Data", 63, 64);
+  if (folder != 0) return folder;
+
+  InternStartRDGen();
+
+  const std::string& base = DataFileBaseName;
+  FileHandle genepop = OpenResult("Genepop.gen", "wb");
+  FileHandle genepopRD = OpenResult("GenepopRD.gen", "wb");
+  FileHandle twoColumn = OpenResult((base + "_2C_RD").c_str(), "wb");
+  FileHandle oneColumn = OpenResult((base + "_1C_RD").c_str(), "wb");
+  FileHandle structure = OpenResult((base + ".struct").c_str(), "wb");
+  // A file that cannot be created has been reported; the others are written.
+  const bool allOpen = genepop && genepopRD && twoColumn && oneColumn && structure;
+
+  const Datensatz& data = *DataSet;
+  const int nLoci = data.GetLociAnzahl();
+  const CounterRow& pooled = PopCounts[0];
+  const int digits = GenePopCodeDigits(pooled);
+
+  PutLine(genepop, "QVL-Output from file: " + base);
+  PutLine(genepopRD, "QVL-Output Randomdiscaded from file: " + base);
+
+  std::string two = "2\t\t";
+  std::string one = "1\t\t";
+  for (int l = 1; l <= nLoci; ++l) {
+    two.push_back('\t');
+    qvl::AppendInt(two, data.GetLociRepeatMuster(l));
+    two.push_back('\t');
+    one.push_back('\t');
+    qvl::AppendInt(one, data.GetLociRepeatMuster(l));
+  }
+  PutLine(twoColumn, two);
+  PutLine(oneColumn, one);
+
+  two = "\t\t";
+  one = "\t\t";
+  for (int l = 1; l <= nLoci; ++l) {
+    two.push_back('\t');
+    qvl::AppendInt(two, data.GetLociRepeatRest(l));
+    two.push_back('\t');
+    one.push_back('\t');
+    qvl::AppendInt(one, data.GetLociRepeatRest(l));
+  }
+  PutLine(twoColumn, two);
+  PutLine(oneColumn, one);
+
+  // Name lines: three empty leading fields as in the input layout. Data read
+  // in the one-column layout have no second names; the two-column file then
+  // repeats the locus name in the second column.
+  two = "\t\t";
+  one = "\t\t";
+  for (int l = 1; l <= nLoci; ++l) {
+    const std::string name = data.GetLociName(l);
+    PutLine(genepop, name);
+    PutLine(genepopRD, name);
+    const LociObj& locus = data.Locus(l);
+    two += "\t" + name + "\t" + (locus.HasName2() ? locus.GetLociName2() : name);
+    one += "\t" + name;
+  }
+  PutLine(twoColumn, two);
+  PutLine(oneColumn, one);
+
+  Datensatz::GenePopLines lines;
+  for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
+    PutLine(genepop, "POP");
+    PutLine(genepopRD, "POP");
+    const int n = data.GetAnzDatenChromosome(p) / 2;
+    AUSGABE(66, p);
+    AUSGABE(67, n);
+    for (int j = 0; j < n; ++j) {
+      const std::string line = data.MakeGenePopLine(p, j, pooled, lines, digits);
+      PutLine(genepop, line);
+      PutLine(genepopRD, lines.genepopRD);
+      PutLine(twoColumn, lines.twoColumn);
+      PutLine(oneColumn, lines.oneColumn1);
+      PutLine(oneColumn, lines.oneColumn2);
+      PutLine(structure, lines.struct1);
+      PutLine(structure, lines.struct2);
+    }
+  }
+
+  CloseResult(genepop);
+  CloseResult(genepopRD);
+  CloseResult(twoColumn);
+  CloseResult(oneColumn);
+  CloseResult(structure);
+  if (!allOpen) {
+    ReturnToResultFolder();
+    return 1;
+  }
+  LogStep("Make Genepop files...");
+  if (RunLog) {
+    std::fputs("     and datasheet convertion...\n", RunLog.get());
+    std::fflush(RunLog.get());
+  }
+  AUSGABE(62, nullptr);
+  ReturnToResultFolder();
+  return 0;
+}

@@ -1,0 +1,309 @@
+// Range of heterozygosity, allele-size variance and allele number that
+// resampling each population with replacement produces: minimum, mean and
+// maximum per population and locus, and optionally every replica's values.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "convert/safename.h"
+#include "convert/textappend.h"
+#include "hetrange/hetrangework.h"
+#include "hetrange/zerocorrect.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+// Columns of the result table.
+enum : int {
+  kHetLast = 0, kHetMin, kHetSum, kHetMax,
+  kVarLast, kVarMin, kVarSum, kVarMax,
+  kValid, kAlleleMin, kAlleleSum, kAlleleMax,
+  kResultColumns = 13
+};
+
+// Writes the locus-name header (and the second names for two-column data).
+void WriteHeader(const FileHandle& file, const Datensatz& data, int columnFormat) {
+  if (!file) return;
+  data.LociNamenK(file.get());
+  if (columnFormat == 2) data.LociNamenK2(file.get());
+}
+
+void PutText(const FileHandle& file, const std::string& text) {
+  if (file) std::fwrite(text.data(), 1, text.size(), file.get());
+}
+
+}  // namespace
+
+int AnalyseDataObj::CalcHetRange() {
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+
+  AUSGABE(78, nullptr);
+  int folder = EnterSubFolder("Resampling_data", 81, 82);
+  if (folder != 0) return folder;
+
+  MakeHetRangeAnalyse();
+
+  LogStep("Calculate heterosygosity range as a sampling artefact");
+  ReturnToResultFolder();
+  AUSGABE(80, nullptr);
+  return 0;
+}
+
+int AnalyseDataObj::MakeHetRangeAnalyse() {
+  const Datensatz& data = *DataSet;
+  HetRangeWork work;
+  work.Setup(data);
+  const int nLoci = work.nLoci;
+  CMatrix results;
+  results.Create(std::max(nLoci, 1), kResultColumns);
+
+  static const char* const kSummaryNames[9] = {
+      "HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
+      "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",
+      "AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"};
+  FileHandle summary[9];
+  // A file that cannot be created is reported and skipped; the others are written.
+  for (int f = 0; f < 9; ++f) {
+    summary[f] = OpenResult(kSummaryNames[f], "wb+");
+    WriteHeader(summary[f], data, ColumnFormat);
+  }
+
+  const bool replicaFiles = (Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
+  std::string line;
+  for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
+    results.SetZero();
+    work.Prepare(data, p);
+    const std::string name = data.GetPopName(p);
+    for (int f = 0; f < 9; ++f) PutText(summary[f], name);
+
+    FileHandle hetFile;
+    FileHandle varFile;
+    FileHandle alleleFile;
+    if (replicaFiles) {
+      const std::string base = qvl::SafeFileName(name);
+      hetFile = OpenResult((base + "_HetRange.xls").c_str(), "wb+");
+      varFile = OpenResult((base + "_VarRange.xls").c_str(), "wb+");
+      alleleFile = OpenResult((base + "_AlleleRange.xls").c_str(), "wb+");
+      WriteHeader(hetFile, data, ColumnFormat);
+      WriteHeader(varFile, data, ColumnFormat);
+      WriteHeader(alleleFile, data, ColumnFormat);
+    }
+    AUSGABE(79, ".");
+
+    for (int r = 0; r < HetRangeReplicas; ++r) {
+      if (replicaFiles) {
+        work.hetLine.clear();
+        qvl::AppendInt(work.hetLine, r + 1);
+        work.varLine = work.hetLine;
+        work.alleleLine = work.hetLine;
+      }
+      MakeHetReplika(r, p - 1, work);
+      AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
+      if (replicaFiles) {
+        work.hetLine.push_back('\n');
+        work.varLine.push_back('\n');
+        work.alleleLine.push_back('\n');
+        PutText(hetFile, work.hetLine);
+        PutText(varFile, work.varLine);
+        PutText(alleleFile, work.alleleLine);
+      }
+    }
+
+    static const int kColumn[9] = {kHetMin, kHetSum, kHetMax, kVarMin, kVarSum, kVarMax,
+                                   kAlleleMin, kAlleleSum, kAlleleMax};
+    for (int f = 0; f < 9; ++f) {
+      line.clear();
+      for (int l = 0; l < nLoci; ++l) {
+        const double valid = results.Cell(l, kValid);
+        if (valid <= 0) {
+          line += "\tn.d.";
+          continue;
+        }
+        double v = results.Cell(l, kColumn[f]);
+        if (f % 3 == 1) v /= valid;  // the means
+        line.push_back('\t');
+        qvl::AppendFixed6(line, v);
+      }
+      line.push_back('\n');
+      PutText(summary[f], line);
+    }
+    CloseResult(hetFile);
+    CloseResult(varFile);
+    CloseResult(alleleFile);
+  }
+  for (FileHandle& f : summary) CloseResult(f);
+  return 0;
+}
+
+int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork& work) {
+  const std::uint32_t flags = Settings.HetRangeFlags;
+  // Without resampling the table keeps the unresampled population.
+  if (!(flags & HF_RESAMPLE)) return 0;
+  int n = work.slots;
+  int step = 1;
+  if (flags & HF_SAMPLE_INDIVIDUALS) {
+    n /= 2;
+    step = 2;
+  }
+  (void)population;
+  if (n <= 0) return 0;
+  const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
+  const float nf = static_cast<float>(n);
+  for (int r = 0; r < rows; ++r) {
+    int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
+    for (int k = 0; k < n; ++k) {
+      int drawn = static_cast<int>(nf * rand2());
+      if (drawn >= n) drawn = n - 1;
+      const int d = step * drawn;
+      row[k * step] = d;
+      if (step == 2) row[k * step + 1] = d + 1;
+    }
+  }
+  return 0;
+}
+
+int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
+                                      std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile) {
+  const std::uint32_t flags = Settings.HetRangeFlags;
+  const bool linked = (flags & HF_LOCI_LINKED) != 0;
+  const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
+  const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
+  const int n = work.slots;
+  long double lastHet = -1;
+  for (int l = 0; l < work.nLoci; ++l) {
+    const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
+    const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
+    int* rowOf = work.rowOf.data();
+    int* order = work.order.data();
+    int* counts = work.counts.data();
+    int distinct = 0;
+    int copies = 0;
+    int weight = 0;
+    auto add = [&](std::int32_t value) {
+      const int id = value >> 1;
+      if (id == 0) return;  // missing allele
+      int& row = rowOf[id - 1];
+      if (row < 0) {
+        row = distinct;
+        order[distinct] = id - 1;
+        counts[distinct] = 0;
+        ++distinct;
+      }
+      ++counts[row];
+      ++copies;
+      weight += (value & 1) ? 1 : 2;
+    };
+    for (int j = 0; j < n; j += 2) {
+      std::int32_t c1 = code[samp[j]];
+      // An odd slot count leaves the last slot without a partner: missing.
+      std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
+      if (discard && (c1 & 1)) {
+        if (rand2() >= 0.5f)
+          c2 = c1;
+        else
+          c1 = c2;
+      }
+      add(c1);
+      add(c2);
+    }
+
+    // Hand the counts to the locus's counter, rows in order of first
+    // appearance as counting allele by allele would leave them.
+    AllelCount& counter = work.counters[static_cast<std::size_t>(l)];
+    const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
+    counter.numAlleles = distinct;
+    counter.numCopies = copies > 0 ? copies : -1;
+    counter.weight = copies > 0 ? weight : -1;
+    counter.numHetero = 0;
+    counter.numPositions = 0;
+    counter.pendingAllele = -1;
+    counter.minAllele = -1;
+    counter.maxAllele = -1;
+    for (int i = 0; i < distinct; ++i) {
+      const int size = sizes[order[i]];
+      counter.alleles[static_cast<std::size_t>(i)].size = size;
+      counter.alleles[static_cast<std::size_t>(i)].count = counts[i];
+      if (i == 0 || size < counter.minAllele) counter.minAllele = size;
+      if (i == 0 || size > counter.maxAllele) counter.maxAllele = size;
+      rowOf[order[i]] = -1;
+    }
+
+    long double h = counter.CalcHet();
+    const long double v = counter.CalcVar(counter.CalcMean());
+    const int a = distinct > 0 ? distinct : -1;
+    if (zeroCorrect) h = qvl::ZeroCorrectHet(h, counter.weight);
+    lastHet = h;
+
+    if (hetFile || varFile || alleleFile) {
+      if (h < 0)
+        work.hetLine += "\tn.d.";
+      else {
+        work.hetLine.push_back('\t');
+        qvl::AppendFixed6(work.hetLine, static_cast<double>(h));
+      }
+      if (v < 0)
+        work.varLine += "\tn.d.";
+      else {
+        work.varLine.push_back('\t');
+        qvl::AppendFixed6(work.varLine, static_cast<double>(v));
+      }
+      work.alleleLine.push_back('\t');
+      qvl::AppendFixed6(work.alleleLine, a);
+    }
+
+    double* res = &results.Cell(l, 0);
+    const double hd = static_cast<double>(h);
+    const double vd = static_cast<double>(v);
+    res[kHetLast] = hd;
+    res[kVarLast] = vd;
+    if (replica == 0) {
+      if (hd >= 0) {
+        res[kHetMin] = res[kHetSum] = res[kHetMax] = hd;
+        res[kValid] = 1;
+      } else {
+        res[kHetMin] = 1.0;
+        res[kHetSum] = res[kHetMax] = res[kValid] = 0;
+      }
+    } else if (hd >= 0) {
+      res[kHetMin] = std::min(res[kHetMin], hd);
+      res[kHetSum] += hd;
+      res[kHetMax] = std::max(res[kHetMax], hd);
+      res[kValid] += 1;
+    }
+    // Minimum, sum and maximum of variance and allele number start at the
+    // first valid value, so that undefined early replicas do not bound them.
+    char& varSeen = work.varSeen[static_cast<std::size_t>(l)];
+    if (replica == 0) varSeen = 0;
+    if (vd >= 0) {
+      if (!varSeen) {
+        res[kVarMin] = res[kVarSum] = res[kVarMax] = vd;
+        varSeen = 1;
+      } else {
+        res[kVarMin] = std::min(res[kVarMin], vd);
+        res[kVarSum] += vd;
+        res[kVarMax] = std::max(res[kVarMax], vd);
+      }
+    } else if (replica == 0) {
+      res[kVarMin] = 100.0;
+      res[kVarSum] = res[kVarMax] = 0;
+    }
+    char& alleleSeen = work.alleleSeen[static_cast<std::size_t>(l)];
+    if (replica == 0) alleleSeen = 0;
+    if (a >= 0) {
+      if (!alleleSeen) {
+        res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
+        alleleSeen = 1;
+      } else {
+        res[kAlleleMin] = std::min(res[kAlleleMin], static_cast<double>(a));
+        res[kAlleleSum] += a;
+        res[kAlleleMax] = std::max(res[kAlleleMax], static_cast<double>(a));
+      }
+    } else if (replica == 0) {
+      res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
+    }
+  }
+  return lastHet < 0 ? -100 : 0;
+}

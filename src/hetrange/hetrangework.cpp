@@ -1,0 +1,60 @@
+#include "hetrange/hetrangework.h"
+
+#include <algorithm>
+
+void HetRangeWork::Setup(const Datensatz& data) {
+  nLoci = data.GetLociAnzahl();
+  int maxSlots = 0;
+  if (nLoci > 0)
+    for (int p = 1; p <= data.GetPopAnzahl(); ++p) maxSlots = std::max(maxSlots, data.GetAnzDatenChromosome(p));
+  columns = maxSlots + 1;
+  rows = std::max(nLoci, 1);
+  samples.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
+  counters.clear();
+  counters.resize(static_cast<std::size_t>(nLoci));
+  // Room for every distinct size a resample can hold (at most one per slot).
+  for (AllelCount& c : counters) c.init(std::max(40, maxSlots + 1));
+  code.clear();
+  varSeen.assign(static_cast<std::size_t>(nLoci), 0);
+  alleleSeen.assign(static_cast<std::size_t>(nLoci), 0);
+}
+
+void HetRangeWork::Prepare(const Datensatz& data, int p) {
+  slots = nLoci > 0 ? std::max(0, data.GetAnzDatenChromosome(p)) : 0;
+  code.assign(static_cast<std::size_t>(nLoci) * static_cast<std::size_t>(slots), 0);
+  sizes.clear();
+  sizeStart.assign(static_cast<std::size_t>(nLoci) + 1, 0);
+  std::size_t maxIds = 0;
+  std::vector<int> local;
+  for (int l = 0; l < nLoci; ++l) {
+    sizeStart[static_cast<std::size_t>(l)] = static_cast<int>(sizes.size());
+    const LociObj& locus = data.Locus(l + 1);
+    local.clear();
+    for (int k = 0; k < slots; ++k) {
+      const int v = locus.GetDataChromosom(p, k);
+      if (v >= 0) local.push_back(v);
+    }
+    std::sort(local.begin(), local.end());
+    local.erase(std::unique(local.begin(), local.end()), local.end());
+    std::int32_t* row = code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(slots);
+    for (int k = 0; k < slots; ++k) {
+      const int v = locus.GetDataChromosom(p, k);
+      const int hap = locus.GetInfoChromosom(p, k) & 1;
+      int id = 0;
+      if (v >= 0) id = static_cast<int>(std::lower_bound(local.begin(), local.end(), v) - local.begin()) + 1;
+      row[k] = id * 2 + hap;
+    }
+    sizes.insert(sizes.end(), local.begin(), local.end());
+    maxIds = std::max(maxIds, local.size());
+  }
+  sizeStart[static_cast<std::size_t>(nLoci)] = static_cast<int>(sizes.size());
+  rowOf.assign(maxIds, -1);
+  order.assign(maxIds, 0);
+  counts.assign(maxIds, 0);
+  for (int r = 0; r < rows; ++r) {
+    int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+    for (int k = 0; k < columns; ++k) row[k] = k;
+  }
+  std::fill(varSeen.begin(), varSeen.end(), 0);
+  std::fill(alleleSeen.begin(), alleleSeen.end(), 0);
+}
