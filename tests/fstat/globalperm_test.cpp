@@ -38,28 +38,35 @@ TEST(ConvertNum, GlobalIndexToPopulationAndEntry) {
 }
 
 TEST(GlobalPool, MatchesAnArrayWithGapClosingRemoval) {
-  const std::vector<int> c = {7, 0, 12, 1, 30};
-  GlobalPool pool;
-  pool.Prepare(c);
-  ASSERT_EQ(50, pool.Total());
-  for (int g = 0; g < 50; ++g) {
-    int p, e;
-    ConvertNum(5, c, g, p, e);
-    EXPECT_EQ(p, pool.PopOf(g));
-    EXPECT_EQ(e, pool.EntryOf(g));
-  }
+  // One partial word, exactly two words, and many words with empty
+  // populations and a partial last word.
+  const std::vector<std::vector<int>> shapes = {{7, 0, 12, 1, 30}, {64, 64}, {300, 0, 1, 2, 500, 200, 9}};
   qvl::RandomGenerator rng;
   rng.Seed(3);
-  for (int round = 0; round < 3; ++round) {
-    pool.Fill();
-    std::vector<int> array(50);
-    for (int i = 0; i < 50; ++i) array[static_cast<std::size_t>(i)] = i;
-    while (!array.empty()) {
-      for (int j = 0; j < static_cast<int>(array.size()); ++j) ASSERT_EQ(array[static_cast<std::size_t>(j)], pool.At(j));
-      int j = static_cast<int>(rng.Next() * static_cast<float>(array.size()));
-      ASSERT_EQ(array[static_cast<std::size_t>(j)], pool.Take(j));
-      array.erase(array.begin() + j);
-      ASSERT_EQ(static_cast<int>(array.size()), pool.Remaining());
+  for (const std::vector<int>& c : shapes) {
+    GlobalPool pool;
+    pool.Prepare(c);
+    int total = 0;
+    for (int n : c) total += n;
+    ASSERT_EQ(total, pool.Total());
+    for (int g = 0; g < total; ++g) {
+      int p, e;
+      ConvertNum(static_cast<int>(c.size()), c, g, p, e);
+      ASSERT_EQ(p, pool.PopOf(g));
+      ASSERT_EQ(e, pool.EntryOf(g));
+    }
+    for (int round = 0; round < 2; ++round) {
+      pool.Fill();
+      std::vector<int> array(static_cast<std::size_t>(total));
+      for (int i = 0; i < total; ++i) array[static_cast<std::size_t>(i)] = i;
+      while (!array.empty()) {
+        for (int j = 0; j < static_cast<int>(array.size()); ++j)
+          ASSERT_EQ(array[static_cast<std::size_t>(j)], pool.At(j)) << j;
+        int j = static_cast<int>(rng.Next() * static_cast<float>(array.size()));
+        ASSERT_EQ(array[static_cast<std::size_t>(j)], pool.Take(j));
+        array.erase(array.begin() + j);
+        ASSERT_EQ(static_cast<int>(array.size()), pool.Remaining());
+      }
     }
   }
 }
