@@ -144,6 +144,12 @@ class AnalyseDataObj {
   // Private helpers of the analyses are declared below, each subsystem in its own block.
   // ---- descriptive statistics helpers ----
   // ---- distance helpers ----
+  // Replicate loop of the population distances (distance/popdistance.cpp):
+  // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters
+  // missing or not matching the data set.
+  int POP_DIST_POSA();
+  // Replicate loop of the individual distances (distance/inddistance.cpp), same codes.
+  int IND_DIST_POSA();
   // ---- F-statistics helpers ----
   // Pairwise estimator of one pair (fstat/wc84.cpp); used by the permutation
   // tests and the heterogeneity analysis.
@@ -160,6 +166,35 @@ class AnalyseDataObj {
   // Heterogeneity among loci for every pair, from the per-locus Fst matrix
   // (loci x pairs); appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
   int LocusHeterogeneityPairs(CMatrix& perLocus);
+  // Permutation test of every pair (fstat/permutation.cpp): p-values of the
+  // observed Fst, Fit, Fis into pValues (upper triangle p, lower triangle p
+  // times the number of pairs). 0, or -1 without working storage.
+  int FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus);
+  // Permutation test after random discarding or jackknifing
+  // (fstat/rdpermutation.cpp): results become means over the draws; bounds
+  // with FF_CI_TEST. 0, or -1 without working storage.
+  int FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+                  CMatrix& upperBound, CMatrix& perLocus);
+  // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
+  int CreateNewDataSheetMix(class PairSlotMap& slotMap);
+  // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
+  // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
+  // (one column per locus). counters: pooled row first, population k at k.
+  int FST_GLOBAL_WC84(double& fst, double& fit, double& fis, double& gst, double& gstPrime,
+                      CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops);
+  // Global permutation test (fstat/globalpermutation.cpp): p-values of the
+  // observed global Fst, Gst, Gst', over loci and per locus (3-row matrix).
+  int FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime, CMatrix& perLocus,
+                        double& pFst, double& pGst, double& pGstPrime, CMatrix& pPerLocus);
+  // Heterogeneity among loci over all populations, from the 5-row per-locus
+  // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
+  int LocusHeterogeneityGlobal(CMatrix& perLocus);
+  // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
+  // population-specific and the pairwise coefficient into B.
+  int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);
+  int F_Betai_SINGLE(int i, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s, bool perLocusMean);
+  int F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
+                      bool perLocusMean);
   // ---- conversion helpers ----
   // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
   std::vector<int> CalcLocusSteps() const;

@@ -1,13 +1,53 @@
-// The analysis pipeline of one run.
+// The analysis pipeline: the settings block of the run log, then every
+// analysis in a fixed order. Each analysis checks its own switches, enters
+// its own sub-folder, appends its line to the run log and returns to the
+// result folder; their status codes are not acted on here.
+#include <cstdio>
+
 #include "app/analysedataobj.h"
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
-  (void)bootstraps;
-  (void)permutations;
+  // 1. The run log: normally opened by InitPath; otherwise appended to (or
+  //    created) in the working folder.
+  if (!RunLog) {
+    RunLog = FileHandle::Open("QVL.log", "ab");
+    if (!RunLog) RunLog = FileHandle::Open("QVL.log", "wb");
+  }
+  if (RunLog) WriteDataLog(bootstraps, permutations);
+
+  // 2. Always called, each once, in this order:
+  //      CountAllels();       allele counts and frequencies
+  //      Uebersicht();        overview sheet (random discarding, Gst)
+  //      GenErrorReport();    error report
+  //      TABAusgabe();        tabular summary
+  //      GruppenAusgabe();    group results
+  //      MakeGenePop();       Genepop and reduced data files
+  //      MakeNextFormates();  msvar, Migrate/LAMARC, Arlequin
+  //      MakeIMFormat();      IM files
+  //    Each analysis adds its call here, in this order, when it exists.
   CountAllels();
   MakeGenePop();
   MakeNextFormates();
   MakeIMFormat();
-  if (Settings.Switches & SW_HETRANGE) CalcHetRange();
+
+  // 3. No bootstraps at all switches off population and individual distances.
+  if (bootstraps == 0) Settings.PopDistFlags = 0;
+
+  // 4. Population distances.
+  if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
+    CalcDistancesPop(bootstraps);
+  }
+  // 5. Individual distances (they use the measure bits of PopDistFlags).
+  if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
+    CalcDistancesInd(bootstraps);
+  }
+  // 6. F-statistics.
+  if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
+    CalcDistancesSpecial(permutations);
+  }
+  // 7. Heterozygosity range.
+  if (Settings.Switches & SW_HETRANGE) {
+    CalcHetRange();
+  }
   return 0;
 }

@@ -57,7 +57,8 @@ class AllelCount {
   // Rows allocated in the allele table.
   int capacity() const { return static_cast<int>(alleles.size()); }
 
-  // ---- statistics (stats/locusstats.cpp) ----
+  // ---- statistics (stats/counterstats.cpp) ----
+  // -1 when not computable: empty counter or too small a weight.
   long double CalcHet() const;
   long double CalcHetuk() const;
   long double CalcHetobs() const;
@@ -67,11 +68,21 @@ class AllelCount {
   long double CalcShannon() const;
 
   // ---- random discarding and allelic richness (stats/randomdiscard.cpp) ----
+  // Zeroes the four sums and builds rdCounts (one row per allele row, count 0).
   void StartRD(int replicates);
+  // Adds the current replicate's statistics to the sums; 0 (sums set to -1)
+  // when the counter has fewer than three copies or the replicate fewer than
+  // two draws, else 1.
   int CalcRDF();
+  // Ends a replicate: 1 when another one is wanted, 0 when discarding is done.
   int RDEnd();
+  // Clears the draws of the current replicate.
   void DataTestRD();
+  // Allelic richness for a sub-sample of g copies (rarefaction); the variance
+  // goes to `variance`. -1 (variance -1) for an empty or too light counter,
+  // -2 (variance -1) when g < 2 or g exceeds the copies.
   long double CalcRarefraction(int g, long double& variance) const;
+  // The replicate means are read with qvl::RDHet ... (stats/rdvalues.h).
 
   // Fields read directly by the analyses.
   std::vector<AlleleEntry> alleles;  // distinct sizes; size() is the capacity
@@ -95,6 +106,13 @@ class AllelCount {
 
 // Comparison of two allele rows by size, as used by SortAllele.
 int SortAllel(const void* a, const void* b);
+
+// Probability that a sub-sample of g copies drawn without replacement from N
+// copies misses a set of N - m copies, choose(m, g) / choose(N, g) (0 when
+// m < g). Rarefaction takes it from the factorial table up to N = 122 and as
+// a product of ratios above; both forms are offered for comparison.
+long double RareAbsentByFactorials(int n, int m, int g);
+long double RareAbsentByProducts(int n, int m, int g);
 
 // A draw of random discarding: a uniform value from the program's generator.
 float InternRand();
@@ -128,7 +146,7 @@ class LociObj {
   int isHaploid(int p, int k) const;
   int GetGroupNummer(int p, int k) const;
   int TestGroup(int g) const;
-  // Copy of population p's name; empty when p is out of range (see HasPop).
+  // Copy of population p's name; empty when p is out of range.
   std::string GetPopName(int p) const;
   std::string GetLociName() const { return name; }
   // Second name; empty when none was set (HasName2 tells).
@@ -173,6 +191,9 @@ class LociObj {
   double inheritanceScalar = -1.0; // IM format; -1 unset
   double mutationRate = -1.0;      // IM format; -1 unset
 };
+
+// Pool of free positions of the global permutation test (fstat/global_mix.h).
+class GlobalPool;
 
 // Stand-by target of the per-locus IM accessors for a bad locus number.
 extern double Fehlerwert;
@@ -242,8 +263,41 @@ class Datensatz {
   // True when i is not a locus number (1 ... numLoci).
   bool BadLocus(int i) const;
 
+  // ---- random discarding (stats/randomdiscard.cpp) ----
+  // Random-discarding-aware expected heterozygosity of the counter of row p
+  // (0 pooled) at the locus (1-based); runs the discarding with `replicates`
+  // replicates the first time it is asked for a counter with haploid-flagged
+  // copies, and reads the stored sums on every later call. -2 for a locus or
+  // row outside the table.
+  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const;
+  // The same for the number of alleles.
+  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const;
+  // Runs the discarding replicates on counter c of row p at the locus when it
+  // has haploid-flagged copies and has not been discarded yet.
+  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const;
+
   // ---- F-statistics resampling (fstat/) ----
   // (declarations added by the F-statistics code)
+  // Pairwise permutation tests (fstat/permutation.cpp, fstat/rdpermutation.cpp):
+  // fill the rows of `mix` (LociCount counters each) for populations popA and
+  // popB (0-based) at every locus from a reassignment drawn by MakeMix2 into
+  // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
+  // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
+  // populations' own slots through the slot map. Loci at which either
+  // population has no data in `counts` keep empty counters. The filled
+  // counters are sorted by size. Return 0.
+  int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
+               struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
+               int jackknife, class PairPool& pool) const;
+  int AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
+                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
+                int jackknife, class PairPool& pool) const;
+  // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
+  // permuted counter (mix: pooled row first, population k at k) from a new
+  // reassignment (one for all loci when linked, else one per locus).
+  int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
+                     std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
+                     GlobalPool& pool, int linked, int genotypes) const;
 
   // ---- conversions (convert/) ----
   // The other lines of one individual that MakeGenePopLine builds besides

@@ -1,5 +1,17 @@
 // Random discarding of inbred individuals and allelic richness by rarefaction.
+//
+// Random discarding keeps one randomly chosen chromosome of every individual
+// of a sample that holds haploid-flagged copies, computes the statistics of
+// that reduced sample and sums them over the replicates; the counter keeps the
+// sums, so the discarding runs once per counter and run.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "app/ausgabe.h"
 #include "model/lociclass.h"
+#include "numeric/cfactorial.h"
+#include "stats/rdvalues.h"
 
 void AllelCount::StartRD(int replicates) {
   rdSumHet = 0.0;
@@ -15,4 +27,160 @@ void AllelCount::StartRD(int replicates) {
 
 void AllelCount::DataTestRD() {
   for (AlleleEntry& row : rdCounts) row.count = 0;
+}
+
+int AllelCount::CalcRDF() {
+  // Fewer than two draws leave no sample-size correction; the counters of a
+  // run always give at least two once they hold three copies.
+  if (numCopies < 3 || rdDrawn < 2) {
+    rdSumHet = -1.0;
+    rdSumVar = -1.0;
+    rdSumMean = -1.0;
+    rdSumAlleles = -1.0;
+    return 0;
+  }
+  const long double c = static_cast<long double>(rdDrawn);
+  const std::size_t rows = std::min(rdCounts.size(), static_cast<std::size_t>(numAlleles));
+  long double squares = 0.0L;
+  long double sizeSum = 0.0L;
+  int present = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const long double d = static_cast<long double>(rdCounts[i].count);
+    squares += (d / c) * (d / c);
+    sizeSum += d * static_cast<long double>(rdCounts[i].size);
+    if (rdCounts[i].count > 0) ++present;
+  }
+  const long double mean = sizeSum / c;
+  long double spread = 0.0L;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const long double x = static_cast<long double>(rdCounts[i].size) - mean;
+    spread += static_cast<long double>(rdCounts[i].count) * x * x;
+  }
+  rdSumHet += static_cast<double>((1.0L - squares) * c / (c - 1.0L));
+  rdSumMean += static_cast<double>(mean);
+  rdSumAlleles += present;
+  // Sample variance of the draws (divisor draws - 1). For fully typed
+  // individuals this is N/2 - 1; counting the draws keeps it right for
+  // individuals typed at one chromosome only.
+  rdSumVar += static_cast<double>(spread / (c - 1.0L));
+  return 1;
+}
+
+int AllelCount::RDEnd() {
+  rdDone += 1;
+  const int computed = CalcRDF();
+  DataTestRD();
+  rdDrawn = 0;
+  if (computed == 0) return 0;
+  if (numAlleles == 1) {
+    AUSGABE(3, "2#");  // one replicate is exact for a monomorphic sample
+    return 0;
+  }
+  if (rdDone < rdReplicates) return 1;
+  AUSGABE(3, "3#");
+  return 0;
+}
+
+// ---- allelic richness ----
+
+long double RareAbsentByFactorials(int n, int m, int g) {
+  if (m < g) return 0.0L;
+  return Factorial.calc(m) / Factorial.calc(m - g) * (Factorial.calc(n - g) / Factorial.calc(n));
+}
+
+long double RareAbsentByProducts(int n, int m, int g) {
+  if (m < g) return 0.0L;
+  // (m! / (m-g)!) / (n! / (n-g)!) as g ratios, so that no partial product
+  // leaves the floating-point range however large the sample is.
+  long double q = 1.0L;
+  for (int t = 0; t < g; ++t) q *= static_cast<long double>(m - t) / static_cast<long double>(n - t);
+  return q;
+}
+
+namespace {
+
+// The largest sample whose factorials the table holds with room to spare.
+constexpr int kLargestTableSample = 122;
+
+long double Absent(int n, int m, int g) {
+  return n <= kLargestTableSample ? RareAbsentByFactorials(n, m, g) : RareAbsentByProducts(n, m, g);
+}
+
+}  // namespace
+
+long double AllelCount::CalcRarefraction(int g, long double& variance) const {
+  variance = -1.0L;
+  if (numCopies <= 0 || weight <= 2) return -1.0L;
+  const int n = numCopies;
+  if (n < g || g < 2) return -2.0L;
+  if (n == g) {
+    variance = 0.0L;
+    return numAlleles;
+  }
+  std::vector<long double> q(static_cast<std::size_t>(numAlleles));
+  long double richness = 0.0L;
+  for (int i = 0; i < numAlleles; ++i) {
+    q[static_cast<std::size_t>(i)] = Absent(n, n - alleles[static_cast<std::size_t>(i)].count, g);
+    richness += 1.0L - q[static_cast<std::size_t>(i)];
+  }
+  long double var = 0.0L;
+  long double pairs = 0.0L;
+  for (int i = 0; i < numAlleles; ++i) {
+    const long double qi = q[static_cast<std::size_t>(i)];
+    var += qi * (1.0L - qi);
+    for (int j = i + 1; j < numAlleles; ++j) {
+      const int rest = n - alleles[static_cast<std::size_t>(i)].count - alleles[static_cast<std::size_t>(j)].count;
+      pairs += Absent(n, rest, g) - qi * q[static_cast<std::size_t>(j)];
+    }
+  }
+  variance = var + 2.0L * pairs;
+  return richness;
+}
+
+// ---- discarding on a counter table ----
+
+void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const {
+  if (c.rdDone != 0 || !c.isHaploid()) return;
+  if (locus < 1 || locus > numLoci) return;
+  const LociObj& l = loci[static_cast<std::size_t>(locus - 1)];
+  if (p < 0 || p > l.numPops) return;
+  const int first = p == 0 ? 1 : p;
+  const int last = p == 0 ? l.numPops : p;
+  c.StartRD(replicates);
+  do {
+    for (int q = first; q <= last; ++q) {
+      const ChromosomeArray& data = l.popData[static_cast<std::size_t>(q - 1)];
+      const int individuals = data.used / 2;
+      for (int i = 0; i < individuals; ++i) {
+        c.AddHaploidSet(data.entries[static_cast<std::size_t>(2 * i)],
+                        data.entries[static_cast<std::size_t>(2 * i + 1)]);
+      }
+    }
+  } while (c.RDEnd() != 0);
+}
+
+namespace {
+
+AllelCount* CounterAt(CounterTable& counters, int p, int locus, int numLoci, int numPops) {
+  if (locus < 1 || locus > numLoci || p < 0 || p > numPops) return nullptr;
+  if (static_cast<std::size_t>(p) >= counters.size()) return nullptr;
+  CounterRow& row = counters[static_cast<std::size_t>(p)];
+  if (static_cast<std::size_t>(locus) > row.size()) return nullptr;
+  return &row[static_cast<std::size_t>(locus - 1)];
+}
+
+}  // namespace
+
+long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const {
+  AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
+  if (c == nullptr) return -2.0L;
+  RunRandomDiscarding(*c, p, locus, replicates);
+  return qvl::RDHet(*c);
+}
+
+long double Datensatz::CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const {
+  AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
+  if (c == nullptr) return -2.0L;
+  RunRandomDiscarding(*c, p, locus, replicates);
+  return qvl::RDAlleles(*c);
 }

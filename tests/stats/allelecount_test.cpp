@@ -7,7 +7,7 @@ namespace {
 
 using statstest::BuildData;
 using statstest::Info;
-using statstest::Run;
+using statstest::StatsRun;
 
 // Population 1 = {100/102, 100/100}, population 2 = {104/-}.
 std::unique_ptr<Datensatz> TwoPopsOneLocus() {
@@ -15,7 +15,7 @@ std::unique_ptr<Datensatz> TwoPopsOneLocus() {
 }
 
 TEST(CountAllels, WritesCountAndFrequencyBlocks) {
-  Run run(TwoPopsOneLocus());
+  StatsRun run(TwoPopsOneLocus());
   testing::internal::CaptureStdout();
   EXPECT_EQ(run.obj().CountAllels(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
@@ -52,7 +52,7 @@ TEST(CountAllels, PadsShortLociAndWritesEmptyBlocks) {
   auto data = BuildData({"A", "B"}, {{"P1", {{Info(1), "120/118 7/7"}}}, {"Empty", {{Info(1), "-/- -/-"}}}});
   data->SetLociName2(1, "a");
   data->SetLociName2(2, "b");
-  Run run(std::move(data), 2);
+  StatsRun run(std::move(data), 2);
   run.obj().Settings.Switches &= ~SW_ALLELE_FREQS;
   EXPECT_EQ(run.obj().CountAllels(), 0);
   EXPECT_EQ(run.Read("Allelecount/Allelecount.xls"),
@@ -64,7 +64,7 @@ TEST(CountAllels, PadsShortLociAndWritesEmptyBlocks) {
 }
 
 TEST(CountAllels, WithoutSwitchesWritesNoTableButCounts) {
-  Run run(TwoPopsOneLocus());
+  StatsRun run(TwoPopsOneLocus());
   run.obj().Settings.Switches &= ~(SW_ALLELE_FREQS | SW_ALLELE_COUNTS);
   EXPECT_EQ(run.obj().CountAllels(), 0);
   EXPECT_TRUE(run.Exists("Allelecount"));
@@ -75,7 +75,7 @@ TEST(CountAllels, WithoutSwitchesWritesNoTableButCounts) {
 // A blocked sub-folder (a plain file of that name) is reported, but the
 // counters are still built for the analyses that follow.
 TEST(CountAllels, UnusableSubFolderStillBuildsCounters) {
-  Run run(TwoPopsOneLocus());
+  StatsRun run(TwoPopsOneLocus());
   qvltest::WriteFile(run.path() + "/Allelecount", "x");
   testing::internal::CaptureStdout();
   EXPECT_EQ(run.obj().CountAllels(), 2);
@@ -86,7 +86,7 @@ TEST(CountAllels, UnusableSubFolderStillBuildsCounters) {
 }
 
 TEST(CountAllels, RebuildsFromScratch) {
-  Run run(TwoPopsOneLocus());
+  StatsRun run(TwoPopsOneLocus());
   run.obj().CountAllels();
   run.obj().CountAllels();
   ASSERT_EQ(run.obj().PopCounts.size(), 3u);
@@ -104,7 +104,7 @@ TEST(CountIAllels, OneRowPerIndividualInPopulationOrder) {
   auto data = BuildData({"L"}, {{"A", {{Info(1, true), "100"}, {Info(1, true), "102"}, {Info(1), "104"},
                                        {Info(1), "104"}, {Info(1), "120"}, {Info(1), "-"}}},
                                 {"B", {{Info(2), "106"}, {Info(2), "108"}, {Info(2), "110"}}}});
-  Run run(std::move(data));
+  StatsRun run(std::move(data));
   testing::internal::CaptureStdout();
   EXPECT_EQ(run.obj().CountIAllels(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "####");

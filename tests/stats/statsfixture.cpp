@@ -51,7 +51,7 @@ std::unique_ptr<Datensatz> BuildData(const std::vector<std::string>& loci, const
   return data;
 }
 
-Run::Run(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_unique<AnalyseDataObj>()) {
+StatsRun::StatsRun(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_unique<AnalyseDataObj>()) {
   if (chdir(dir_.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir_.path());
   AnalyseDataObj& o = *obj_;
   o.ColumnFormat = static_cast<std::int8_t>(columnFormat);
@@ -62,9 +62,9 @@ Run::Run(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_uni
   o.RunLog = FileHandle::Open("QVL.log", "wb");
 }
 
-Run::~Run() { obj_.reset(); }
+StatsRun::~StatsRun() { obj_.reset(); }
 
-std::string Run::Log() {
+std::string StatsRun::Log() {
   if (obj_->RunLog) std::fflush(obj_->RunLog.get());
   return Read("QVL.log");
 }

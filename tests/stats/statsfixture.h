@@ -34,10 +34,10 @@ std::unique_ptr<Datensatz> BuildData(const std::vector<std::string>& loci, const
 // An analysis object on a data set, with a temporary result folder as the
 // working folder and an open run log there. The previous working folder is
 // restored afterwards.
-class Run {
+class StatsRun {
  public:
-  explicit Run(std::unique_ptr<Datensatz> data, int columnFormat = 1);
-  ~Run();
+  explicit StatsRun(std::unique_ptr<Datensatz> data, int columnFormat = 1);
+  ~StatsRun();
   AnalyseDataObj& obj() { return *obj_; }
   // Content of a file below the result folder ("" when absent).
   std::string Read(const std::string& relative) const { return qvltest::ReadFile(dir_.file(relative)); }

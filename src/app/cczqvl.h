@@ -1,0 +1,71 @@
+// The command-line front end: collects the arguments into options, applies
+// each to its own copy of the settings, loads the data file and runs the
+// pipeline once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/settings.h"
+
+class CCommandZeileQVL {
+ public:
+  CCommandZeileQVL() = default;
+  ~CCommandZeileQVL() = default;
+  CCommandZeileQVL(const CCommandZeileQVL&) = delete;
+  CCommandZeileQVL& operator=(const CCommandZeileQVL&) = delete;
+
+  // The whole command-line run: 1 after a run, -1 after an error, 0 without
+  // arguments or after -h/--help/--version.
+  int Analyse(int argc, char** argv);
+  // Applies one collected option: 1 applied, 0 empty or not beginning with
+  // "-", -1 unknown option or missing file name.
+  int AnalyseCommando(const char* option);
+
+  // ---- the settings as the options left them ----
+  const std::string& DataFileName() const { return dataFileName_; }
+  const std::string& IMFileName() const { return imFileName_; }
+  int Bootstraps() const { return bootstraps_; }
+  int BootstrapLoci() const { return bootstrapLoci_; }
+  int Permutations() const { return permutations_; }
+  std::uint32_t Switches() const { return switches_; }
+  std::uint32_t PopDistFlags() const { return popDistFlags_; }
+  std::uint32_t FstFlags() const { return fstFlags_; }
+  std::uint32_t HetRangeFlags() const { return hetRangeFlags_; }
+  int HetRangeReplicas() const { return hetRangeReplicas_; }
+  int RichnessSampleSize() const { return richnessSampleSize_; }
+  int ReplicaLoci() const { return replicaLoci_; }
+  int ReplicaCount() const { return replicaCount_; }
+  // True once -h, -help, --help or --version was applied (the run ends then).
+  bool StopRequested() const { return stopRequested_; }
+
+  // The usage text of -h.
+  static void PrintUsage();
+
+ private:
+  int FileOption(std::string text, std::string& name);
+  int FstOption(std::string text);
+  int DistOption(std::string text);
+  int FormatOption(std::string text);
+  int HetRangeOption(std::string text);
+  int RareOption(std::string text);
+  int SeedOption(std::string text);
+  int Run();
+
+  std::string dataFileName_;
+  std::string imFileName_;
+  std::unique_ptr<AnalyseDataObj> data_;
+  int bootstraps_ = 1;
+  int bootstrapLoci_ = -1;
+  int permutations_ = 10000;
+  std::uint32_t switches_ = 0x31FF;
+  std::uint32_t popDistFlags_ = 0x1;
+  std::uint32_t fstFlags_ = 0x9A39;
+  std::uint32_t hetRangeFlags_ = 0x803;
+  int hetRangeReplicas_ = 1000;
+  int richnessSampleSize_ = -1;
+  int replicaLoci_ = -1;
+  int replicaCount_ = 1000;
+  bool stopRequested_ = false;
+};

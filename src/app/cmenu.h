@@ -1,0 +1,88 @@
+// The interactive menu: six pages of settings, single-key commands read
+// from standard input, and runs on the data loaded once (each run into a
+// new numbered result folder).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/settings.h"
+
+class CMenuAllg {
+ public:
+  CMenuAllg() = default;
+  virtual ~CMenuAllg() = default;
+  CMenuAllg(const CMenuAllg&) = delete;
+  CMenuAllg& operator=(const CMenuAllg&) = delete;
+
+  virtual int WriteHeader(int flag);
+  virtual int WriteMenu(int flag);
+  virtual int AnalyseCommand(int flag);
+  virtual int WriteInformation(int what);
+  virtual int GetVersion(int& major, int& minor, int flag);
+  virtual int DoWork(int flag);
+
+  // The menu loop until a quit key (or the end of standard input); 0.
+  int Run(int flag);
+  // The next character of standard input, line feeds skipped; EOF at the end.
+  int GetTaste();
+
+  // ---- state, for tests ----
+  int Page() const { return page_; }
+  const AnalyseSettings& Settings() const { return settings_; }
+  int Bootstraps() const { return bootstraps_; }
+  int BootstrapLoci() const { return bootstrapLoci_; }
+  int Permutations() const { return permutations_; }
+  int HetRangeReplicas() const { return hetRangeReplicas_; }
+  int ReplicaLoci() const { return replicaLoci_; }
+  int ReplicaCount() const { return replicaCount_; }
+  int RichnessSampleSize() const { return richnessSampleSize_; }
+  const std::string& DataFileName() const { return names_[0]; }
+  int NameCount() const { return nameCount_; }
+  bool DataLoaded() const { return data_ != nullptr; }
+
+ private:
+  // Page keys; each returns false when the page does not know the key.
+  bool MainKey(int key);
+  bool DistanceMenuKey(int key);
+  bool DistanceSettingsKey(int key);
+  bool FstSettingsKey(int key);
+  bool ConversionKey(int key);
+  bool HetRangeKey(int key);
+
+  void WriteMainPage();
+  void WriteDistanceMenuPage();
+  void WriteDistanceSettingsPage();
+  void WriteFstPage();
+  void WriteConversionPage();
+  void WriteHetRangePage();
+
+  // One blank-delimited word of standard input (leading white space
+  // skipped), cut to 255 characters; false at the end of input with no word.
+  bool ReadWord(std::string& word);
+  // Reads a number typed at a prompt; false (nothing changed) when the
+  // word is not a number or the input has ended.
+  bool ReadInt(int& value);
+  bool ReadReal(double& value);
+  void EnterFileName();
+  void EnterIMFileName();
+  void DropData();
+
+  int page_ = 0;
+  std::array<std::string, 10> names_;  // data file names; only the first is used
+  std::unique_ptr<std::string> imFileName_;
+  int nameCount_ = 0;
+  std::unique_ptr<AnalyseDataObj> data_;
+  int bootstraps_ = 1;
+  int bootstrapLoci_ = -1;
+  int permutations_ = 10000;
+  AnalyseSettings settings_ = MenuDefaultSettings();
+  int hetRangeReplicas_ = 1000;
+  int replicaLoci_ = -1;
+  int replicaCount_ = 1000;
+  int richnessSampleSize_ = -1;
+  bool inputEnded_ = false;
+  std::string startFolder_;  // working folder of Run; fresh loads resolve names from here
+};

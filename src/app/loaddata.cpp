@@ -1,0 +1,111 @@
+#include "app/loaddata.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// DataFileName holds at most this many characters.
+constexpr std::size_t kMaxName = 1023;
+}  // namespace
+
+std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
+                                            FileHandle* imFile) {
+  auto data = std::make_unique<AnalyseDataObj>();
+  data->DataFileName = name.substr(0, kMaxName);
+
+  FileHandle file = FileHandle::Open(data->DataFileName.c_str(), "rb");
+  if (!file) {
+    std::printf("\nWrong Filename or Path!\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  // Opened here, before the result folder becomes the working folder, so
+  // that a relative name resolves like the data file's.
+  if (!imName.empty() && imFile != nullptr) *imFile = FileHandle::Open(imName.c_str(), "rb");
+
+  const int check = data->CheckDataFile(file.get());
+  if (check != 0) {
+    std::printf("\nThe data file %s can't be used (check result %d), nothing is analysed!\n",
+                data->DataFileName.c_str(), check);
+    std::fflush(stdout);
+    return nullptr;
+  }
+  const int read = data->ReadDataFile(file.get());
+  if (read != 0) {
+    if (read < 0)
+      std::printf("\nThe data file %s can't be read, nothing is analysed!\n", data->DataFileName.c_str());
+    else
+      std::printf("\nNo result folder for %s, nothing is analysed!\n", data->DataFileName.c_str());
+    std::fflush(stdout);
+    return nullptr;
+  }
+  return data;
+}
+
+void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {
+  data.Settings = parameters.Settings;
+  data.HetRangeReplicas = parameters.HetRangeReplicas;
+  data.ReplicaCount = parameters.ReplicaCount;
+  data.ReplicaLoci = parameters.ReplicaLoci;
+  data.RichnessSampleSize = parameters.RichnessSampleSize;
+  data.BootstrapLoci = parameters.BootstrapLoci;
+}
+
+bool ParseLeadingInt(const char* text, int& value) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  long long v = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    if (v < 10000000000LL) v = v * 10 + (*p - '0');
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool ParseLeadingReal(const char* text, double& value) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  bool digits = false;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    ++p;
+    digits = true;
+  }
+  if (*p == '.') {
+    ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+      ++p;
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (std::isdigit(static_cast<unsigned char>(*q))) {
+      while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+      p = q;
+    }
+  }
+  std::string number(start, p);
+  value = std::strtod(number.c_str(), nullptr);
+  return true;
+}
+
+int DoubleToCopies(double x) {
+  const double copies = std::trunc(x + x);
+  if (std::isnan(copies)) return 0;
+  if (copies >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (copies <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(copies);
+}

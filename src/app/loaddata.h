@@ -1,0 +1,44 @@
+// The load sequence shared by the command line and the menu, and the number
+// readers of both front ends.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "input/resultfiles.h"
+
+// Loads the data file `name`: a new analysis object with the name, the data
+// file opened for binary reading, checked and read (which makes and enters
+// the numbered result folder). When imName is not empty the IM locus
+// information file is opened for binary reading beside it, into *imFile
+// (an empty handle when it cannot be opened; the caller reports that).
+// Returns the loaded object, or null after printing why: the data file
+// cannot be opened ("Wrong Filename or Path!"), the check rejected it, no
+// result folder could be made, or the data could not be read. Nothing of a
+// rejected data set is analysed.
+std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
+                                            FileHandle* imFile);
+
+// Copies the front end's settings into the object right before a run.
+struct RunParameters {
+  AnalyseSettings Settings;
+  int HetRangeReplicas = 1000;
+  int ReplicaCount = 1000;
+  int ReplicaLoci = -1;
+  int RichnessSampleSize = -1;
+  int BootstrapLoci = -1;
+};
+void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
+
+// Reads a decimal integer at the front of `text` the way strtol does
+// (leading white space, a sign, digits up to the first non-digit), clamped
+// to the int range. False, with `value` untouched, when no digit follows.
+bool ParseLeadingInt(const char* text, int& value);
+// Reads a decimal real number at the front of `text` (leading white space,
+// sign, digits, a decimal point, an exponent); no hexadecimal forms, no
+// "inf" or "nan". False, with `value` untouched, when there is no number.
+bool ParseLeadingReal(const char* text, double& value);
+// x + x truncated toward zero, clamped to the int range: a number of
+// individuals as a number of allele copies.
+int DoubleToCopies(double x);

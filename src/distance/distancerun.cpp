@@ -1,0 +1,48 @@
+// Locus draws and matrix files of the distance runs.
+#include "distance/distancerun.h"
+
+#include <cmath>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "distance/distancefiles.h"
+#include "numeric/randsci.h"
+
+namespace qvl {
+namespace dist {
+
+int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci) {
+  if (loci < 1) return 0;
+  if (bootstrapLoci >= 1 && replicates >= 2) return bootstrapLoci;
+  return loci;
+}
+
+int DrawLocus(int loci) {
+  const float u = random2(static_cast<float>(loci));
+  int k = static_cast<int>(static_cast<float>(std::floor(u)));
+  if (k >= loci) k = loci - 1;
+  if (k < 0) k = 0;
+  return k;
+}
+
+bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa, long measureBit, int isDa) {
+  FileHandle file = obj.OpenResult(name.c_str(), "wb+");
+  if (!file) return false;
+  if (nexusTaxa >= 0) StartNexus(file.get(), measureBit, nexusTaxa, isDa);
+  return obj.CloseResult(file);
+}
+
+void AppendMatrixFile(AnalyseDataObj& obj, const std::string& name, const std::vector<std::string>& labels,
+                      bool nexus, const std::function<double(int, int)>& entry) {
+  FileHandle file = FileHandle::Open(name.c_str(), "rb+");
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+    AUSGABE(51, nullptr);
+    obj.WriteFailed = true;
+    return;
+  }
+  WriteMatrixBlock(file.get(), labels, nexus, entry);
+  obj.CloseResult(file);
+}
+
+}  // namespace dist
+}  // namespace qvl

@@ -1,0 +1,34 @@
+// Steps shared by the population and individual distance runs: the locus
+// draw of the bootstrap over loci and the matrix files.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class AnalyseDataObj;
+
+namespace qvl {
+namespace dist {
+
+// Number of loci drawn in one replicate: `bootstrapLoci` when it is at least
+// 1 and the run bootstraps (replicates >= 2), else every locus once. A data
+// set without loci has nothing to draw.
+int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci);
+
+// One draw with replacement: a 0-based locus index from the program's
+// generator, kept inside 0 .. loci-1.
+int DrawLocus(int loci);
+
+// Creates (or empties) a matrix file; with nexusTaxa >= 0 the NEXUS head
+// for that many taxa goes into it. False when it cannot be created.
+bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa = -1, long measureBit = 0,
+                      int isDa = 0);
+
+// Reopens a matrix file, positions at its end and appends one block. A file
+// that cannot be reopened prints message 51 and is skipped.
+void AppendMatrixFile(AnalyseDataObj& obj, const std::string& name, const std::vector<std::string>& labels,
+                      bool nexus, const std::function<double(int, int)>& entry);
+
+}  // namespace dist
+}  // namespace qvl

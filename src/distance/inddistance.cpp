@@ -1,0 +1,96 @@
+// Individual distance run: the measures between every pair of individuals,
+// with the bootstrap over loci, as plain or NEXUS matrices.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "distance/distancefiles.h"
+#include "distance/distancerun.h"
+#include "distance/indpairs.h"
+#include "distance/measures.h"
+#include "numeric/randsci.h"
+
+using qvl::dist::kMeasureCount;
+
+int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
+  if (Settings.PopDistFlags == 0) return 2;
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+  if (IndCounts.empty()) CountIAllels();
+  const int folder = EnterSubFolder("Distance_data", 46, 47);
+  if (folder != 0) return folder;
+  BootstrapCount = static_cast<int>(bootstraps);
+  if (Settings.PopDistFlags & DF_CALC) {
+    AUSGABE(48, "Distances per individuals");
+    IND_DIST_POSA();
+    AUSGABE(49, nullptr);
+  }
+  LogStep("Calculate Individual Distances...");
+  ReturnToResultFolder();
+  return 0;
+}
+
+int AnalyseDataObj::IND_DIST_POSA() {
+  if (PopCounts.empty()) CountAllels();
+  if (IndCounts.empty()) CountIAllels();
+  srand2(qvl::ClockSeed());
+
+  const std::uint32_t flags = Settings.PopDistFlags;
+  const qvl::dist::SlotLayout layout(flags);
+  if (layout.slots == 0) return -3;
+  const Datensatz& data = *DataSet;
+  const int loci = data.GetLociAnzahl();
+  const int individuals = static_cast<int>(IndCounts.size());
+  const std::vector<std::string> labels = qvl::dist::IndLabels(data);
+  // The counters must match the data set (the pooled row and one row per
+  // labelled individual).
+  if (PopCounts.empty() || static_cast<int>(PopCounts[0].size()) != loci ||
+      static_cast<int>(labels.size()) != individuals)
+    return -5;
+  for (const CounterRow& row : IndCounts)
+    if (static_cast<int>(row.size()) != loci) return -5;
+  const CounterRow& pooled = PopCounts[0];
+
+  const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
+  const bool nexus = (flags & DF_NEXUS) != 0 && BootstrapCount <= 1;
+  std::array<std::string, kMeasureCount> matrixNames;
+  for (int m = 0; m < kMeasureCount; ++m) {
+    if (!layout.enabled[m]) continue;
+    const qvl::dist::MeasureInfo& info = qvl::dist::Info(m);
+    matrixNames[m] = std::string(info.prefix) + "_Ind.txt";
+    qvl::dist::CreateMatrixFile(*this, matrixNames[m], nexus ? individuals : -1, static_cast<long>(info.bit),
+                                m == qvl::dist::kDa ? 1 : 0);
+  }
+
+  qvl::dist::PairTables tables;
+  const int alloc = tables.Allocate(layout.slots, individuals);
+  if (alloc != 0) return alloc;
+  qvl::dist::IndProfiles profiles;
+  const bool compact = profiles.Build(IndCounts, pooled);
+
+  const int replicates = BootstrapCount;
+  std::vector<int> draws;
+  for (int b = 0; b < replicates; ++b) {
+    tables.Clear();
+    const int count = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+    draws.clear();
+    for (int d = 0; d < count; ++d) {
+      draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci) : d);
+      AUSGABE(50, "!");
+    }
+    qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus, [&](int r, int c) {
+        if (r == c) return 0.0;
+        const int i = r < c ? r : c, j = r < c ? c : r;
+        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
+      });
+    }
+    AUSGABE(-1, nullptr);
+  }
+  AUSGABE(-1, nullptr);
+  return 0;
+}

@@ -1,0 +1,266 @@
+// Per-locus terms and matrix entries of the nine distance measures.
+#include "distance/measures.h"
+
+#include <cmath>
+#include <new>
+
+#include "app/settings.h"
+
+namespace qvl {
+namespace dist {
+
+namespace {
+
+const MeasureInfo kInfo[kMeasureCount] = {
+    {DF_DPS, "POSA", true}, {DF_DFS, "FSS", true},    {DF_DAD, "ADA", false},
+    {DF_DKF, "KSC", true},  {DF_DMU, "DMS", false},   {DF_D1, "ASD", false},
+    {DF_DC_DA, "CAS", false}, {DF_DC_DA, "DAN", false}, {DF_DS, "DSG", true},
+};
+
+// The allele walk shared by populations and individuals: every allele of
+// the pooled list, in list order, looked up in both samples.
+void WalkAlleles(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, PairTerms& t) {
+  for (int r = 0; r < pooled.numAlleles; ++r) {
+    const int size = pooled.alleles[static_cast<std::size_t>(r)].size;
+    const int ni = ci.GetAllelNummer(size);
+    const int nj = cj.GetAllelNummer(size);
+    if (ni == 0 && nj == 0) continue;
+    t.U += 1.0;
+    const double xi = ni != 0 ? static_cast<double>(ci.GetFrequenz(ni - 1)) : 0.0;
+    const double xj = nj != 0 ? static_cast<double>(cj.GetFrequenz(nj - 1)) : 0.0;
+    if (ni != 0) t.Jx += xi * xi;
+    if (nj != 0) t.Jy += xj * xj;
+    if (ni != 0 && nj != 0) {
+      t.S += xi < xj ? xi : xj;
+      t.A += 1.0;
+      const double p = xi * xj;
+      t.K += p;
+      t.Q += std::sqrt(p);
+    }
+  }
+}
+
+// Chord term and Nei's corrected homozygosities, from the walked sums.
+void FinishTerms(const AllelCount& ci, const AllelCount& cj, PairTerms& t) {
+  // Rounding can carry Q of two identical samples just above 1.
+  const double oneMinusQ = 1.0 - t.Q;
+  t.chord = oneMinusQ > 0.0 ? std::sqrt(2.0 * oneMinusQ) : 0.0;
+  const double Ni = ci.numCopies, Nj = cj.numCopies;
+  if (Ni > 1 && Nj > 1) {
+    t.dsOk = true;
+    t.Jxp = (Ni * t.Jx - 1.0) / (Ni - 1.0);
+    t.Jyp = (Nj * t.Jy - 1.0) / (Nj - 1.0);
+  }
+}
+
+}  // namespace
+
+const MeasureInfo& Info(int m) { return kInfo[m]; }
+
+double SampleMean(const AllelCount& c) { return static_cast<double>(c.CalcMean()); }
+
+double SampleVariance(const AllelCount& c) {
+  if (c.isHaploid() && c.rdDone > 0) return c.rdSumVar / c.rdDone;
+  return static_cast<double>(c.CalcVar(c.CalcMean()));
+}
+
+int RepeatDivisor(int repeatUnit) { return repeatUnit <= 0 ? 1 : repeatUnit; }
+
+PairTerms PopPairTerms(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, int repeat) {
+  PairTerms t;
+  if (ci.numAlleles < 1 || cj.numAlleles < 1) return t;
+  t.eligible = true;
+  WalkAlleles(ci, cj, pooled, t);
+  const double r = RepeatDivisor(repeat);
+  const double mi = SampleMean(ci), mj = SampleMean(cj);
+  if (mi > -1 && mj > -1) {
+    const double diff = mi - mj;
+    t.meansOk = true;
+    t.dad = std::fabs(diff) / r;
+    t.dmu = diff * diff / (r * r);
+    // A variance that cannot be computed (a sample of weight 2) leaves D1
+    // undefined instead of entering -1 as a variance.
+    const double vi = SampleVariance(ci), vj = SampleVariance(cj);
+    if (vi >= 0 && vj >= 0) {
+      t.d1Ok = true;
+      t.d1 = (diff * diff + vi + vj) / (r * r);
+    }
+  }
+  FinishTerms(ci, cj, t);
+  return t;
+}
+
+PairTerms IndPairTerms(const AllelCount& ct, const AllelCount& cu, const AllelCount& pooled) {
+  PairTerms t;
+  if (ct.numAlleles < 1 || cu.numAlleles < 1) return t;
+  t.eligible = true;
+  WalkAlleles(ct, cu, pooled, t);
+  const double mt = SampleMean(ct), mu = SampleMean(cu);
+  if (mt > -1 && mu > -1) {
+    const double diff = mt - mu;
+    t.meansOk = true;
+    t.dad = std::fabs(diff);
+    t.dmu = diff * diff;
+    t.d1Ok = true;
+    t.d1 = t.dmu;
+  }
+  FinishTerms(ct, cu, t);
+  return t;
+}
+
+std::optional<double> PerLocusValue(int m, const PairTerms& t, bool lnTransform) {
+  if (!t.eligible) return std::nullopt;
+  auto sim = [lnTransform](double s) { return lnTransform ? -std::log(s) : 1.0 - s; };
+  switch (m) {
+    case kDps: return sim(t.S);
+    case kDfs: return sim(t.A / t.U);
+    case kDad: return t.meansOk ? std::optional<double>(t.dad) : std::nullopt;
+    case kDkf: return sim(t.K);
+    case kDmu: return t.meansOk ? std::optional<double>(t.dmu) : std::nullopt;
+    case kD1: return t.d1Ok ? std::optional<double>(t.d1) : std::nullopt;
+    case kDc: return 2.0 / kPi * t.chord;
+    case kDa: return 1.0 - t.Q;
+    case kDs: {
+      const double den = t.Jxp * t.Jyp;
+      if (!t.dsOk || !(den > 0)) return std::nullopt;
+      return sim(t.K / std::sqrt(den));
+    }
+    default: return std::nullopt;
+  }
+}
+
+SlotLayout::SlotLayout(std::uint32_t flags) {
+  for (int m = 0; m < kMeasureCount; ++m) {
+    enabled[m] = (flags & kInfo[m].bit) != 0;
+    slot[m] = -1;
+    if (!enabled[m]) continue;
+    if (m == kDa) {
+      slot[m] = slot[kDc] + 1;  // Dc and Da share one bit and two consecutive slots
+      slots += 1;
+      continue;
+    }
+    slot[m] = slots;
+    slots += (m == kDs) ? 2 : 1;
+  }
+}
+
+int PairTables::Allocate(int slots, int n) {
+  sums_.clear();
+  counts_.clear();
+  n_ = n;
+  const std::size_t cells = static_cast<std::size_t>(slots) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  try {
+    sums_.assign(cells, 0.0);
+  } catch (const std::bad_alloc&) {
+    n_ = 0;
+    return -1;
+  }
+  try {
+    counts_.assign(cells, 0.0);
+  } catch (const std::bad_alloc&) {
+    std::vector<double>().swap(sums_);
+    n_ = 0;
+    return -2;
+  }
+  return 0;
+}
+
+void PairTables::Clear() {
+  for (double& v : sums_) v = 0.0;
+  for (double& v : counts_) v = 0.0;
+}
+
+void Accumulate(const SlotLayout& layout, PairTables& tables, int i, int j, const PairTerms& t) {
+  if (!t.eligible) return;
+  const int* s = layout.slot;
+  if (layout.enabled[kDps]) {
+    tables.Sum(s[kDps], i, j) += t.S;
+    tables.Count(s[kDps], i, j) += 1.0;
+  }
+  if (layout.enabled[kDfs]) {
+    tables.Sum(s[kDfs], i, j) += t.A;
+    tables.Count(s[kDfs], i, j) += t.U;
+  }
+  if (layout.enabled[kDad] && t.meansOk) {
+    tables.Sum(s[kDad], i, j) += t.dad;
+    tables.Count(s[kDad], i, j) += 1.0;
+  }
+  if (layout.enabled[kDkf]) {
+    tables.Sum(s[kDkf], i, j) += t.K;
+    tables.Count(s[kDkf], i, j) += 1.0;
+  }
+  if (layout.enabled[kDmu] && t.meansOk) {
+    tables.Sum(s[kDmu], i, j) += t.dmu;
+    tables.Count(s[kDmu], i, j) += 1.0;
+  }
+  if (layout.enabled[kD1] && t.d1Ok) {
+    tables.Sum(s[kD1], i, j) += t.d1;
+    tables.Count(s[kD1], i, j) += 1.0;
+  }
+  if (layout.enabled[kDc]) {
+    tables.Sum(s[kDc], i, j) += t.chord;
+    tables.Count(s[kDc], i, j) += 1.0;
+    tables.Sum(s[kDa], i, j) += t.Q;
+  }
+  if (layout.enabled[kDs] && t.dsOk) {
+    tables.Sum(s[kDs], i, j) += t.K;
+    tables.Count(s[kDs], i, j) += 1.0;
+    tables.Sum(s[kDs] + 1, i, j) += t.Jxp;
+    tables.Count(s[kDs] + 1, i, j) += t.Jyp;
+  }
+}
+
+double SimilarityEntry(double num, double den, bool lnTransform, double undefinedValue, double infiniteDistance) {
+  if (den == 0) return undefinedValue;
+  if (lnTransform) {
+    if (num == 0) return infiniteDistance;
+    return -std::log(num / den);
+  }
+  return 1.0 - num / den;
+}
+
+double DsEntry(double sumJxy, double sumJx, double sumJy, double count, bool lnTransform, double undefinedValue,
+               double infiniteDistance) {
+  if (count == 0) return undefinedValue;
+  const double den = sumJx * sumJy;
+  if (!(den > 0)) return undefinedValue;
+  if (lnTransform) {
+    if (sumJxy == 0) return infiniteDistance;
+    return -std::log(sumJxy / std::sqrt(den));
+  }
+  return 1.0 - sumJxy / std::sqrt(den);
+}
+
+double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, int i, int j, bool lnTransform,
+                   double undefinedValue, double infiniteDistance) {
+  const int s = layout.slot[m];
+  switch (m) {
+    case kDps:
+    case kDfs:
+    case kDkf:
+      return SimilarityEntry(tables.Sum(s, i, j), tables.Count(s, i, j), lnTransform, undefinedValue,
+                             infiniteDistance);
+    case kDad:
+    case kDmu:
+    case kD1: {
+      const double n = tables.Count(s, i, j);
+      return n == 0 ? undefinedValue : tables.Sum(s, i, j) / n;
+    }
+    case kDc: {
+      const double n = tables.Count(s, i, j);
+      return n == 0 ? undefinedValue : 2.0 / kPi * tables.Sum(s, i, j) / n;
+    }
+    case kDa: {
+      const double n = tables.Count(layout.slot[kDc], i, j);
+      return n == 0 ? undefinedValue : 1.0 - tables.Sum(s, i, j) / n;
+    }
+    case kDs:
+      return DsEntry(tables.Sum(s, i, j), tables.Sum(s + 1, i, j), tables.Count(s + 1, i, j), tables.Count(s, i, j),
+                     lnTransform, undefinedValue, infiniteDistance);
+    default:
+      return undefinedValue;
+  }
+}
+
+}  // namespace dist
+}  // namespace qvl

@@ -1,0 +1,127 @@
+// Population distance run: the sub-folder step, the replicate loop with the
+// bootstrap over loci, the matrices and the per-locus pair tables.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "distance/distancefiles.h"
+#include "distance/distancerun.h"
+#include "distance/measures.h"
+#include "numeric/randsci.h"
+
+using qvl::dist::kMeasureCount;
+
+int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
+  if (Settings.PopDistFlags == 0) return 2;
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+  const int folder = EnterSubFolder("Distance_data", 46, 47);
+  if (folder != 0) return folder;
+  BootstrapCount = static_cast<int>(bootstraps);
+  if (Settings.PopDistFlags & DF_CALC) {
+    AUSGABE(48, "Proportion of shared allels & others");
+    POP_DIST_POSA();
+    AUSGABE(49, nullptr);
+  }
+  LogStep("Calculate Distances...");
+  ReturnToResultFolder();
+  return 0;
+}
+
+int AnalyseDataObj::POP_DIST_POSA() {
+  if (PopCounts.empty()) CountAllels();
+  srand2(qvl::ClockSeed());
+
+  const std::uint32_t flags = Settings.PopDistFlags;
+  const qvl::dist::SlotLayout layout(flags);
+  if (layout.slots == 0) return -3;
+  const Datensatz& data = *DataSet;
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+  // The counters must match the data set (they are missing when allele
+  // counting could not enter its folder).
+  if (static_cast<int>(PopCounts.size()) != pops + 1) return -5;
+  for (const CounterRow& row : PopCounts)
+    if (static_cast<int>(row.size()) != loci) return -5;
+
+  const bool perLocus = (flags & DF_PER_LOCUS) != 0;
+  const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
+  std::array<FileHandle, kMeasureCount> locusFiles;
+  std::array<std::string, kMeasureCount> matrixNames;
+  for (int m = 0; m < kMeasureCount; ++m) {
+    if (!layout.enabled[m]) continue;
+    const std::string prefix = qvl::dist::Info(m).prefix;
+    if (perLocus) locusFiles[m] = OpenResult((prefix + "_Pop_Loci.xls").c_str(), "wb+");
+    matrixNames[m] = prefix + "_Pop.txt";
+    qvl::dist::CreateMatrixFile(*this, matrixNames[m]);
+  }
+
+  qvl::dist::PairTables tables;
+  const int alloc = tables.Allocate(layout.slots, pops);
+  if (alloc != 0) return alloc;
+  const std::vector<std::string> labels = qvl::dist::PopLabels(data);
+
+  const int replicates = BootstrapCount;
+  for (int b = 0; b < replicates; ++b) {
+    tables.Clear();
+    if (perLocus)
+      for (FileHandle& f : locusFiles)
+        if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
+    const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+    for (int d = 0; d < draws; ++d) {
+      int locus = d;
+      if (replicates >= 2) {
+        std::printf("%d ", d);
+        locus = qvl::dist::DrawLocus(loci);
+      }
+      if (perLocus) {
+        const std::string name = data.GetLociName(locus + 1);
+        const std::string name2 = data.GetLociName2(locus + 1);
+        for (FileHandle& f : locusFiles) {
+          if (!f) continue;
+          std::fputs(name.c_str(), f.get());
+          if (ColumnFormat == 2) std::fprintf(f.get(), "\t%s", name2.c_str());
+        }
+      }
+      const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
+      AUSGABE(50, "?");
+      if (pooled.numAlleles > 0) {
+        const int repeat = data.GetLociRepeatMuster(locus + 1);
+        for (int i = 0; i + 1 < pops; ++i) {
+          const AllelCount& ci = PopCounts[static_cast<std::size_t>(i + 1)][static_cast<std::size_t>(locus)];
+          for (int j = i + 1; j < pops; ++j) {
+            const AllelCount& cj = PopCounts[static_cast<std::size_t>(j + 1)][static_cast<std::size_t>(locus)];
+            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(ci, cj, pooled, repeat);
+            qvl::dist::Accumulate(layout, tables, i, j, terms);
+            if (!perLocus) continue;
+            for (int m = 0; m < kMeasureCount; ++m) {
+              if (!locusFiles[m]) continue;
+              const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
+              if (v)
+                std::fprintf(locusFiles[m].get(), "\t%f", *v);
+              else
+                std::fputs("\tn.d.", locusFiles[m].get());
+            }
+          }
+        }
+      }
+      if (perLocus)
+        for (FileHandle& f : locusFiles)
+          if (f) std::fputs("\n", f.get());
+    }
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false, [&](int r, int c) {
+        if (r == c) return 0.0;
+        const int i = r < c ? r : c, j = r < c ? c : r;
+        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
+      });
+    }
+    AUSGABE(-1, nullptr);
+  }
+  AUSGABE(-1, nullptr);
+  for (FileHandle& f : locusFiles) CloseResult(f);
+  return 0;
+}

@@ -1,0 +1,174 @@
+// F-beta: a population-specific coefficient beta_i for every population and
+// a pairwise beta_ij for every pair, from the allele frequencies of all loci
+// (ratios of sums over loci), written as "Beta_POP.xls" and as the square
+// matrix "Betaij_POP.txt".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+
+namespace {
+
+// Frequency of `size` in a counter; 0 when absent.
+double FrequencyOf(const AllelCount& counter, int size) {
+  int row = counter.GetAllelNummer(size);
+  if (row <= 0) return 0.0;
+  double p = static_cast<double>(counter.GetFrequenz(row - 1));
+  return p < 0.0 ? 0.0 : p;
+}
+
+// Copies of population p (1-based) at locus l; -1 without a counter.
+int CopiesAt(const CounterTable& counts, int p, int l) {
+  if (p < 0 || static_cast<std::size_t>(p) >= counts.size()) return -1;
+  const CounterRow& row = counts[static_cast<std::size_t>(p)];
+  if (l < 0 || static_cast<std::size_t>(l) >= row.size()) return -1;
+  return row[static_cast<std::size_t>(l)].numCopies;
+}
+
+}  // namespace
+
+int AnalyseDataObj::F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s) {
+  const int nLoci = LociCount;
+  n.Create(nLoci, 1);
+  a.Create(nLoci, 1);
+  s.Create(nLoci, 1);
+  const int nPops = DataSet ? DataSet->GetPopAnzahl() : 0;
+  for (int l = 0; l < nLoci; ++l) {
+    double nl = 0.0;
+    for (int k = 1; k <= nPops; ++k) {
+      int nk = CopiesAt(PopCounts, k, l);
+      if (nk > 1) nl += nk;
+    }
+    if (nl == 0.0 || CopiesAt(PopCounts, 0, l) < 0) {
+      n.Cell(l, 0) = a.Cell(l, 0) = s.Cell(l, 0) = -1.0;
+      continue;
+    }
+    const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(l)];
+    double sumA = 0.0, sumS = 0.0;
+    for (int k = 1; k <= nPops; ++k) {
+      int nk = CopiesAt(PopCounts, k, l);
+      if (nk <= 1) continue;
+      const AllelCount& counter = PopCounts[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)];
+      double ak = nk - static_cast<double>(nk) * nk / nl;
+      sumA += ak;
+      for (int m = 0; m < pooled.numAlleles; ++m) {
+        double pBar = static_cast<double>(pooled.GetFrequenz(m));
+        double p = FrequencyOf(counter, pooled.alleles[static_cast<std::size_t>(m)].size);
+        sumS += nk * (p - pBar) * (p - pBar) + ak * p * (1.0 - p);
+      }
+    }
+    n.Cell(l, 0) = nl;
+    a.Cell(l, 0) = sumA;
+    s.Cell(l, 0) = sumS;
+  }
+  return 0;
+}
+
+// perLocusMean selects the unweighted mean of the per-locus coefficients
+// instead of the ratio of sums over loci.
+int AnalyseDataObj::F_Betai_SINGLE(int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s,
+                                   bool perLocusMean) {
+  double num = 0.0, den = 0.0, meanSum = 0.0;
+  int used = 0;
+  for (int l = 0; l < LociCount; ++l) {
+    int ni = CopiesAt(PopCounts, i + 1, l);
+    double al = a.Cell(l, 0);
+    double sl = s.Cell(l, 0);
+    if (al < 0.0 || ni <= 1 || sl == 0.0) continue;
+    const AllelCount& counter = PopCounts[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(l)];
+    double h = 0.0;
+    for (int m = 0; m < counter.numAlleles; ++m) {
+      double p = static_cast<double>(counter.GetFrequenz(m));
+      h += p * (1.0 - p);
+    }
+    double term = al * h * ni / (ni - 1.0);
+    num += term;
+    den += sl;
+    meanSum += 1.0 - term / sl;
+    ++used;
+  }
+  double& cell = b.Cell(i, i);
+  if (used == 0 || den == 0.0)
+    cell = UndefinedValue;
+  else
+    cell = perLocusMean ? meanSum / used : 1.0 - num / den;
+  return 0;
+}
+
+int AnalyseDataObj::F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& /*n*/, CMatrix& a,
+                                    CMatrix& s, bool perLocusMean) {
+  if (i == j) return -1;
+  double num = 0.0, den = 0.0, meanSum = 0.0;
+  int used = 0;
+  for (int l = 0; l < LociCount; ++l) {
+    int ni = CopiesAt(PopCounts, i + 1, l);
+    int nj = CopiesAt(PopCounts, j + 1, l);
+    double al = a.Cell(l, 0);
+    double sl = s.Cell(l, 0);
+    if (al < 0.0 || ni < 2 || nj < 2 || sl == 0.0) continue;
+    const std::size_t li = static_cast<std::size_t>(l);
+    const AllelCount& pooled = PopCounts[0][li];
+    const AllelCount& ci = PopCounts[static_cast<std::size_t>(i) + 1][li];
+    const AllelCount& cj = PopCounts[static_cast<std::size_t>(j) + 1][li];
+    double d = 0.0;
+    for (int m = 0; m < pooled.numAlleles; ++m) {
+      int size = pooled.alleles[static_cast<std::size_t>(m)].size;
+      double pi = FrequencyOf(ci, size);
+      double pj = FrequencyOf(cj, size);
+      d += pi * (1.0 - pj) + pj * (1.0 - pi);
+    }
+    num += al * d;
+    den += 2.0 * sl;
+    meanSum += 1.0 - al * d / (2.0 * sl);
+    ++used;
+  }
+  double value = UndefinedValue;
+  if (used > 0 && den != 0.0) value = perLocusMean ? meanSum / used : 1.0 - num / den;
+  b.Cell(i, j) = value;
+  b.Cell(j, i) = value;
+  return 0;
+}
+
+int AnalyseDataObj::F_BETA_ALLG() {
+  AUSGABE(90, nullptr);
+  if (!DataSet) return -4;
+  const int nPops = DataSet->GetPopAnzahl();
+  CMatrix b;
+  b.Create(nPops, nPops);
+  b.SetZero();
+  CMatrix n, a, s;
+  F_HELPER(n, a, s);
+  for (int i = 0; i < nPops; ++i) {
+    F_Betai_SINGLE(i, b, n, a, s, false);
+    for (int j = i + 1; j < nPops; ++j) F_Betaij_SINGLE(i, j, b, n, a, s, false);
+  }
+
+  std::vector<std::string> names;
+  for (int i = 0; i < nPops; ++i) names.push_back(DataSet->GetPopName(i + 1));
+  FileHandle table = OpenResult("Beta_POP.xls", "wb+");
+  FileHandle matrix = OpenResult("Betaij_POP.txt", "wb+");
+  if (table) {
+    std::FILE* f = table.get();
+    for (const std::string& name : names) std::fprintf(f, "\t%s", name.c_str());
+    std::fputs("\n", f);
+    for (int i = 0; i < nPops; ++i) {
+      std::fputs(names[static_cast<std::size_t>(i)].c_str(), f);
+      for (int j = 0; j < nPops; ++j) std::fprintf(f, "\t%f", b.Cell(i, j));
+      std::fputs("\n", f);
+    }
+    CloseResult(table);
+  }
+  if (matrix) {
+    std::FILE* f = matrix.get();
+    std::fprintf(f, "%d\n", nPops);
+    for (int i = 0; i < nPops; ++i) {
+      std::fprintf(f, "%10.10s", names[static_cast<std::size_t>(i)].c_str());
+      for (int j = 0; j < nPops; ++j) std::fprintf(f, " %8.5f", j == i ? 0.0 : b.Cell(i, j));
+      std::fputs("\n", f);
+    }
+    CloseResult(matrix);
+  }
+  return 0;
+}

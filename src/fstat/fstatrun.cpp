@@ -1,0 +1,24 @@
+// The F-statistics step of the analysis run: enters the "F-Statistic"
+// sub-folder and runs the pairwise and global F-statistics and F-beta as
+// the settings select them.
+#include <climits>
+
+#include "app/analysedataobj.h"
+
+int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
+  if (Settings.FstFlags == 0) return 2;
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+  if (permutations > INT_MAX) permutations = INT_MAX;
+  PermutationCount = permutations < 0 ? 0 : static_cast<int>(permutations);
+
+  const int entered = EnterSubFolder("F-Statistic", 46, 47);
+  if (entered != 0) return entered;
+  const std::uint32_t flags = Settings.FstFlags;
+  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG();
+  if (flags & FF_GLOBAL) FST_ALLGGLOBAL();
+  if (flags & FF_BETA) F_BETA_ALLG();
+  LogStep("Do some F-statistics...");
+  ReturnToResultFolder();
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Redistribution of all chromosomes over the populations for the global
+// permutation test: the pool of free positions and the drawing routine.
+#pragma once
+
+#include <vector>
+
+// The positions still to be drawn, numbered globally 0 ... T-1 over all
+// populations in population order. The remaining positions keep their
+// ascending order, so "the j-th remaining position" is what a plain array
+// with gap-closing removal would hold at index j; a Fenwick tree over the
+// presence bits answers it and removes it in O(log T).
+class GlobalPool {
+ public:
+  // Prepares T = sum of c positions; builds the position -> (population,
+  // entry) table used instead of ConvertNum in the drawing loop.
+  void Prepare(const std::vector<int>& c);
+  // Puts every position back: the pool is 0 ... T-1 again.
+  void Fill();
+  // The j-th (0-based) remaining position, j < Remaining().
+  int At(int j) const;
+  // Removes the j-th remaining position and returns it.
+  int Take(int j);
+  int Remaining() const { return remaining_; }
+  int Total() const { return total_; }
+  // Population (0-based) and entry of global position g (0 <= g < T).
+  int PopOf(int g) const { return popOf_[static_cast<std::size_t>(g)]; }
+  int EntryOf(int g) const { return entryOf_[static_cast<std::size_t>(g)]; }
+
+ private:
+  std::vector<int> tree_;  // 1-based Fenwick tree of presence counts
+  std::vector<int> popOf_;
+  std::vector<int> entryOf_;
+  int total_ = 0;
+  int remaining_ = 0;
+  int topBit_ = 0;  // highest power of two not above total_
+};
+
+// Population p (0-based) and entry of global index g: the first population
+// with g < c(p), c of every population passed over subtracted from g.
+// Returns 0; 1 with both outputs -1 when g lies beyond the last population.
+int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry);
+
+// Draws a new random reassignment: srcEntry[p][s] / srcPop[p][s] name the
+// source chromosome of destination entry s of population p. With genotypes
+// non-zero whole individuals (chromosome pairs) move together. Population
+// sizes are kept. Returns 0.
+int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
+                  std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
+                  GlobalPool& pool, int genotypes);

@@ -1,0 +1,162 @@
+// Heterogeneity among loci: each replica averages the per-locus F values of
+// loci drawn with replacement; the spread of the replica means gives 95 %
+// and 99 % confidence intervals (per population pair and over all
+// populations), appended to "LocusFHeterogeneity.xls".
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "fstat/cconfidenz.h"
+#include "fstat/global_replica.h"
+#include "numeric/randsci.h"
+
+int LociPerReplica(int replicaLoci, int lociCount) {
+  int l = replicaLoci;
+  if (l <= 0) l += lociCount;
+  if (l > lociCount) l = lociCount - 1;
+  if (l <= 0) l = lociCount >= 2 ? 2 : 1;
+  return l;
+}
+
+namespace {
+
+const char kFileName[] = "LocusFHeterogeneity.xls";
+
+// One locus drawn uniformly from 0 ... lociCount-1.
+int DrawLocus(int lociCount) {
+  int locus = static_cast<int>(random2(static_cast<float>(lociCount)));
+  return locus >= lociCount ? lociCount - 1 : locus;
+}
+
+// Writes lower bound, mean and upper bound, each followed by a tab, after
+// `lead`; "n.d." for what cannot be given: the bounds with fewer than 40
+// replicas, everything when no replica could be built.
+void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, bool level99) {
+  std::fputs(lead, f);
+  double upperBound = 0.0, lowerBound = 0.0;
+  int ok = level99 ? values.GetIntervall99(upperBound, lowerBound)
+                   : values.GetIntervall95(upperBound, lowerBound);
+  double mean = values.Mean();
+  bool haveMean = values.expected > 0 && values.given == values.expected;
+  if (ok == 0 && haveMean)
+    std::fprintf(f, "%f\t", lowerBound);
+  else
+    std::fputs("n.d.\t", f);
+  if (haveMean)
+    std::fprintf(f, "%f\t", mean);
+  else
+    std::fputs("n.d.\t", f);
+  if (ok == 0 && haveMean)
+    std::fprintf(f, "%f\t", upperBound);
+  else
+    std::fputs("n.d.\t", f);
+}
+
+}  // namespace
+
+int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
+  FileHandle file = OpenResult(kFileName, "ab+");
+  if (!file) return -1;
+  if (Settings.FstFlags & FF_HETEROGENEITY) {
+    std::FILE* f = file.get();
+    const double undef = UndefinedValue;
+    const int nLoci = LociCount;
+    const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+    std::fputs("Heterogeneity in F-Statistics among loci\n", f);
+    std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
+    std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
+    std::fprintf(f, "QVL made %d replikas.\n\n", ReplicaCount);
+    std::fputs("\t\t\tFst\t\t\t\tFst\n", f);
+    std::fprintf(f, "\t\t95%% lower\tmean\t95%% upper\t\t99%% lower\tmean\t99%% upper");
+
+    const int nPops = DataSet ? DataSet->GetPopAnzahl() : 0;
+    CConfidenz values;
+    int column = 0;
+    for (int i = 0; i < nPops - 1; ++i) {
+      for (int k = i + 1; k < nPops; ++k, ++column) {
+        values.Init(ReplicaCount);
+        // A pair without any defined per-locus value cannot fill a replica.
+        bool anyDefined = false;
+        for (int l = 0; l < nLoci && !anyDefined; ++l)
+          anyDefined = perLocus.Cell(l, column) != undef;
+        if (anyDefined) {
+          for (int rep = 0; rep < ReplicaCount; ++rep) {
+            double sum = 0.0;
+            for (int got = 0; got < perReplica;) {
+              double v = perLocus.Cell(DrawLocus(nLoci), column);
+              if (v == undef) continue;
+              sum += v;
+              ++got;
+            }
+            values.DatenUebergabe(sum / perReplica);
+          }
+        }
+        std::fprintf(f, "\n%s\t%s\t", DataSet->GetPopName(i + 1).c_str(),
+                     DataSet->GetPopName(k + 1).c_str());
+        WriteInterval(f, "", values, false);
+        WriteInterval(f, "\t", values, true);
+      }
+    }
+  }
+  CloseResult(file);
+  return 0;
+}
+
+int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
+  FileHandle file = OpenResult(kFileName, "ab+");
+  if (!file) return -1;
+  const std::uint32_t flags = Settings.FstFlags;
+  if (!(flags & FF_HETEROGENEITY)) {  // only bit 13: the file is opened, nothing written
+    CloseResult(file);
+    return 0;
+  }
+  std::FILE* f = file.get();
+  const double undef = UndefinedValue;
+  const int nLoci = LociCount;
+  CConfidenz values[3];  // Fst, Fit, Fis
+  for (CConfidenz& v : values) v.Init(ReplicaCount);
+  const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+  if (flags & FF_NO_PAIRWISE) {
+    std::fputs("Heterogeneity in F-Statistics among loci\n", f);
+    std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
+    std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
+    std::fprintf(f, "QVL makes %d replikas.", ReplicaCount);
+  }
+  std::fputs("\n", f);
+
+  // A locus enters a replica only with all three values defined (they are
+  // defined together except where a denominator vanishes).
+  auto usable = [&](int l) {
+    return perLocus.Cell(0, l) != undef && perLocus.Cell(1, l) != undef &&
+           perLocus.Cell(2, l) != undef;
+  };
+  bool anyDefined = false;
+  for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);
+  if (anyDefined) {
+    for (int rep = 0; rep < ReplicaCount; ++rep) {
+      double sum[3] = {0.0, 0.0, 0.0};
+      for (int got = 0; got < perReplica;) {
+        int l = DrawLocus(nLoci);
+        if (!usable(l)) continue;
+        for (int row = 0; row < 3; ++row) sum[row] += perLocus.Cell(row, l);
+        ++got;
+      }
+      for (int row = 0; row < 3; ++row) values[row].DatenUebergabe(sum[row] / perReplica);
+    }
+  }
+
+  std::fputs("\n", f);
+  std::fputs("\t\tFst\t\t\t\tFit\t\t\t\tFis\t\t\t\tFst\t\t\t\tFit\t\t\t\tFis\n", f);
+  std::fprintf(f,
+               "\t95%% lower\tmean\t95%% upper\t\t95%% lower\tmean\t95%% upper\t\t95%% lower\tmean"
+               "\t95%% upper\t\t99%% lower\tmean\t99%% upper\t\t99%% lower\tmean\t99%% upper\t\t99%% "
+               "lower\tmean\t99%% upper\n");
+  std::fputs("Global:\t", f);
+  WriteInterval(f, "", values[0], false);
+  WriteInterval(f, "\t", values[1], false);
+  WriteInterval(f, "\t", values[2], false);
+  for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
+  std::fputs("\n", f);
+  CloseResult(file);
+  return 0;
+}

@@ -1,0 +1,86 @@
+#include "fstat/pair_files.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+
+namespace pair_files {
+
+namespace {
+int PopulationRows(const AnalyseDataObj& data) { return data.DataSet ? data.DataSet->GetPopAnzahl() : 0; }
+}  // namespace
+
+int WriteTextMatrix(AnalyseDataObj& data, const char* name, const CMatrix& values) {
+  FileHandle file = data.OpenResult(name, "wb+");
+  if (!file) return 1;
+  std::FILE* f = file.get();
+  const int p = PopulationRows(data);
+  std::fprintf(f, "%d\n", p);
+  for (int i = 0; i < p; ++i) {
+    std::fprintf(f, "%10.10s", data.DataSet->GetPopName(i + 1).c_str());
+    for (int j = 0; j < p; ++j) std::fprintf(f, " %8.5f", values.Cell(i, j));
+    std::fputc('\n', f);
+  }
+  std::fputc('\n', f);
+  data.CloseResult(file);
+  return 0;
+}
+
+int WriteValueMatrix(AnalyseDataObj& data, const char* name, const CMatrix& tested, const CMatrix& printed) {
+  FileHandle file = data.OpenResult(name, "wb+");
+  if (!file) return 1;
+  std::FILE* f = file.get();
+  const int p = PopulationRows(data);
+  std::fprintf(f, "%d\n", p);
+  for (int i = 0; i < p; ++i) {
+    std::fputs(data.DataSet->GetPopName(i + 1).c_str(), f);
+    for (int j = 0; j < p; ++j) {
+      if (tested.Cell(i, j) == data.UndefinedValue)
+        std::fputs("\tn.d.", f);
+      else
+        std::fprintf(f, "\t%f", printed.Cell(i, j));
+    }
+    std::fputc('\n', f);
+  }
+  std::fputc('\n', f);
+  data.CloseResult(file);
+  return 0;
+}
+
+int WritePValueTable(AnalyseDataObj& data, const char* name, const CMatrix& fst, const CMatrix& pValues) {
+  FileHandle file = data.OpenResult(name, "wb+");
+  if (!file) return 1;
+  std::FILE* f = file.get();
+  const int p = PopulationRows(data);
+  std::fputs("Fst-values:\n", f);
+  for (int i = 0; i < p; ++i) {
+    std::fputs(data.DataSet->GetPopName(i + 1).c_str(), f);
+    for (int j = 0; j < p; ++j) {
+      if (fst.Cell(i, j) == data.UndefinedValue)
+        std::fputs("\tn.d.", f);
+      else
+        std::fprintf(f, "\t%f", fst.Cell(i, j));
+    }
+    std::fputc('\n', f);
+  }
+  std::fputs("\n\nP-values:\n", f);
+  for (int i = 0; i < p; ++i) {
+    std::fputs(data.DataSet->GetPopName(i + 1).c_str(), f);
+    for (int j = 0; j < p; ++j) {
+      const double q = pValues.Cell(i, j);
+      if (fst.Cell(i, j) == data.UndefinedValue)
+        std::fputs("\tn.d.", f);
+      else if (i > j && q > 0.05)
+        std::fputs("\tn.s.", f);
+      else
+        std::fprintf(f, "\t%f", q);
+    }
+    std::fputc('\n', f);
+  }
+  std::fputc('\n', f);
+  data.CloseResult(file);
+  return 0;
+}
+
+}  // namespace pair_files

@@ -1,0 +1,97 @@
+// Working state of the pairwise permutation tests: the pool of slots still
+// to draw, the two selection tables and the slot map. One PairMixState is
+// owned by each test run, so the drawing routines keep no state of their own.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The slots of both populations still to be drawn, in ascending order.
+// Because the pool starts as 0 ... d-1 and removal keeps the order of the
+// remaining entries, entry k of the pool is the k-th smallest slot left:
+// a Fenwick tree over the slots answers it and removes it in O(log d).
+class PairPool {
+ public:
+  // Fills the pool with 0 ... d-1.
+  void Fill(int d);
+  // Entries left.
+  int size() const { return left_; }
+  // Entry at position k (0-based) of the remaining entries.
+  int At(int k) const;
+  // Removes the entry with the given value (a value still in the pool).
+  void Remove(int value);
+
+ private:
+  std::vector<int> tree_;  // Fenwick tree of presence counts, 1-based
+  int n_ = 0;
+  int left_ = 0;
+  int topBit_ = 0;
+};
+
+// One mixed sample: position k takes slot slot[k] of population pop[k]
+// (0-based population numbers).
+struct PairSelection {
+  std::vector<int> slot;
+  std::vector<int> pop;
+  void Resize(int n) {
+    slot.assign(static_cast<std::size_t>(n), 0);
+    pop.assign(static_cast<std::size_t>(n), 0);
+  }
+};
+
+// [locus][population][slot] -> data slot of that population, or -1 for a
+// slot left out (read as a missing allele). Identity for the plain test.
+class PairSlotMap {
+ public:
+  // One row of `counts[q]` slots per locus and population.
+  void Create(int loci, const std::vector<int>& counts);
+  // Sets every row to the identity.
+  void SetIdentity();
+  int* Row(int locus, int pop) {
+    return data_.data() + offsets_[static_cast<std::size_t>(locus) * pops_ + static_cast<std::size_t>(pop)];
+  }
+  const int* Row(int locus, int pop) const {
+    return data_.data() + offsets_[static_cast<std::size_t>(locus) * pops_ + static_cast<std::size_t>(pop)];
+  }
+  int Count(int pop) const { return counts_[static_cast<std::size_t>(pop)]; }
+  int loci() const { return loci_; }
+  int pops() const { return static_cast<int>(pops_); }
+
+ private:
+  std::vector<int> data_;
+  std::vector<std::size_t> offsets_;
+  std::vector<int> counts_;
+  int loci_ = 0;
+  std::size_t pops_ = 0;
+};
+
+// Everything a test run needs for drawing reassignments.
+struct PairMixState {
+  PairSelection selA;
+  PairSelection selB;
+  PairPool pool;
+  PairSlotMap slotMap;
+  // Sizes the selection tables for samples of up to maxSlots slots.
+  void Prepare(int maxSlots) {
+    selA.Resize(maxSlots);
+    selB.Resize(maxSlots);
+  }
+};
+
+// Slots of a population of n slots that jackknifing leaves out of the
+// shuffle: none for 5 slots or fewer, else 2 for fewer than 10 individuals,
+// 158 from 800 individuals on, otherwise twice a tenth of the individuals.
+int JackknifeCut(int n);
+
+// Draws one reassignment of the slots of populations popA (n1 slots) and
+// popB (n2 slots) into selA and selB. genotypes: move slot pairs
+// (individuals) instead of single slots. With jackknife the last
+// JackknifeCut(n) slots of each population keep their place. Without the
+// permutation flag nothing is drawn and both tables receive the identity.
+// `linked` is not used here (the caller decides how often to draw).
+int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, int n2, int popA, int popB,
+             PairSelection& selA, PairSelection& selB, PairPool& pool);
+
+// Ascending comparisons for qsort: of two doubles, and of two 32-bit integers.
+int SortFST(const void* a, const void* b);
+int SortLONG(const void* a, const void* b);

@@ -1,0 +1,87 @@
+// Pairwise F-statistics run: Fst, Fit and Fis of every population pair as
+// square matrices, the heterogeneity among loci, and the permutation test
+// (plain, or after random discarding or jackknifing) with its p-value table,
+// means and confidence bounds.
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "fstat/pair_files.h"
+
+namespace {
+constexpr std::uint32_t kHeterogeneityBits = FF_HETEROGENEITY | 0x2000u;
+}  // namespace
+
+int AnalyseDataObj::FST_ALLG() {
+  if (!DataSet) return -4;
+  if (PopCounts.empty()) CountAllels();
+  const std::uint32_t flags = Settings.FstFlags;
+  if (flags & FF_H_OBS) AUSGABE(52, "WC84 H=Hobs");
+  if (flags & FF_H_EXP) AUSGABE(52, "WC84 H=Hexp");
+  if (flags & FF_H_AUTO) AUSGABE(52, "WC84 H=Hexp only for  inbred populations");
+
+  const int p = DataSet->GetPopAnzahl();
+  CMatrix results[3];
+  for (CMatrix& m : results) m.Create(p, p);
+  CMatrix perLocus;
+  if (flags & kHeterogeneityBits) {
+    const int pairs = p * (p - 1) / 2;
+    perLocus.Create(LociCount, pairs > 0 ? pairs : LociCount);
+    // Loci that a pair never reaches (a locus count of 0) read as undefined.
+    for (int l = 0; l < LociCount; ++l)
+      for (int c = 0; c <= perLocus.lastCol; ++c) perLocus.Cell(l, c) = UndefinedValue;
+  }
+  FST_PAIR_WC84(results, PopCounts, perLocus);
+
+  const char* textNames[3] = {"FST_WC84.txt", "FIT_WC84.txt", "FIS_WC84.txt"};
+  for (int m = 0; m < 3; ++m) {
+    if (pair_files::WriteTextMatrix(*this, textNames[m], results[m]) != 0) {
+      AUSGABE(55, textNames[m]);
+      return -1;
+    }
+  }
+  AUSGABE(53, nullptr);
+
+  if (flags & kHeterogeneityBits) LocusHeterogeneityPairs(perLocus);
+  if (PermutationCount <= 0) return 0;
+
+  CMatrix pValues[3];
+  for (CMatrix& m : pValues) m.Create(p, p);
+  if (flags & (FF_RANDOM_DISCARD | FF_JACKKNIFE)) {
+    CMatrix lower;
+    CMatrix upper;
+    if (flags & FF_CI_TEST) {
+      lower.Create(p, p);
+      lower.SetZero();
+      upper.Create(p, p);
+      upper.SetZero();
+    }
+    if (FST_RD_WC84(pValues, results, PopCounts, lower, upper, perLocus) != 0) return 0;
+    const char* meanNames[3] = {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls"};
+    for (int m = 0; m < 3; ++m) {
+      if (pair_files::WriteValueMatrix(*this, meanNames[m], results[m], results[m]) != 0) {
+        AUSGABE(55, meanNames[m]);
+        return -1;
+      }
+    }
+    if (flags & FF_CI_TEST) {
+      if (pair_files::WriteValueMatrix(*this, "FST_WC84_OG.xls", results[0], upper) != 0) {
+        AUSGABE(55, "FST_WC84_OG.xls");
+        return -1;
+      }
+      if (pair_files::WriteValueMatrix(*this, "FST_WC84_UG.xls", results[0], lower) != 0) {
+        AUSGABE(55, "FST_WC84_UG.xls");
+        return -1;
+      }
+    }
+  } else {
+    // Without the working storage of the test there are no p-values to write.
+    if (FST_P_WC84(pValues, results, PopCounts, perLocus) != 0) return 0;
+  }
+  if (pair_files::WritePValueTable(*this, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
+    AUSGABE(55, "FST_WC84-pValue.xls");
+    return -1;
+  }
+  return 0;
+}

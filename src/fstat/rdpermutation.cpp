@@ -1,0 +1,282 @@
+// Permutation test after random discarding or jackknifing: every draw first
+// reduces the data (an inbred individual keeps one of its two alleles in
+// both positions; jackknifing leaves out about a tenth of the individuals
+// of each population), then compares a permutation of the reduced data
+// with the reduced data of the same draw. The results become means over the
+// draws, with optional confidence bounds of Fst.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "fstat/pair_fast.h"
+#include "fstat/pair_mix.h"
+#include "fstat/pair_pvalues.h"
+#include "numeric/randsci.h"
+
+int SortFST(const void* a, const void* b) {
+  const double x = *static_cast<const double*>(a);
+  const double y = *static_cast<const double*>(b);
+  if (x < y) return -1;
+  if (x == y) return 0;
+  return 1;
+}
+
+int SortLONG(const void* a, const void* b) {
+  const std::int32_t x = *static_cast<const std::int32_t*>(a);
+  const std::int32_t y = *static_cast<const std::int32_t*>(b);
+  if (x < y) return -1;
+  if (x == y) return 0;
+  return 1;
+}
+
+int Datensatz::AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB,
+                         const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes,
+                         int linked, int permutation, int jackknife, PairPool& pool) const {
+  if (numLoci < 1 || mix.size() < 6) return 0;
+  const int n1 = loci[0].GetAnzDatenChromosome(popA + 1);
+  const int n2 = loci[0].GetAnzDatenChromosome(popB + 1);
+  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool);
+  for (int l = 0; l < numLoci; ++l) {
+    const std::size_t li = static_cast<std::size_t>(l);
+    for (std::size_t row = 0; row < 6; ++row) mix[row][li].Clr();
+    const bool typedA = counts[static_cast<std::size_t>(popA + 1)][li].numCopies > 0;
+    const bool typedB = counts[static_cast<std::size_t>(popB + 1)][li].numCopies > 0;
+    if (!typedA || !typedB) continue;
+    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool);
+    const LociObj& locus = loci[li];
+    auto read = [&](int q, int position, int& allele, int& flag) {
+      const int s = slotMap.Row(l, q)[position];
+      allele = s >= 0 ? locus.GetDataChromosom(q + 1, s) : -1;
+      flag = s >= 0 ? locus.isHaploid(q + 1, s) : 0;
+    };
+    auto add = [&](const PairSelection& sel, int n, int own, std::size_t permutedRow, std::size_t ownRow) {
+      for (int k = 0; k < n; ++k) {
+        int allele;
+        int flag;
+        read(sel.pop[static_cast<std::size_t>(k)], sel.slot[static_cast<std::size_t>(k)], allele, flag);
+        mix[0][li].AddAllel(allele, flag);
+        mix[permutedRow][li].AddAllel(allele, flag);
+        read(own, k, allele, flag);
+        mix[3][li].AddAllel(allele, flag);
+        mix[ownRow][li].AddAllel(allele, flag);
+      }
+    };
+    add(selA, n1, popA, 1, 4);
+    add(selB, n2, popB, 2, 5);
+    for (std::size_t row = 0; row < 6; ++row) mix[row][li].SortAllele();
+  }
+  return 0;
+}
+
+int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
+  if (!DataSet) return 0;
+  const std::uint32_t flags = Settings.FstFlags;
+  const bool linked = (flags & FF_LOCI_LINKED) != 0;
+  const bool jackknife = (flags & FF_JACKKNIFE) != 0;
+  const bool discard = (flags & FF_RANDOM_DISCARD) != 0;
+  const int pops = slotMap.pops();
+  const int loci = slotMap.loci();
+  std::vector<std::int32_t> leaveOut;  // individuals to pass over, ascending, then a terminating 0
+
+  auto build = [&](int l, int q) {
+    const int m = slotMap.Count(q);
+    int* row = slotMap.Row(l, q);
+    int count = 0;
+    int kept = m;
+    leaveOut.clear();
+    if (jackknife) {
+      const double t = (m / 2) * JackknifeFraction;
+      count = t < 1.0 ? 1 : static_cast<int>(t);
+      if (count > 79) count = 79;
+      auto draw = [&]() { return m <= 5 ? -1 : static_cast<std::int32_t>(random2(static_cast<float>(m / 2))); };
+      for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
+      std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+      // Every individual is left out at most once: a repeated number is drawn again.
+      for (int i = 0; i + 1 < count;) {
+        if (m > 5 && leaveOut[static_cast<std::size_t>(i)] == leaveOut[static_cast<std::size_t>(i + 1)]) {
+          leaveOut[static_cast<std::size_t>(i + 1)] = draw();
+          std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+          i = 0;
+        } else {
+          ++i;
+        }
+      }
+      kept = m - 2 * count;
+      leaveOut.push_back(0);
+    }
+    std::size_t next = 0;
+    int current = jackknife ? leaveOut[0] : -1;
+    int s = 0;
+    for (int b = 0; b < m; b += 2) {
+      if (jackknife && b == 2 * current) {
+        s += 2;
+        if (next + 1 < leaveOut.size()) ++next;
+        current = leaveOut[next];
+      }
+      int u1 = s;
+      int u2 = s + 1;
+      if (s < m && l < LociCount && discard && DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
+        if (rand2() < 0.5)
+          u1 = u2;
+        else
+          u2 = u1;
+      }
+      row[b] = u1;
+      if (b + 1 < m) row[b + 1] = u2;
+      if (jackknife && b >= kept && current >= 0) {
+        row[b] = -1;
+        if (b + 1 < m) row[b + 1] = -1;
+      }
+      s += 2;
+    }
+  };
+
+  if (linked) {
+    if (loci < 1) return 0;
+    for (int q = 0; q < pops; ++q) build(0, q);
+    for (int l = 1; l < loci; ++l)
+      for (int q = 0; q < pops; ++q) {
+        const int* from = slotMap.Row(0, q);
+        int* to = slotMap.Row(l, q);
+        for (int k = 0; k < slotMap.Count(q); ++k) to[k] = from[k];
+      }
+  } else {
+    for (int l = 0; l < loci; ++l)
+      for (int q = 0; q < pops; ++q) build(l, q);
+  }
+  return 0;
+}
+
+namespace {
+
+// The U most extreme values of one pair cell, kept ascending.
+void EnterLow(double* low, int u, double v) {
+  if (v < low[u - 1]) {
+    low[u - 1] = v;
+    std::qsort(low, static_cast<std::size_t>(u), sizeof(double), SortFST);
+  }
+}
+void EnterHigh(double* high, int u, double v) {
+  if (v > high[0]) {
+    high[0] = v;
+    std::qsort(high, static_cast<std::size_t>(u), sizeof(double), SortFST);
+  }
+}
+
+}  // namespace
+
+int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+                                CMatrix& upperBound, CMatrix& perLocus) {
+  // The per-locus values of the draws are never read (see FST_P_WC84).
+  (void)perLocus;
+  if (pValues == nullptr || results == nullptr || !DataSet || counts.empty()) return -1;
+  const std::uint32_t flags = Settings.FstFlags;
+  const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+  const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
+  const int permutation = 1;  // randomisation mode runs as permutation (see FST_P_WC84)
+  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const bool ci = (flags & FF_CI_TEST) != 0;
+  const bool ciPermuted = (flags & FF_CI_PERMUTED) != 0;
+  const int p = PopulationCount;
+  const std::size_t cells = static_cast<std::size_t>(p > 0 ? p : 0) * static_cast<std::size_t>(p > 0 ? p : 0);
+
+  int u = static_cast<int>(PermutationCount * ConfidenceAlpha * 0.5 + 1.0);
+  if (u < 2) u = 2;
+  try {
+    std::vector<double> low;
+    std::vector<double> high;
+    if (ci) {
+      std::printf("\nConfidenz intervall:%d\n", u);
+      std::fflush(stdout);
+      low.assign(cells * static_cast<std::size_t>(u), 100000.0);
+      high.assign(cells * static_cast<std::size_t>(u), -100000.0);
+    }
+    for (int m = 0; m < 3; ++m) {
+      pValues[m].SetZero();
+      results[m].SetZero();
+    }
+    // Draws with a defined reduced Fst, and with a defined Fit and Fis for their means.
+    std::vector<double> defined(cells, 0.0);
+    std::vector<double> definedFit(cells, 0.0);
+    std::vector<double> definedFis(cells, 0.0);
+
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*DataSet, counts, LociCount, flags, UndefinedValue);
+    PairMixState state;
+    state.Prepare(estimator.MaxSlots());
+    std::vector<int> slotCounts(static_cast<std::size_t>(p > 0 ? p : 0));
+    for (int q = 0; q < p; ++q) slotCounts[static_cast<std::size_t>(q)] = estimator.SlotCount(q);
+    state.slotMap.Create(LociCount, slotCounts);
+
+    InternStartRDGen();
+    for (int r = 0; r < PermutationCount; ++r) {
+      AUSGABE(57, r);
+      CreateNewDataSheetMix(state.slotMap);
+      estimator.UseSlotMap(state.slotMap);
+      for (int j = 0; j < p - 1; ++j) {
+        for (int k = j + 1; k < p; ++k) {
+          const int n1 = estimator.SlotCount(j);
+          const int n2 = estimator.SlotCount(k);
+          if (linked)
+            MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+          const qvl::fst::PairResult perm = estimator.Mixed(j, k, state.selA, state.selB, n1, n2, [&]() {
+            if (!linked)
+              MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+          });
+          const qvl::fst::PairResult red = estimator.Own(j, k);
+          if (red.fst == UndefinedValue) continue;
+          const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+          defined[cell] += 1.0;
+          results[0].Cell(j, k) += red.fst;
+          if (red.fit != UndefinedValue) {
+            definedFit[cell] += 1.0;
+            results[1].Cell(j, k) += red.fit;
+          }
+          if (red.fis != UndefinedValue) {
+            definedFis[cell] += 1.0;
+            results[2].Cell(j, k) += red.fis;
+          }
+          if (ci) {
+            const double v = ciPermuted ? perm.fst : red.fst;
+            if (v != UndefinedValue) {
+              EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, v);
+              EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, v);
+            }
+          }
+          const double permuted[3] = {perm.fst, perm.fit, perm.fis};
+          const double reduced[3] = {red.fst, red.fit, red.fis};
+          for (int m = 0; m < 3; ++m)
+            if (permuted[m] >= reduced[m]) pValues[m].Cell(j, k) += 1.0;
+        }
+      }
+    }
+
+    for (int j = 0; j < p - 1; ++j) {
+      for (int k = j + 1; k < p; ++k) {
+        const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+        const double d = defined[cell];
+        const double counted[3] = {d, definedFit[cell], definedFis[cell]};
+        for (int m = 0; m < 3; ++m) {
+          const double mean = (d > 0.0 && counted[m] > 0.0) ? results[m].Cell(j, k) / counted[m] : UndefinedValue;
+          results[m].Cell(j, k) = mean;
+          results[m].Cell(k, j) = mean;
+        }
+        if (d > 0.0 && ci) {
+          const double* hi = high.data() + cell * static_cast<std::size_t>(u);
+          const double* lo = low.data() + cell * static_cast<std::size_t>(u);
+          upperBound.Cell(j, k) = upperBound.Cell(k, j) = hi[1];
+          lowerBound.Cell(j, k) = lowerBound.Cell(k, j) = lo[u - 2];
+        }
+      }
+    }
+    pair_pvalues::CountsToPValues(pValues, p, [&](int j, int k) {
+      return defined[static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k)];
+    });
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return 0;
+}

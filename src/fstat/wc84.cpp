@@ -1,0 +1,182 @@
+// Weir and Cockerham (1984) Fst, Fit and Fis of population pairs from the
+// allele counters, and the optional table of Fst per locus and pair.
+#include "fstat/wc84.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+
+int ConvertPoptoPoint(int a, int b, int n) {
+  if (a == 0) return b - 1;
+  int s = 0;
+  for (int j = 0; j < a; ++j) s += n - j - 1;
+  return b + s - a - 1;
+}
+
+namespace qvl {
+namespace fst {
+
+HetChoice HetChoiceFromFlags(std::uint32_t fstFlags) {
+  if (fstFlags & FF_H_OBS) return HetChoice::Observed;
+  if (fstFlags & FF_H_EXP) return HetChoice::Expected;
+  return HetChoice::Auto;
+}
+
+double LocusFst(const LocusComponents& lc, double undefined) {
+  if (!lc.defined) return undefined;
+  if (lc.a == 0.0 && lc.b == 0.0 && lc.c == 0.0) return undefined;
+  const double t = lc.a + lc.b + lc.c;
+  if (t == 0.0) return undefined;
+  const double v = lc.a / t;
+  return std::isfinite(v) ? v : undefined;
+}
+
+namespace {
+double Ratio(double value, double denominator, double undefined) {
+  if (denominator == 0.0) return undefined;
+  return std::isfinite(value) ? value : undefined;
+}
+}  // namespace
+
+PairResult PairFromSums(double sumA, double sumB, double sumC, int nLoci, double undefined) {
+  if (nLoci < 1 || (sumB == 0.0 && sumC == 0.0)) return {undefined, undefined, undefined};
+  const double t = sumA + sumB + sumC;
+  const double bc = sumB + sumC;
+  PairResult r;
+  r.fst = Ratio(sumA / t, t, undefined);
+  r.fit = Ratio(1.0 - sumC / t, t, undefined);
+  r.fis = Ratio(1.0 - sumC / bc, bc, undefined);
+  return r;
+}
+
+}  // namespace fst
+}  // namespace qvl
+
+namespace {
+
+qvl::fst::SampleSummary Summarise(const AllelCount& counter) {
+  qvl::fst::SampleSummary s;
+  s.copies = counter.numCopies;
+  s.weight = counter.weight;
+  s.hetero = counter.numHetero;
+  s.positions = counter.numPositions;
+  return s;
+}
+
+// Sum of squared frequencies over the counter's rows in table order.
+double SumSquares(const AllelCount& counter) {
+  double sum = 0.0;
+  if (counter.numCopies <= 0) return sum;
+  for (int i = 0; i < counter.numAlleles; ++i)
+    sum += qvl::fst::SquaredFrequency(counter.alleles[static_cast<std::size_t>(i)].count, counter.numCopies);
+  return sum;
+}
+
+int CountOf(const AllelCount& counter, int size) {
+  if (counter.numCopies <= 0) return 0;
+  const int row = counter.GetAllelNummer(size) - 1;
+  if (row < 0) return 0;
+  return counter.alleles[static_cast<std::size_t>(row)].count;
+}
+
+}  // namespace
+
+int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci,
+                                    int rowA, int rowB, std::FILE* file, CMatrix& perLocus) {
+  using namespace qvl::fst;
+  const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
+  const bool wantPerLocus = (Settings.FstFlags & (FF_HETEROGENEITY | 0x2000u)) != 0;
+  const bool wantFile = file != nullptr && (Settings.FstFlags & FF_PER_LOCUS_PAIR) != 0;
+  const int column = pA < pB ? ConvertPoptoPoint(pA, pB, PopulationCount)
+                             : ConvertPoptoPoint(pB, pA, PopulationCount);
+  const std::size_t r0 = 0;
+  const std::size_t r1 = static_cast<std::size_t>(rowA + 1);
+  const std::size_t r2 = static_cast<std::size_t>(rowB + 1);
+  const bool rowsPresent = counters.size() > r1 && counters.size() > r2;
+
+  double sumA = 0.0;
+  double sumB = 0.0;
+  double sumC = 0.0;
+  for (int l = 0; l < nLoci; ++l) {
+    LocusComponents lc;
+    const std::size_t li = static_cast<std::size_t>(l);
+    if (rowsPresent && counters[r0].size() > li && counters[r1].size() > li && counters[r2].size() > li) {
+      const AllelCount& pooled = counters[r0][li];
+      const AllelCount& c1 = counters[r1][li];
+      const AllelCount& c2 = counters[r2][li];
+      const SampleSummary s1 = Summarise(c1);
+      const SampleSummary s2 = Summarise(c2);
+      double h1;
+      double h2;
+      if (UseExpected(choice, s1, s2)) {
+        h1 = HetExpected(s1, SumSquares(c1));
+        h2 = HetExpected(s2, SumSquares(c2));
+      } else {
+        h1 = HetObserved(s1);
+        h2 = HetObserved(s2);
+      }
+      lc = WcLocus(s1, s2, h1, h2, pooled.numAlleles >= 1, [&](auto&& visit) {
+        for (int i = 0; i < pooled.numAlleles; ++i) {
+          const int size = pooled.alleles[static_cast<std::size_t>(i)].size;
+          visit(CountOf(c1, size), CountOf(c2, size));
+        }
+      });
+    }
+    if (lc.defined) {
+      sumA += lc.a;
+      sumB += lc.b;
+      sumC += lc.c;
+    }
+    if (wantPerLocus || wantFile) {
+      const double v = LocusFst(lc, UndefinedValue);
+      if (wantPerLocus) perLocus.Cell(l, column) = v;
+      if (wantFile) {
+        if (v == UndefinedValue)
+          std::fputs("\tn.d.", file);
+        else
+          std::fprintf(file, "\t%8.5f", v);
+      }
+    }
+  }
+  const PairResult r = PairFromSums(sumA, sumB, sumC, nLoci, UndefinedValue);
+  const double values[3] = {r.fst, r.fit, r.fis};
+  for (int m = 0; m < 3; ++m) {
+    matrices[m].Cell(pA, pB) = values[m];
+    matrices[m].Cell(pB, pA) = values[m];
+  }
+  return 0;
+}
+
+int AnalyseDataObj::FST_PAIR_WC84(CMatrix* matrices, CounterTable& counters, CMatrix& perLocus) {
+  if (matrices == nullptr || counters.empty() || !DataSet) return 1;
+  FileHandle file;
+  if (Settings.FstFlags & FF_PER_LOCUS_PAIR) {
+    // A table that cannot be created is reported by OpenResult; the pair
+    // results are computed all the same.
+    file = OpenResult("Fst_per_locus.xls", "wb");
+    if (file) {
+      std::fputc('\t', file.get());
+      DataSet->LociNamenK(file.get());
+      if (ColumnFormat == 2) {
+        std::fputc('\t', file.get());
+        DataSet->LociNamenK2(file.get());
+      }
+    }
+  }
+  for (int m = 0; m < 3; ++m) matrices[m].SetZero();
+  const int p = PopulationCount;
+  for (int i = 0; i < p - 1; ++i) {
+    for (int k = i + 1; k < p; ++k) {
+      if (file) {
+        std::fprintf(file.get(), "%s\t%s", DataSet->GetPopName(i + 1).c_str(),
+                     DataSet->GetPopName(k + 1).c_str());
+      }
+      FST_SINGLE_WC84(i, k, matrices, counters, LociCount, i, k, file.get(), perLocus);
+      if (file) std::fputc('\n', file.get());
+    }
+  }
+  CloseResult(file);
+  return 0;
+}

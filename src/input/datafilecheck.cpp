@@ -1,0 +1,293 @@
+// The check that runs first on every load: validates the genotype data
+// file, counts loci, populations and individuals, and builds the empty data
+// set. Every rejected file gets a non-zero result and one message naming
+// the file, the line and the reason; the load then ends.
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "input/datafile.h"
+
+namespace {
+
+using qvl::LineWindow;
+
+// Prints `Error in data file "NAME": line N: reason` (without the line
+// part when line is 0) on its own line.
+void Reject(const std::string& fileName, long line, const char* format, ...) {
+  char reason[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  if (line > 0)
+    std::printf("\nError in data file \"%s\": line %ld: %s\n", fileName.c_str(), line, reason);
+  else
+    std::printf("\nError in data file \"%s\": %s\n", fileName.c_str(), reason);
+  std::fflush(stdout);
+}
+
+// The number text at the start of a field (blanks, sign, digits) for a
+// message: at most 24 characters, "..." when cut.
+std::string NumberText(const char* field, const char* lineEnd) {
+  const char* p = field;
+  while (p < lineEnd && *p == ' ') ++p;
+  const char* start = p;
+  if (p < lineEnd && (*p == '+' || *p == '-')) ++p;
+  while (p < lineEnd && *p >= '0' && *p <= '9') ++p;
+  std::size_t length = static_cast<std::size_t>(p - start);
+  if (length > 24) return std::string(start, 24) + "...";
+  return std::string(start, length);
+}
+
+// A fault found in one line: the 1-based field and what is wrong there.
+struct LineFault {
+  int field = 0;  // 0: no fault
+  std::string reason;
+};
+
+// Repeat lengths or rests: the first locus field of every locus must fit 32 bits.
+LineFault CheckRepeatLine(const char* line, const char* end, long loci, int columnFormat,
+                          const char* what) {
+  LineFault fault;
+  const char* pos = line;
+  for (int i = 0; i < 3; ++i) qvl::SkipField(pos, end);
+  int field = 4;
+  for (long locus = 1; locus <= loci; ++locus, field += columnFormat) {
+    const char* start = pos;
+    bool overflow = false;
+    qvl::ParseIntField(pos, end, overflow);
+    if (overflow) {
+      fault.field = field;
+      fault.reason = std::string(what) + " \"" + NumberText(start, end) + "\" of locus " +
+                     std::to_string(locus) + " does not fit in 32 bits";
+      return fault;
+    }
+    for (int c = 1; c < columnFormat; ++c) qvl::SkipField(pos, end);
+  }
+  return fault;
+}
+
+// Locus names of the name line: none may be longer than kMaxNameLength
+// (after removing one trailing control character).
+LineFault CheckNameLine(const char* line, const char* end, long loci, int columnFormat) {
+  LineFault fault;
+  const char* pos = line;
+  for (int i = 0; i < 3; ++i) qvl::SkipField(pos, end);
+  int field = 4;
+  for (long n = 0; n < loci * columnFormat && pos < end; ++n, ++field) {
+    const char* start = pos;
+    const void* tab = std::memchr(start, '\t', static_cast<std::size_t>(end - start));
+    const char* stop = tab ? static_cast<const char*>(tab) : end;
+    pos = stop < end ? stop + 1 : end;
+    std::size_t length = static_cast<std::size_t>(stop - start);
+    if (length > 0 && (static_cast<unsigned char>(stop[-1]) < 0x20 || stop[-1] == 0x7f)) --length;
+    if (length > qvl::kMaxNameLength) {
+      fault.field = field;
+      fault.reason = "locus name of " + std::to_string(length) + " characters (at most " +
+                     std::to_string(qvl::kMaxNameLength) + " allowed)";
+      return fault;
+    }
+  }
+  return fault;
+}
+
+// Group number and allele sizes of one data line must fit their 32-bit fields.
+LineFault CheckDataLine(const char* line, const char* end, long loci, int columnFormat) {
+  LineFault fault;
+  const char* pos = line;
+  qvl::SkipField(pos, end);
+  qvl::SkipField(pos, end);
+  const char* start = pos;
+  bool overflow = false;
+  qvl::ParseGroupField(pos, end, overflow);
+  if (overflow) {
+    fault.field = 3;
+    fault.reason = "group number \"" + NumberText(start, end) + "\" does not fit in 30 bits (" +
+                   std::to_string(qvl::kMinGroup) + " to " + std::to_string(qvl::kMaxGroup) + ")";
+    return fault;
+  }
+  long fields = loci * columnFormat;
+  for (long n = 0; n < fields && pos < end; ++n) {
+    start = pos;
+    qvl::ParseIntField(pos, end, overflow);
+    if (overflow) {
+      fault.field = static_cast<int>(4 + n);
+      fault.reason = "allele size \"" + NumberText(start, end) + "\" of locus " +
+                     std::to_string(n / columnFormat + 1) + " does not fit in 32 bits";
+      return fault;
+    }
+  }
+  return fault;
+}
+
+// Fetches the next line; reports a line that is too long or a read error.
+// Returns 0 with a line, 0 with `end` set at the end of the file, or the
+// rejection result.
+int NextLine(LineWindow& window, const std::string& fileName, bool& end) {
+  end = false;
+  switch (window.Next()) {
+    case LineWindow::Status::Line:
+      return 0;
+    case LineWindow::Status::End:
+      end = true;
+      return 0;
+    case LineWindow::Status::TooLong:
+      Reject(fileName, window.lineNumber(), "the line is %zu bytes or longer (lines must be shorter)",
+             qvl::kReadWindow);
+      return qvl::kCheckLineTooLong;
+    case LineWindow::Status::ReadError:
+      break;
+  }
+  Reject(fileName, 0, "the file cannot be read");
+  return qvl::kCheckReadError;
+}
+
+}  // namespace
+
+int AnalyseDataObj::CheckDataFile(std::FILE* file) {
+  if (file == nullptr) return qvl::kCheckNoFile;
+  if (DataSet) AUSGABE(17, nullptr);
+  DataSet = std::make_unique<Datensatz>();
+  const std::string& name = DataFileName;
+
+  LineWindow window(file);
+  if (!window.Start()) {
+    if (window.readError()) {
+      Reject(name, 0, "the file cannot be read");
+      return qvl::kCheckReadError;
+    }
+    Reject(name, 0, "the file is empty");
+    return qvl::kCheckEmpty;
+  }
+
+  // Line 1: the format digit, then the fields that give the number of loci.
+  LineWindow::Status status = window.Next();
+  if (status == LineWindow::Status::ReadError) {
+    Reject(name, 0, "the file cannot be read");
+    return qvl::kCheckReadError;
+  }
+  char digit = window.length() > 0 ? window.begin()[0] : '\0';
+  if (digit != '1' && digit != '2') {
+    Reject(name, 1, "the first character must be \"1\" or \"2\" (allele columns per locus)");
+    return qvl::kCheckFormat;
+  }
+  ColumnFormat = static_cast<std::int8_t>(digit - '0');
+  int columnFormat = ColumnFormat;
+  if (status == LineWindow::Status::TooLong || !window.hadLineEnd()) {
+    std::printf("Error to detect NEWLINE\n");
+    Reject(name, 1, "no line end within the first %zu bytes", qvl::kReadWindow);
+    return qvl::kCheckFormat;
+  }
+  long fields = 1;
+  for (const char* p = window.begin(); p < window.end(); ++p)
+    if (*p == '\t') ++fields;
+  long loci = (fields - 3) / columnFormat;
+  // Line 1 holds the repeat lengths when the header has three lines; its
+  // fields are checked now, while the line is in the window.
+  LineFault line1 = CheckRepeatLine(window.begin(), window.end(), loci, columnFormat, "repeat length");
+
+  // Line 2: repeat rests (three header lines) or locus names (two).
+  bool end = false;
+  int result = NextLine(window, name, end);
+  if (result != 0) return result;
+  if (end) {
+    Reject(name, 0, "the file ends after line 1, before its first data line");
+    return qvl::kCheckNoData;
+  }
+  LineFault line2Repeat = CheckRepeatLine(window.begin(), window.end(), loci, columnFormat, "repeat rest");
+  LineFault line2Names = CheckNameLine(window.begin(), window.end(), loci, columnFormat);
+
+  // Line 3 decides the header: three lines exactly when it begins with a tab.
+  result = NextLine(window, name, end);
+  if (result != 0) return result;
+  int headerLines = 2;
+  LineFault line3Names;
+  if (!end && window.length() > 0 && window.begin()[0] == '\t') {
+    line3Names = CheckNameLine(window.begin(), window.end(), loci, columnFormat);
+    result = NextLine(window, name, end);
+    if (result != 0) return result;
+    if (!end && window.length() > 0 && window.begin()[0] == '\t') {
+      Reject(name, 4, "lines 3 and 4 both begin with a tab (at most three header lines)");
+      return qvl::kCheckHeader;
+    }
+    headerLines = 3;
+  }
+  HeaderLines = headerLines;
+  LeadingColumns = 3;
+
+  if (loci < 1) {
+    Reject(name, 1, "%ld fields give no locus column (three leading fields, then %d per locus)", fields,
+           columnFormat);
+    return qvl::kCheckNoLoci;
+  }
+  LociCount = static_cast<int>(loci);
+  if (qvl::LociExceedWindow(loci, columnFormat)) {
+    AUSGABE(60, nullptr);
+    Reject(name, 1, "%ld loci are too many for one read window of %zu bytes", loci, qvl::kReadWindow);
+    return qvl::kCheckWindow;
+  }
+  if (DataSet->init(LociCount) != LociCount) {
+    Reject(name, 0, "the data set could not hold %d loci", LociCount);
+    return qvl::kCheckLoci;
+  }
+  const std::pair<long, LineFault*> headerFaults[] = {
+      {1, headerLines == 3 ? &line1 : nullptr},
+      {2, headerLines == 3 ? &line2Repeat : &line2Names},
+      {3, headerLines == 3 ? &line3Names : nullptr}};
+  for (const auto& [line, fault] : headerFaults) {
+    if (fault == nullptr || fault->field == 0) continue;
+    Reject(name, line, "field %d: %s", fault->field, fault->reason.c_str());
+    return fault == &line2Names || fault == &line3Names ? qvl::kCheckNameTooLong : qvl::kCheckNumberRange;
+  }
+
+  // Population scan: runs of data lines with the same population name.
+  std::vector<std::pair<std::string, long>> runs;
+  const long maxRows = (INT_MAX - 2) / columnFormat;
+  for (; !end; result = NextLine(window, name, end)) {
+    if (result != 0) return result;
+    if (end) break;
+    if (window.length() == 0) continue;  // an empty line is no individual
+    const char* line = window.begin();
+    const char* lineEnd = window.end();
+    const void* tab = std::memchr(line, '\t', window.length());
+    std::size_t nameLength = static_cast<std::size_t>((tab ? static_cast<const char*>(tab) : lineEnd) - line);
+    if (nameLength > qvl::kMaxNameLength) {
+      Reject(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
+             nameLength, qvl::kMaxNameLength);
+      return qvl::kCheckNameTooLong;
+    }
+    LineFault fault = CheckDataLine(line, lineEnd, loci, columnFormat);
+    if (fault.field != 0) {
+      Reject(name, window.lineNumber(), "field %d: %s", fault.field, fault.reason.c_str());
+      return qvl::kCheckNumberRange;
+    }
+    if (runs.empty() || runs.back().first.compare(0, std::string::npos, line, nameLength) != 0)
+      runs.emplace_back(std::string(line, nameLength), 0);
+    if (++runs.back().second > maxRows) {
+      Reject(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
+             runs.back().first.c_str(), maxRows);
+      return qvl::kCheckTooManyRows;
+    }
+  }
+  if (runs.empty()) {
+    Reject(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);
+    return qvl::kCheckNoData;
+  }
+
+  long largest = 0;
+  for (const auto& [population, individuals] : runs) {
+    DataSet->AddPopulation(population.c_str(), static_cast<int>(individuals * columnFormat + 2));
+    if (individuals > largest) largest = individuals;
+  }
+  MaxChromosomes = static_cast<int>(columnFormat * largest);
+  PopulationCount = static_cast<int>(runs.size());
+  return qvl::kCheckAccepted;
+}

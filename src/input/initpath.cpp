@@ -1,0 +1,99 @@
+// The numbered result folder of a load: "NAME_QVLresultNN" beside the data
+// file (or in the working folder for a bare name), made the working folder,
+// with a fresh run log "QVL.log" in it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+
+namespace {
+
+// Longest absolute path the program builds.
+constexpr std::size_t kMaxPath = 4096;
+// Longest base name kept (the second half of the historic name buffer).
+constexpr std::size_t kMaxBaseName = 1023;
+
+// The current working folder, or "" when it cannot be determined or is longer than kMaxPath.
+std::string WorkingFolder() {
+  char buffer[kMaxPath + 1];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return std::string();
+  return std::string(buffer);
+}
+
+void ReportTooLong(const std::string& what) {
+  std::printf("\n!! ERROR The path of the result folder is longer than %zu characters ERROR !!\n", kMaxPath);
+  std::printf("%s\n", what.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int AnalyseDataObj::InitPath() {
+  const std::string cwd = WorkingFolder();
+  if (cwd.empty()) {
+    std::printf("\n!! ERROR Can't determine the working folder (or its path is longer than %zu characters) ERROR !!\n",
+                kMaxPath);
+    std::fflush(stdout);
+    return 1;
+  }
+
+  std::string stem;        // result folder path without the counter
+  std::string returnTo;    // the folder to return to
+  std::string baseName;    // the name without its folder part
+  const std::size_t slash = DataFileName.rfind('/');
+  if (slash == std::string::npos) {
+    stem = cwd + "/" + DataFileName + "_QVLresult";
+    returnTo = cwd;
+    baseName = DataFileName;
+  } else {
+    // A name with a folder part is made absolute once, against the working
+    // folder of the first load, so that later result folders of the same
+    // data land beside the same file.
+    if (DataFileAbsolute.empty()) {
+      DataFileAbsolute = DataFileName[0] == '/' ? DataFileName : cwd + "/" + DataFileName;
+    }
+    const std::size_t absSlash = DataFileAbsolute.rfind('/');
+    stem = DataFileAbsolute + "_QVLresult";
+    returnTo = absSlash == 0 ? std::string("/") : DataFileAbsolute.substr(0, absSlash);
+    baseName = DataFileAbsolute.substr(absSlash + 1);
+  }
+  if (baseName.size() > kMaxBaseName) baseName.resize(kMaxBaseName);
+
+  // Creating the folder is what claims a counter: an existing folder is
+  // never reused, whoever made it.
+  std::string path;
+  for (unsigned long counter = 0;; ++counter) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2lu", counter);
+    path = stem + number;
+    if (path.size() > kMaxPath) {
+      ReportTooLong(path.substr(0, 200) + "...");
+      return 1;
+    }
+    if (mkdir(path.c_str(), 0777) == 0) break;
+    if (errno != EEXIST) {
+      // Any other failure ends the search; nothing was created.
+      std::printf("\nCan't create the result folder %s: %s\n", path.c_str(), std::strerror(errno));
+      AUSGABE(14, nullptr);
+      return 1;
+    }
+  }
+
+  if (chdir(path.c_str()) != 0) {
+    AUSGABE(14, nullptr);
+    return 1;
+  }
+
+  ResultFolderPath = path;
+  DataFolderPath = returnTo;
+  DataFileBaseName = baseName;
+  RunLog.Close();
+  RunLog = FileHandle::Open("QVL.log", "wb");
+  return 0;
+}
