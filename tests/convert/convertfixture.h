@@ -28,8 +28,9 @@ class LoadedData {
     checkResult = obj.CheckDataFile(file);
     if (checkResult == 0) readResult = obj.GetDataFile(file);
     std::fclose(file);
-    obj.RunLog = FileHandle::Open("QVL.log", "wb");
     obj.CountAllels();
+    // The log starts after counting, so that it shows only the steps under test.
+    obj.RunLog = FileHandle::Open("QVL.log", "wb");
   }
   bool ok() const { return checkResult == 0 && readResult == 0; }
 

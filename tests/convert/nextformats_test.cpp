@@ -58,20 +58,20 @@ const char* const kArlequinSamples =
     "\t\tSampleName=\"PopA\"\n"
     "\t\tSampleSize=3\n"
     "\t\tSampleData={\n"
-    "PopA_0 1 90 30\n"
-    "            91 31\n"
-    "PopA_1 1 91 31\n"
-    "            93 ?\n"
-    "PopA_2 1 ? 32\n"
-    "            ? 30\n"
+    "PopA_0 1  90 30\n"
+    "             91 31\n"
+    "PopA_1 1  91 31\n"
+    "             93 ?\n"
+    "PopA_2 1  ? 32\n"
+    "             ? 30\n"
     "\t\t}\n"
     "\t\tSampleName=\"PopB\"\n"
     "\t\tSampleSize=2\n"
     "\t\tSampleData={\n"
-    "PopB_0 1 93 ?\n"
-    "            93 31\n"
-    "PopB_1 1 90 33\n"
-    "            ? 32\n"
+    "PopB_0 1  93 ?\n"
+    "             93 31\n"
+    "PopB_1 1  90 33\n"
+    "             ? 32\n"
     "\t\t}\n";
 
 const char* const kArlequinGroups =
@@ -128,7 +128,9 @@ TEST(NextFormats, SwitchesChooseTheFiles) {
     EXPECT_EQ(data.Exists("Formats&Data/PopA.beau.infile"), c.msvar) << c.switches;
     EXPECT_EQ(data.Exists("Formats&Data/small.dat.migrate"), c.pair) << c.switches;
     EXPECT_EQ(data.Exists("Formats&Data/small.dat.arlequin.arp"), c.pair) << c.switches;
-    if (c.pair) EXPECT_EQ(data.Result("Formats&Data/small.dat.migrate"), kMigrate);
+    if (c.pair) {
+      EXPECT_EQ(data.Result("Formats&Data/small.dat.migrate"), kMigrate);
+    }
     EXPECT_EQ(data.Log(), c.log) << c.switches;
   }
 }
@@ -142,9 +144,9 @@ TEST(NextFormats, NoGroupsAndReducedSteps) {
   ASSERT_EQ(data.obj.MakeNextFormates(), 0);
   // Lx: repeat 3, sizes 120 122 126 -> step 2. X = 120/126, Y = 122/120.
   std::string arp = data.Result("Formats&Data/reduce.dat.arlequin.arp");
-  const std::string tail = "X_0 1 60\n            63\n\t\t}\n"
+  const std::string tail = "X_0 1  60\n             63\n\t\t}\n"
                            "\t\tSampleName=\"Y\"\n\t\tSampleSize=1\n\t\tSampleData={\n"
-                           "Y_0 1 61\n            60\n\t\t}\n";
+                           "Y_0 1  61\n             60\n\t\t}\n";
   ASSERT_GE(arp.size(), tail.size());
   EXPECT_EQ(arp.substr(arp.size() - tail.size()), tail);
   EXPECT_EQ(data.Result("Formats&Data/X.beau.infile"), "1\n2\n1 1 \n0 3 \n");

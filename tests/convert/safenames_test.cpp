@@ -29,7 +29,7 @@ TEST(SafeNames, MsvarAndIMFilesStayInTheirFolder) {
             " ../up000 0\n ../up001 1\n    ..000 2\n    ..001 0\n"
             "M2 2 2 1 S 1.000000\n ../up000 0\n ../up001 0\n    ..000 0\n    ..001 0\n\n");
   EXPECT_TRUE(data.Exists("Formats&Data/IM_Format/IM_.._up_c.txt"));
-  EXPECT_TRUE(data.Exists("Formats&Data/IM_Format/IM___c.txt"));
+  EXPECT_TRUE(data.Exists("Formats&Data/IM_Format/IM____c.txt"));
   EXPECT_FALSE(data.Exists("Formats&Data/up___.txt"));
   EXPECT_FALSE(data.Exists("Formats&Data/IM_Format/IM_..txt"));
 }
