@@ -204,3 +204,23 @@ TEST(CommandLineRun, MissingIMFileOnlyWarns) {
 }
 
 }  // namespace
+
+namespace {
+
+// -seed N fixes the seed of the randomised analyses: the same seed gives the
+// same permutation p-values, another seed other ones.
+TEST(CommandLineRun, SeedMakesPermutationsRepeatable) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  for (const char* seed : {"11", "11", "12"}) {
+    qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-seed", seed, "-fst", "pairwise", "n=100"}, dir.path());
+    ASSERT_EQ(r.status, 1) << r.output;
+  }
+  const std::string file = "/F-Statistic/FST_WC84-pValue.xls";
+  const std::string first = qvltest::ReadFile(dir.file("cats.dat_QVLresult00" + file));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(qvltest::ReadFile(dir.file("cats.dat_QVLresult01" + file)), first);
+  EXPECT_NE(qvltest::ReadFile(dir.file("cats.dat_QVLresult02" + file)), first);
+}
+
+}  // namespace
