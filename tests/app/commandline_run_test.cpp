@@ -203,6 +203,16 @@ TEST(CommandLineRun, MissingIMFileOnlyWarns) {
   EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"small.dat_QVLresult00"});
 }
 
+// The IM file is named relative to the starting folder, like the data file.
+TEST(CommandLineRun, IMFileIsOpenedBesideTheDataFile) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  CopyFixture("small_im.txt", dir.path(), "im.txt");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim:im.txt", "-format", "im"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("IM-Format-Helper-File"), std::string::npos) << r.output;
+}
+
 }  // namespace
 
 namespace {
