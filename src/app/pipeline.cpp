@@ -26,6 +26,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //      MakeIMFormat();      IM files
   //    Each analysis adds its call here, in this order, when it exists.
   CountAllels();
+  Uebersicht();
+  GenErrorReport();
+  TABAusgabe();
+  GruppenAusgabe();
   MakeGenePop();
   MakeNextFormates();
   MakeIMFormat();
