@@ -15,8 +15,11 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   }
   if (RunLog) WriteDataLog(bootstraps, permutations);
 
-  // 2. Always called, each once, in this order:
-  //      CountAllels();       allele counts and frequencies
+  // 2. Always called, each once, in this order; each consults its own
+  //    switches: allele counts and frequencies, overview sheet (with random
+  //    discarding and Gst), error report, tabular summary, group results,
+  //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
+  CountAllels();       allele counts and frequencies
   //      Uebersicht();        overview sheet (random discarding, Gst)
   //      GenErrorReport();    error report
   //      TABAusgabe();        tabular summary
