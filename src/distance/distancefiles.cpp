@@ -39,8 +39,11 @@ void AppendFixed(std::string& out, double v, int width, int decimals) {
         intPart /= 10;
       } while (intPart != 0);
       if (std::signbit(v)) digits[len++] = '-';
-      for (int pad = len; pad < width; ++pad) out.push_back(' ');
-      while (len > 0) out.push_back(digits[--len]);
+      char text[48];
+      int at = 0;
+      for (int pad = len; pad < width; ++pad) text[at++] = ' ';
+      while (len > 0) text[at++] = digits[--len];
+      out.append(text, static_cast<std::size_t>(at));
       return;
     }
   }

@@ -145,8 +145,10 @@ void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int pa
   const __m128i zero = _mm_setzero_si128();
   for (int from = 0; from < count; from += 8 * kChunk) {
     const int to = from + 8 * kChunk < count ? from + 8 * kChunk : count;
-    __m128i nE = zero, sA = zero, sU = zero, sS4 = zero, sK4 = zero, nDs = zero, sDsK4 = zero, sJa = zero,
-            sJb = zero, sHalf = zero, sRoot = zero, sC0 = zero, sC1 = zero, nMeans = zero;
+    // Shared alleles split by class pair: X heterozygote pairs, Y pairs of
+    // single alleles, Z mixed pairs; A, 4S, 4K and Q follow from them.
+    __m128i nE = zero, sX = zero, sY = zero, sZ = zero, sU = zero, nDs = zero, sDsK4 = zero, sJa = zero,
+            sJb = zero, sC0 = zero, sC1 = zero, nMeans = zero;
     __m128i dad32 = zero, dmu64 = zero;
     for (int d = from; d < to; d += 8) {
       const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + d));
@@ -168,27 +170,28 @@ void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int pa
       const __m128i hh = _mm_and_si128(hetA, hetB);
       const __m128i ss = _mm_andnot_si128(_mm_or_si128(hetA, hetB), n);
       const __m128i mixed = _mm_andnot_si128(_mm_or_si128(hh, ss), n);
+      // A single allele is stored twice: any equal comparison is one shared allele.
       const __m128i any = _mm_and_si128(_mm_cmpgt_epi16(raw, zero), one);
-      const __m128i A = _mm_and_si128(n, _mm_or_si128(_mm_and_si128(hh, raw), _mm_andnot_si128(hh, any)));
-      const __m128i A2 = _mm_add_epi16(A, A);
-      const __m128i A4 = _mm_add_epi16(A2, A2);
+      const __m128i X = _mm_and_si128(hh, raw);
+      const __m128i Y = _mm_and_si128(ss, any);
+      const __m128i Z = _mm_and_si128(mixed, any);
+      const __m128i A = _mm_or_si128(X, _mm_or_si128(Y, Z));
 
       nE = _mm_add_epi16(nE, _mm_and_si128(n, one));
-      sA = _mm_add_epi16(sA, A);
+      sX = _mm_add_epi16(sX, X);
+      sY = _mm_add_epi16(sY, Y);
+      sZ = _mm_add_epi16(sZ, Z);
       // U = alleles of both (1 or 2 each) minus the shared ones.
       const __m128i alleles = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(one, one), hetA), hetB);
       sU = _mm_add_epi16(sU, _mm_and_si128(n, _mm_sub_epi16(alleles, A)));
-      sS4 = _mm_add_epi16(sS4, _mm_add_epi16(A2, _mm_and_si128(ss, A2)));
-      const __m128i K4 =
-          _mm_or_si128(_mm_and_si128(hh, A), _mm_or_si128(_mm_and_si128(ss, A4), _mm_and_si128(mixed, A2)));
-      sK4 = _mm_add_epi16(sK4, K4);
-      sHalf = _mm_add_epi16(sHalf, _mm_or_si128(_mm_and_si128(hh, A), _mm_and_si128(ss, A2)));
-      sRoot = _mm_add_epi16(sRoot, _mm_and_si128(mixed, A));
       sC0 = _mm_add_epi16(sC0, _mm_and_si128(_mm_and_si128(n, _mm_cmpeq_epi16(A, zero)), one));
-      sC1 = _mm_add_epi16(sC1, _mm_and_si128(_mm_and_si128(hh, _mm_cmpeq_epi16(A, one)), one));
+      sC1 = _mm_add_epi16(sC1, _mm_and_si128(_mm_cmpeq_epi16(X, one), one));
 
       const __m128i ds = _mm_and_si128(Mask(fa, kTwo), Mask(fb, kTwo));
       nDs = _mm_add_epi16(nDs, _mm_and_si128(ds, one));
+      // 4K: X + 4Y + 2Z.
+      const __m128i Y2 = _mm_add_epi16(Y, Y);
+      const __m128i K4 = _mm_add_epi16(X, _mm_add_epi16(_mm_add_epi16(Y2, Y2), _mm_add_epi16(Z, Z)));
       sDsK4 = _mm_add_epi16(sDsK4, _mm_and_si128(ds, K4));
       sJa = _mm_add_epi16(sJa, _mm_and_si128(_mm_and_si128(ds, Mask(fa, kHom)), one));
       sJb = _mm_add_epi16(sJb, _mm_and_si128(_mm_and_si128(ds, Mask(fb, kHom)), one));
@@ -204,17 +207,18 @@ void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int pa
       dmu64 = _mm_add_epi64(dmu64, _mm_unpacklo_epi32(squares, zero));
       dmu64 = _mm_add_epi64(dmu64, _mm_unpackhi_epi32(squares, zero));
     }
+    const std::int64_t x = Lanes16(sX), y = Lanes16(sY), z = Lanes16(sZ);
     c.eligible += Lanes16(nE);
-    c.A += Lanes16(sA);
+    c.A += x + y + z;
     c.U += Lanes16(sU);
-    c.S4 += Lanes16(sS4);
-    c.K4 += Lanes16(sK4);
+    c.S4 += 2 * (x + y + z) + 2 * y;
+    c.K4 += x + 4 * y + 2 * z;
     c.ds += Lanes16(nDs);
     c.dsK4 += Lanes16(sDsK4);
     c.jxa += Lanes16(sJa);
     c.jxb += Lanes16(sJb);
-    c.halfQ += Lanes16(sHalf);
-    c.rootQ += Lanes16(sRoot);
+    c.halfQ += x + 2 * y;
+    c.rootQ += z;
     c.chordZero += Lanes16(sC0);
     c.chordHalf += Lanes16(sC1);
     c.means += Lanes16(nMeans);
