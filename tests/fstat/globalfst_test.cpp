@@ -274,6 +274,29 @@ TEST(GlobalFstProgram, PrintsTheReferenceValues) {
   }
 }
 
+// The hand-computed data set of HandComputedComponents as a two-column
+// data file, read by the program's own reader.
+TEST(GlobalFstProgram, HandDataSetThroughTheReader) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("hand3.dat"), qvltest::ReadFile(qvltest::DataPath("fstat/b/hand3.dat")));
+  qvltest::RunQvl({"-i", "hand3.dat", "-fst", "n=0"}, dir.path());
+  const std::string u = "-32767.000000";
+  EXPECT_EQ("Global Fst of Datafile: hand3.dat\n\n"
+            "global Fst over all loci:\t0.750000\nglobal Fit over all loci:\t0.500000\n"
+            "global Fis over all loci:\t-1.000000\nGst over all loci:\t0.571429\n"
+            "Gst' over all loci:\t0.742857\n"
+            "Locus: L1  /  L1b\n"
+            "L1\tglobal Fst:\t0.750000\nL1\tglobal Fit: \t0.500000\nL1\tglobal Fis: \t-1.000000\n"
+            "L1\tGst:\t0.666667\nL1\tGst':\t0.866667\n"
+            "Locus: L2  /  L2b\n"
+            "L2\tglobal Fst:\t" + u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u +
+                "\nL2\tGst:\t" + u + "\nL2\tGst':\t" + u + "\n"
+                "Locus: L3  /  L3b\n"
+                "L3\tglobal Fst:\t" + u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u +
+                "\nL3\tGst:\t0.400000\nL3\tGst':\t0.520000\n",
+            qvltest::ReadFile(dir.file("hand3.dat_QVLresult00/F-Statistic/GlobFst.xls")));
+}
+
 TEST(GlobalFstProgram, FixedSeedGivesTheSameFile) {
   const std::string first = RunGlobal("nancycats", {"n=200", "-seed", "7"});
   const std::string second = RunGlobal("nancycats", {"n=200", "-seed", "7"});
