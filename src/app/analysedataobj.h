@@ -143,6 +143,16 @@ class AnalyseDataObj {
 
   // Private helpers of the analyses are declared below, each subsystem in its own block.
   // ---- descriptive statistics helpers ----
+  // Builds PopCounts (CountAllels) unless they hold one row per population
+  // plus the pool; false when there is no data set.
+  bool EnsurePopCounts();
+  // Writes the locus-name header of a table: the names, and for two-column
+  // data a second line with the second names (stats/statstables.cpp).
+  void WriteLocusHeader(std::FILE* file) const;
+  // Writes a row label: "Total\t" for row 0, else the population name and a tab.
+  void WriteRowLabel(std::FILE* file, int row) const;
+  // True for data with two columns per locus.
+  bool TwoColumnData() const { return ColumnFormat == 2; }
   // ---- distance helpers ----
   // Replicate loop of the population distances (distance/popdistance.cpp):
   // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters

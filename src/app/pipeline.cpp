@@ -26,6 +26,13 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //      MakeIMFormat();      IM files
   //    Each analysis adds its call here, in this order, when it exists.
   CountAllels();
+  Uebersicht();
+  GenErrorReport();
+  TABAusgabe();
+  GruppenAusgabe();
+  MakeGenePop();
+  MakeNextFormates();
+  MakeIMFormat();
 
   // 3. No bootstraps at all switches off population and individual distances.
   if (bootstraps == 0) Settings.PopDistFlags = 0;
@@ -44,7 +51,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   }
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {
-    // CalcHetRange();
+    CalcHetRange();
   }
   return 0;
 }

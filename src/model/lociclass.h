@@ -146,7 +146,7 @@ class LociObj {
   int isHaploid(int p, int k) const;
   int GetGroupNummer(int p, int k) const;
   int TestGroup(int g) const;
-  // Copy of population p's name; empty when p is out of range (see HasPop).
+  // Copy of population p's name; empty when p is out of range.
   std::string GetPopName(int p) const;
   std::string GetLociName() const { return name; }
   // Second name; empty when none was set (HasName2 tells).
