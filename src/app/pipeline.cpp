@@ -11,7 +11,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //    created) in the working folder.
   if (!RunLog) {
     RunLog = FileHandle::Open("QVL.log", "ab");
-    if (!RunLog) RunLog = FileHandle::Open("QVL.log", "wb");
+    if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
   }
   if (RunLog) WriteDataLog(bootstraps, permutations);
 
