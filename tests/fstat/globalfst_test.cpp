@@ -234,3 +234,74 @@ TEST_P(GlobalFstReference, AgreesWithWeirCockerham) {
 INSTANTIATE_TEST_SUITE_P(RealData, GlobalFstReference, ::testing::Values("nancycats", "swallowtails"));
 
 }  // namespace
+
+namespace {
+
+// The whole program on a copy of the data: "GlobFst.xls" prints the
+// reference values rounded to six decimals, and a fixed seed gives the same
+// file twice.
+std::string RunGlobal(const std::string& name, const std::vector<std::string>& extra) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file(name + ".dat"), qvltest::ReadFile(qvltest::ExamplePath(name + ".dat")));
+  std::vector<std::string> args = {"-i", name + ".dat", "-fst"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  qvltest::RunResult run = qvltest::RunQvl(args, dir.path());
+  EXPECT_NE(-1, run.status);
+  return qvltest::ReadFile(dir.file(name + ".dat_QVLresult00/F-Statistic/GlobFst.xls"));
+}
+
+std::string Printed(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", v);
+  return buf;
+}
+
+TEST(GlobalFstProgram, PrintsTheReferenceValues) {
+  for (const std::string name : {"nancycats", "swallowtails"}) {
+    const std::string file = RunGlobal(name, {"n=0"});
+    ASSERT_FALSE(file.empty()) << name;
+    const auto ref = ReadReference(qvltest::ExamplePath("reference/" + name + ".wc84_global.tsv"));
+    const RefRow& all = ref.at("ALL_sum_over_loci");
+    EXPECT_NE(std::string::npos, file.find("global Fst over all loci:\t" + Printed(all.fst) + "\n")) << name;
+    EXPECT_NE(std::string::npos, file.find("global Fit over all loci:\t" + Printed(all.fit) + "\n")) << name;
+    EXPECT_NE(std::string::npos, file.find("global Fis over all loci:\t" + Printed(all.fis) + "\n")) << name;
+    for (const auto& [locus, r] : ref) {
+      if (locus.rfind("ALL_", 0) == 0) continue;
+      EXPECT_NE(std::string::npos, file.find(locus + "\tglobal Fst:\t" + Printed(r.fst) + "\n")) << locus;
+      EXPECT_NE(std::string::npos, file.find(locus + "\tglobal Fit: \t" + Printed(r.fit) + "\n")) << locus;
+      EXPECT_NE(std::string::npos, file.find(locus + "\tglobal Fis: \t" + Printed(r.fis) + "\n")) << locus;
+    }
+  }
+}
+
+// The hand-computed data set of HandComputedComponents as a two-column
+// data file, read by the program's own reader.
+TEST(GlobalFstProgram, HandDataSetThroughTheReader) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("hand3.dat"), qvltest::ReadFile(qvltest::DataPath("fstat/b/hand3.dat")));
+  qvltest::RunQvl({"-i", "hand3.dat", "-fst", "n=0"}, dir.path());
+  const std::string u = "-32767.000000";
+  EXPECT_EQ("Global Fst of Datafile: hand3.dat\n\n"
+            "global Fst over all loci:\t0.750000\nglobal Fit over all loci:\t0.500000\n"
+            "global Fis over all loci:\t-1.000000\nGst over all loci:\t0.571429\n"
+            "Gst' over all loci:\t0.742857\n"
+            "Locus: L1  /  L1b\n"
+            "L1\tglobal Fst:\t0.750000\nL1\tglobal Fit: \t0.500000\nL1\tglobal Fis: \t-1.000000\n"
+            "L1\tGst:\t0.666667\nL1\tGst':\t0.866667\n"
+            "Locus: L2  /  L2b\n"
+            "L2\tglobal Fst:\t" + u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u +
+                "\nL2\tGst:\t" + u + "\nL2\tGst':\t" + u + "\n"
+                "Locus: L3  /  L3b\n"
+                "L3\tglobal Fst:\t" + u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u +
+                "\nL3\tGst:\t0.400000\nL3\tGst':\t0.520000\n",
+            qvltest::ReadFile(dir.file("hand3.dat_QVLresult00/F-Statistic/GlobFst.xls")));
+}
+
+TEST(GlobalFstProgram, FixedSeedGivesTheSameFile) {
+  const std::string first = RunGlobal("nancycats", {"n=200", "-seed", "7"});
+  const std::string second = RunGlobal("nancycats", {"n=200", "-seed", "7"});
+  ASSERT_NE(std::string::npos, first.find("Number of permutations is: 200\n"));
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
