@@ -84,4 +84,30 @@ TEST(MemoryLimit, IndividualDistancesWithinTheLimitRun) {
   EXPECT_FALSE(qvltest::ReadFile(dir.file("many.dat_QVLresult00/Distance_data/POSA_Ind.txt")).empty());
 }
 
+// Very many populations (one individual each): the population distances,
+// the pairwise F-statistics and F-beta all need square tables of every
+// population pair and are skipped above the limit; the global F-statistics
+// still run.
+TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
+  for (int i = 0; i < 600; ++i)
+    text += "P" + std::to_string(i) + "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
+  qvltest::WriteFile(dir.file("pops.dat"), text);
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1");
+
+  const qvltest::RunResult run = qvltest::RunQvl(
+      {"-i", "pops.dat", "-dist", "population", "POSA", "-fst", "global", "pairwise", "beta", "n=2", "-seed", "7"},
+      dir.path());
+  EXPECT_EQ(run.status, 255) << run.output;
+  for (const char* what : {"The distance tables of 600 samples would need", "The pairwise F-statistics tables would need",
+                           "The F-beta table would need"})
+    EXPECT_NE(run.output.find(what), std::string::npos) << what << "\n" << run.output;
+  const std::string result = dir.file("pops.dat_QVLresult00/");
+  EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/FST_WC84.txt"));
+  EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/Beta_POP.xls"));
+  EXPECT_FALSE(qvltest::ReadFile(result + "F-Statistic/GlobFst.xls").empty());
+}
+
 }  // namespace
