@@ -42,7 +42,8 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
   lines.oneColumn2.clear();
   lines.struct1.clear();
   lines.struct2.clear();
-  if (numLoci < 1 || p < 1 || p > loci[0].numPops) return line;
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p))
+    return line;
 
   const std::string name = loci[0].popNames[static_cast<std::size_t>(p - 1)];
   const int e1 = 2 * j;
@@ -65,8 +66,13 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
 
   for (int l = 0; l < numLoci; ++l) {
     const LociObj& locus = loci[static_cast<std::size_t>(l)];
-    const int v = locus.GetDataChromosom(p, e1);
-    const int u = locus.GetDataChromosom(p, e2);
+    // Chromosome entries of this individual (both exist: j is below half the count).
+    const ChromosomeArray& alleles = locus.popData[static_cast<std::size_t>(p - 1)];
+    const ChromosomeArray& infos = locus.popInfo[static_cast<std::size_t>(p - 1)];
+    const bool present = e2 < alleles.used && e2 < infos.used;
+    const int v = present ? alleles.entries[static_cast<std::size_t>(e1)] : -1;
+    const int u = present ? alleles.entries[static_cast<std::size_t>(e2)] : -1;
+    const bool inbred = present && (infos.entries[static_cast<std::size_t>(e1)] & 1) != 0;
     int w = 0;
     int d = 0;
     if (static_cast<std::size_t>(l) < pooled.size()) {
@@ -78,7 +84,7 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
     AppendCode(line, w, codeDigits);
     AppendCode(line, d, codeDigits);
 
-    if (!locus.isHaploid(p, e1)) {
+    if (!inbred) {
       lines.genepopRD.push_back(' ');
       AppendCode(lines.genepopRD, w, codeDigits);
       AppendCode(lines.genepopRD, d, codeDigits);

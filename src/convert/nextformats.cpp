@@ -27,12 +27,16 @@ int Datensatz::MakeMigrateLine(int k, int j, int reduce, std::string& migrate,
   arlequin1.clear();
   arlequin2.clear();
   const int p = k + 1;
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p))
+    return 0;
   for (int l = 0; l < numLoci; ++l) {
     const LociObj& locus = loci[static_cast<std::size_t>(l)];
     const int step = static_cast<std::size_t>(l) < steps.size() ? steps[static_cast<std::size_t>(l)] : 1;
     const int q = Divisor(reduce, locus.repeatMotif, step);
-    int a = locus.GetDataChromosom(p, 2 * j);
-    int b = locus.GetDataChromosom(p, 2 * j + 1);
+    const ChromosomeArray& entries = locus.popData[static_cast<std::size_t>(p - 1)];
+    const bool present = 2 * j + 1 < entries.used;
+    int a = present ? entries.entries[static_cast<std::size_t>(2 * j)] : -1;
+    int b = present ? entries.entries[static_cast<std::size_t>(2 * j + 1)] : -1;
     if (a > 0) a /= q;
     if (b > 0) b /= q;
     migrate.push_back(' ');

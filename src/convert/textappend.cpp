@@ -8,6 +8,10 @@ namespace qvl {
 namespace {
 // Writes the decimal digits of v (v >= 0), at least minDigits of them.
 void AppendDigits(std::string& out, unsigned long long v, int minDigits) {
+  if (v < 10 && minDigits <= 1) {
+    out.push_back(static_cast<char>('0' + v));
+    return;
+  }
   char buf[24];
   int n = 0;
   do {
@@ -15,7 +19,20 @@ void AppendDigits(std::string& out, unsigned long long v, int minDigits) {
     v /= 10;
   } while (v != 0);
   while (n < minDigits && n < static_cast<int>(sizeof buf)) buf[n++] = '0';
-  while (n > 0) out.push_back(buf[--n]);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  char* dst = &out[at];
+  while (n > 0) *dst++ = buf[--n];
+}
+
+// Six decimals of a value below one million.
+void AppendSixDigits(std::string& out, unsigned v) {
+  char d[6];
+  for (int i = 5; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  out.append(d, 6);
 }
 }  // namespace
 
@@ -43,7 +60,7 @@ void AppendFixed6(std::string& out, double value) {
       unsigned long long r = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
       AppendDigits(out, r / 1000000ULL, 1);
       out.push_back('.');
-      AppendDigits(out, r % 1000000ULL, 6);
+      AppendSixDigits(out, static_cast<unsigned>(r % 1000000ULL));
       return;
     }
   }
