@@ -7,22 +7,20 @@ namespace qvl {
 
 namespace {
 // Writes the decimal digits of v (v >= 0), at least minDigits of them.
-void AppendDigits(std::string& out, unsigned long long v, int minDigits) {
+inline void AppendDigits(std::string& out, unsigned long long v, int minDigits) {
   if (v < 10 && minDigits <= 1) {
     out.push_back(static_cast<char>('0' + v));
     return;
   }
-  char buf[24];
-  int n = 0;
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p = end;
   do {
-    buf[n++] = static_cast<char>('0' + v % 10);
+    *--p = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (n < minDigits && n < static_cast<int>(sizeof buf)) buf[n++] = '0';
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(n));
-  char* dst = &out[at];
-  while (n > 0) *dst++ = buf[--n];
+  while (end - p < minDigits && p > buf) *--p = '0';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // Six decimals of a value below one million.
