@@ -185,7 +185,9 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     int haploidCopies = 0;
     auto add = [counts, order, &seen, &haploidCopies](std::int32_t value) {
       const int id = value >> 1;
-      if (counts[id]++ == 0) order[seen++] = id;
+      // Branch-free: the id is kept in the order list only on its first copy.
+      order[seen] = id;
+      seen += counts[id]++ == 0;
       haploidCopies += (value & 1) & (id != 0);
     };
     for (int j = 0; j < n; j += 2) {
