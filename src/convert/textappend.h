@@ -1,17 +1,17 @@
-// Fast text building for the large result files of the conversions and the
-// heterozygosity range: appends numbers to a std::string exactly as the
-// matching printf conversion would write them, without a printf call per
-// cell (these files hold millions of cells).
+// The conversions build their large files with the shared text cells, and
+// write the longest lines (one item per locus) in place with PutInt.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "input/textcells.h"
 
 namespace qvl {
 
-// Raw writers for lines built in place: each writes at p and returns the
-// end of what it wrote. The caller provides room (at most 12 characters for
-// an int, `digits` + 1 for a padded one).
+// "%f" (six decimals, rounded exactly as printf rounds).
+inline void AppendFixed6(std::string& out, double value) { AppendFixed(out, value); }
+
+// Raw writers for lines built in place: each writes at p and returns the end
+// of what it wrote. The caller provides room (kMaxIntText characters for an
+// int with at most three minimum digits).
 inline char* PutUnsigned(char* p, unsigned v, int minDigits = 1) {
   char buf[16];
   char* const end = buf + sizeof buf;
@@ -36,14 +36,7 @@ inline char* PutInt(char* p, int v, int minDigits = 1) {
   }
   return PutUnsigned(p, static_cast<unsigned>(v), minDigits);
 }
-// Most characters PutInt writes for an int with up to 3 minimum digits.
+// Most characters PutInt writes for an int with up to three minimum digits.
 constexpr int kMaxIntText = 12;
-
-// "%d"
-void AppendInt(std::string& out, long value);
-// "%.<digits>d": at least `digits` digits, leading zeros (a minus sign in front).
-void AppendZeroPadded(std::string& out, long value, int digits);
-// "%f" (six decimals, rounded exactly as printf rounds).
-void AppendFixed6(std::string& out, double value);
 
 }  // namespace qvl
