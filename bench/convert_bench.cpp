@@ -195,7 +195,7 @@ void BM_HetRangeNoReplicaFiles(benchmark::State& state) {
   }
   l.obj->Settings.HetRangeFlags = flags;
 }
-BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(1000)->Iterations(1);
+BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
 
 // The generator alone: the design draws one value per allele slot, locus
 // and replica, 1.83e9 values for 1,000 replicas of this data set.
