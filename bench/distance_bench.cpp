@@ -30,6 +30,14 @@ double PeakMiB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
 }
 
+// Processor time of the process so far, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -122,9 +130,10 @@ int main(int argc, char** argv) {
   obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
   obj.BootstrapCount = 1;
   start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
   obj.CalcDistancesInd(1);
-  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s, peak %.0f MiB\n",
-               Seconds(start), PeakMiB());
+  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
+               Seconds(start), CpuSeconds() - cpu, PeakMiB());
 
   // Population distances: one bootstrap replicate (of two) over all loci,
   // with the per-locus tables.
