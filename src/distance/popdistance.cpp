@@ -60,7 +60,10 @@ int AnalyseDataObj::POP_DIST_POSA() {
 
   qvl::dist::PairTables tables;
   const int alloc = tables.Allocate(layout.slots, pops);
-  if (alloc != 0) return alloc;
+  if (alloc != 0) {
+    WriteFailed = true;  // the matrix files stay empty: the run is incomplete
+    return alloc;
+  }
   const std::vector<std::string> labels = qvl::dist::PopLabels(data);
 
   const int replicates = BootstrapCount;

@@ -3,6 +3,7 @@
 // F-statistics matrices, per-locus columns, p-values and replica tables.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 class CMatrix {
@@ -10,8 +11,20 @@ class CMatrix {
   CMatrix() = default;
   CMatrix(const CMatrix&) = delete;
   CMatrix& operator=(const CMatrix&) = delete;
-  CMatrix(CMatrix&&) noexcept = default;
-  CMatrix& operator=(CMatrix&&) noexcept = default;
+  // A moved-from matrix is empty, so every later Cell() yields the spare cell.
+  CMatrix(CMatrix&& other) noexcept { *this = std::move(other); }
+  CMatrix& operator=(CMatrix&& other) noexcept {
+    if (this != &other) {
+      cells_ = std::move(other.cells_);
+      lastRow = other.lastRow;
+      lastCol = other.lastCol;
+      spare = other.spare;
+      other.cells_.clear();
+      other.lastRow = -1;
+      other.lastCol = -1;
+    }
+    return *this;
+  }
 
   // Drops the old cells; with r > 0 makes r rows of c cells (content
   // unspecified: callers SetZero or write every cell they read).

@@ -141,7 +141,9 @@ long double AllelCount::CalcRarefraction(int g, long double& variance) const {
 
 void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const {
   if (c.rdDone != 0 || !c.isHaploid()) return;
+  if (locus < 1 || locus > numLoci) return;
   const LociObj& l = loci[static_cast<std::size_t>(locus - 1)];
+  if (p < 0 || p > l.numPops) return;
   const int first = p == 0 ? 1 : p;
   const int last = p == 0 ? l.numPops : p;
   c.StartRD(replicates);

@@ -88,3 +88,19 @@ TEST(CMatrix, MovedMatrixKeepsCells) {
 }
 
 }  // namespace
+
+TEST(CMatrixMove, MovedFromMatrixIsEmpty) {
+  CMatrix a;
+  a.Create(2, 3);
+  a.Cell(1, 2) = 4.0;
+  CMatrix b(std::move(a));
+  EXPECT_EQ(b.Cell(1, 2), 4.0);
+  EXPECT_EQ(a.lastRow, -1);
+  EXPECT_EQ(a.lastCol, -1);
+  a.Cell(1, 2) = 9.0;  // lands in the spare cell of the empty matrix
+  EXPECT_EQ(a.Cell(0, 0), 9.0);
+  CMatrix c;
+  c = std::move(b);
+  EXPECT_EQ(c.Cell(1, 2), 4.0);
+  EXPECT_TRUE(b.empty());
+}
