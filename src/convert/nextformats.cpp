@@ -167,7 +167,7 @@ int AnalyseDataObj::WriteMigrateArlequin(const std::vector<int>& steps) {
       arlequinBlock += name;
       arlequinBlock.push_back('_');
       qvl::AppendInt(arlequinBlock, j);
-      arlequinBlock += " 1";
+      arlequinBlock += " 1 ";
       arlequinBlock += arl1;
       arlequinBlock += "\n            ";
       arlequinBlock += arl2;

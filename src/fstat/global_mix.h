@@ -7,8 +7,9 @@
 // The positions still to be drawn, numbered globally 0 ... T-1 over all
 // populations in population order. The remaining positions keep their
 // ascending order, so "the j-th remaining position" is what a plain array
-// with gap-closing removal would hold at index j; a Fenwick tree over the
-// presence bits answers it and removes it in O(log T).
+// with gap-closing removal would hold at index j. A bit per position (in
+// 64-bit words) and a Fenwick tree over the per-word counts answer it and
+// remove it in O(log(T / 64)) plus one in-word select.
 class GlobalPool {
  public:
   // Prepares T = sum of c positions; builds the position -> (population,
@@ -16,9 +17,9 @@ class GlobalPool {
   void Prepare(const std::vector<int>& c);
   // Puts every position back: the pool is 0 ... T-1 again.
   void Fill();
-  // The j-th (0-based) remaining position, j < Remaining().
+  // The j-th (0-based) remaining position, 0 <= j < Remaining().
   int At(int j) const;
-  // Removes the j-th remaining position and returns it.
+  // Removes the j-th remaining position and returns it (0 <= j < Remaining()).
   int Take(int j);
   int Remaining() const { return remaining_; }
   int Total() const { return total_; }
@@ -27,12 +28,15 @@ class GlobalPool {
   int EntryOf(int g) const { return entryOf_[static_cast<std::size_t>(g)]; }
 
  private:
-  std::vector<int> tree_;  // 1-based Fenwick tree of presence counts
+  std::vector<unsigned long long> bits_;  // bit b of word w: position 64 w + b remains
+  // 1-based Fenwick tree of remaining counts per word, over span_ words
+  // (the smallest power of two >= the word count; words beyond are empty).
+  std::vector<int> tree_;
   std::vector<int> popOf_;
   std::vector<int> entryOf_;
   int total_ = 0;
   int remaining_ = 0;
-  int topBit_ = 0;  // highest power of two not above total_
+  int span_ = 1;
 };
 
 // Population p (0-based) and entry of global index g: the first population

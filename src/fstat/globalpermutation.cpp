@@ -27,16 +27,32 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
     pooled.Clr();
     if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
     const LociObj& locus = loci[li];
+    // Every source entry lies inside its population's arrays at this locus
+    // (all loci hold the same individuals): read them directly.
+    bool direct = static_cast<int>(locus.popData.size()) >= nPops &&
+                  static_cast<int>(locus.popInfo.size()) >= nPops;
+    for (int q = 0; q < nPops && direct; ++q) {
+      const std::size_t qi = static_cast<std::size_t>(q);
+      direct = locus.popData[qi].used >= c[qi] && locus.popInfo[qi].used >= c[qi] &&
+               locus.popData[qi].capacity() >= c[qi] && locus.popInfo[qi].capacity() >= c[qi];
+    }
     for (int k = 0; k < nPops; ++k) {
       AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
       counter.Clr();
       const std::vector<int>& entries = srcEntry[static_cast<std::size_t>(k)];
       const std::vector<int>& pops = srcPop[static_cast<std::size_t>(k)];
       for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
-        int q = pops[static_cast<std::size_t>(s)] + 1;
-        int e = entries[static_cast<std::size_t>(s)];
-        int allele = locus.GetDataChromosom(q, e);
-        int flag = locus.isHaploid(q, e);
+        const int q = pops[static_cast<std::size_t>(s)];
+        const int e = entries[static_cast<std::size_t>(s)];
+        int allele, flag;
+        if (direct) {
+          allele = locus.popData[static_cast<std::size_t>(q)].entries[static_cast<std::size_t>(e)];
+          const int info = locus.popInfo[static_cast<std::size_t>(q)].entries[static_cast<std::size_t>(e)];
+          flag = info < 0 ? 0 : (info & 1);  // as LociObj::isHaploid
+        } else {
+          allele = locus.GetDataChromosom(q + 1, e);
+          flag = locus.isHaploid(q + 1, e);
+        }
         counter.AddAllel(allele, flag);
         pooled.AddAllel(allele, flag);
       }

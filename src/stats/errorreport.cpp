@@ -1,0 +1,83 @@
+// The error report: every locus, all populations pooled, is screened for
+// allele steps that do not fit the repeat unit, large gaps between sizes,
+// and sizes outside the plausible range; the findings go to
+// "Errorreport.txt" in the result folder. No data are changed.
+#include <cstdio>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+
+namespace {
+
+// Steps between consecutive sizes of a sorted pooled counter.
+struct Steps {
+  int smallest = 10000;  // smallest step
+  int largest = 0;       // largest step (the largest gap)
+  int lastOdd = 0;       // last step not divisible by the repeat unit; 0 when none
+};
+
+Steps FindSteps(const AllelCount& c, int u) {
+  Steps s;
+  for (int i = 1; i < c.numAlleles; ++i) {
+    const int step = c.alleles[static_cast<std::size_t>(i)].size - c.alleles[static_cast<std::size_t>(i - 1)].size;
+    if (step < s.smallest) s.smallest = step;
+    if (step > s.largest) s.largest = step;
+    if (u > 0 && step % u != 0) s.lastOdd = step;
+  }
+  return s;
+}
+
+}  // namespace
+
+int AnalyseDataObj::GenErrorReport() {
+  if (!DataSet) return -4;
+  if (!EnsurePopCounts()) return -4;
+  if (ReturnToResultFolder(true) != 0) return 1;
+  AUSGABE(1, nullptr);
+  const Datensatz& data = *DataSet;
+
+  FileHandle file = OpenResult("Errorreport.txt", "wb");
+  if (file) {
+    std::FILE* f = file.get();
+    std::fputs("This file is a log-file of possible errors in your dataset.\n", f);
+    std::fputs("What you find here:\n", f);
+    std::fputs("- Unexpected Mutationsteps/The real Mutationsteps.\n", f);
+    std::fprintf(f, "- Large Gaps in your Data (>%dxMutationstep OR >%d bp)\n", GapStepFactor, GapMaxBp);
+    std::fprintf(f, "- Unexpected short/long Allels (possible type errors!)[<%d,>%d]\n", MinAlleleSize,
+                 MaxAlleleSize);
+  }
+  for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
+    AUSGABE(2, "*");
+    if (!file) continue;
+    std::FILE* f = file.get();
+    const AllelCount& c = PopCounts[0][static_cast<std::size_t>(l - 1)];
+    const std::string name = data.GetLociName(l);
+    if (c.numAlleles <= 1) {
+      std::fprintf(f, "\n%s,\tmonomorphic", name.c_str());
+      continue;
+    }
+    const int u = data.GetLociRepeatMuster(l);
+    const Steps s = FindSteps(c, u);
+    std::fprintf(f, "\n%s,\t", name.c_str());
+    if (u <= 0)
+      std::fprintf(f, "Mutationsteps found:%d\t", s.smallest);
+    else if (s.smallest < u)
+      std::fprintf(f, "Incorrect Mutationsteps:%d instead of %d\t", s.smallest, u);
+    else if (s.smallest > u)
+      std::fprintf(f, "Mutationsteps to large:%d instead of %d\t", s.smallest, u);
+    else if (s.lastOdd > 0)
+      std::fprintf(f, "Found incompatible Mutationstep:%d !\t", s.lastOdd);
+    if ((s.largest > GapStepFactor * s.smallest && u > 1) || s.largest > GapMaxBp)
+      std::fprintf(f, "Large Allelgap detected:%d\t", s.largest);
+    const int smallestSize = c.alleles[0].size;
+    const int largestSize = c.alleles[static_cast<std::size_t>(c.numAlleles - 1)].size;
+    if (smallestSize < MinAlleleSize) std::fprintf(f, "Found to short Allel(s):%d\t", smallestSize);
+    if (largestSize > MaxAlleleSize) std::fprintf(f, "Found to long Allel(s):%d\t", largestSize);
+  }
+  CloseResult(file);
+  ReturnToResultFolder();
+  LogStep("Generate Errorreport...");
+  AUSGABE(40, nullptr);
+  return 0;
+}

@@ -1,0 +1,140 @@
+// Nei's gene differentiation G_ST from uncorrected heterozygosities, per
+// locus and over all loci, with its standardised form G_ST' (G_ST over its
+// largest value given the within-population diversity): "GST.xls" in the
+// working folder (the overview sheet's folder).
+#include <cstdio>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+
+namespace {
+
+// Diversities below this are taken as zero.
+constexpr long double kTiny = 1e-6L;
+
+struct GstLocus {
+  long double hs = 0;        // mean within-population diversity
+  long double ht = 0;        // diversity of the pool
+  long double hsHt = 0;      // Hs/Ht, when Ht > kTiny
+  long double htMax = 0;     // (K - 1 + Hs)/K
+  long double hsHtMax = 0;   // Hs/Ht(max), when Ht(max) > kTiny
+};
+
+// "\t%f", or "\tn.d." when the locus has no diversity or the value is not a
+// number (a ratio of two vanishing differences).
+void GstCell(std::FILE* file, bool defined, long double value) {
+  if (defined && value == value)
+    std::fprintf(file, "\t%f", static_cast<double>(value));
+  else
+    std::fputs("\tn.d.", file);
+}
+
+// a/b, flagged undefined when b is zero (G_ST' of a single population, whose
+// Ht(max) equals Hs).
+bool Ratio(long double a, long double b, long double& out) {
+  if (b == 0) return false;
+  out = a / b;
+  return true;
+}
+
+}  // namespace
+
+int AnalyseDataObj::calcGST() {
+  AUSGABE(110, nullptr);
+  if (!EnsurePopCounts()) return 0;
+  const Datensatz& data = *DataSet;
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+
+  std::vector<GstLocus> rows(static_cast<std::size_t>(loci));
+  long double sumHs = 0, sumHt = 0, sumHtMax = 0;
+  long double sumA = 0, sumB = 0;
+  int countA = 0, countB = 0;
+  for (int l = 0; l < loci; ++l) {
+    GstLocus& g = rows[static_cast<std::size_t>(l)];
+    const long double ht = PopCounts[0][static_cast<std::size_t>(l)].CalcHetuk();
+    if (ht < 0 || pops < 1) continue;
+    long double hs = 0;
+    int k = 0;
+    for (int p = 1; p <= pops; ++p) {
+      const long double h = PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)].CalcHetuk();
+      if (h < 0) continue;
+      hs += h;
+      ++k;
+    }
+    if (k == 0) continue;
+    g.ht = ht;
+    g.hs = hs / k;
+    g.htMax = (k - 1 + g.hs) / k;
+    sumHs += g.hs;
+    sumHt += g.ht;
+    sumHtMax += g.htMax;
+    if (g.ht > kTiny) {
+      g.hsHt = g.hs / g.ht;
+      sumA += g.hsHt;
+      ++countA;
+    }
+    if (g.htMax > kTiny) {
+      g.hsHtMax = g.hs / g.htMax;
+      sumB += g.hsHtMax;
+      ++countB;
+    }
+  }
+  const long double A = countA > 0 ? sumA / countA : 0;
+  const long double B = countB > 0 ? sumB / countB : 0;
+
+  FileHandle file = OpenResult("GST.xls", "wb");
+  if (file) {
+    std::FILE* f = file.get();
+    WriteLocusHeader(f);
+    const char* labels[] = {"Gst", "Gst'", "Gst(max)", "Hs", "Ht", "Ht(max)"};
+    for (int row = 0; row < 6; ++row) {
+      std::fputs(labels[row], f);
+      for (const GstLocus& g : rows) {
+        const bool defined = g.ht > kTiny;
+        long double v = 0;
+        bool ok = true;
+        switch (row) {
+          case 0: v = 1 - g.hsHt; break;
+          case 1: ok = Ratio(1 - g.hsHt, 1 - g.hsHtMax, v); break;
+          case 2: v = 1 - g.hsHtMax; break;
+          case 3: v = g.hs; break;
+          case 4: v = g.ht; break;
+          default: v = g.htMax; break;
+        }
+        GstCell(f, defined && ok, v);
+      }
+      std::fputc('\n', f);
+      if (row == 1) std::fputc('\n', f);
+    }
+    std::fputs("\n\tGst\tGst'\n", f);
+    // Averaged over loci after Hamrick and Godt.
+    std::fputs("Gst Hamrick and Godt", f);
+    if (countA > 0) {
+      long double standardised = 0;
+      const bool defined = Ratio(1 - A, 1 - B, standardised);
+      GstCell(f, true, 1 - A);
+      GstCell(f, defined, standardised);
+    } else {
+      std::fputs("\tn.d.\tn.d.", f);
+    }
+    std::fputc('\n', f);
+    // Pooled over loci after Nei.
+    std::fputs("Gst Nei", f);
+    if (sumHt > kTiny) {
+      const long double G = 1 - sumHs / sumHt;
+      long double standardised = 0;
+      const bool defined = Ratio(G, 1 - sumHs / sumHtMax, standardised);
+      GstCell(f, true, G);
+      GstCell(f, defined, standardised);
+    } else {
+      std::fputs("\tn.d.\tn.d.", f);
+    }
+    std::fputc('\n', f);
+    CloseResult(file);
+  }
+  LogStep("     Calculated Gst");
+  AUSGABE(112, nullptr);
+  return 0;
+}

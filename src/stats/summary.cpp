@@ -1,0 +1,141 @@
+// The tabular summary "Summary.xls" in the result folder: one row per locus
+// and population with the statistics of the overview sheet side by side,
+// the observed heterozygosity, Nei's within-population diversity, the
+// inbreeding coefficient and the allele frequencies. Runs after the
+// overview sheet, so the random-discarding values are already stored.
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+#include "stats/cellformat.h"
+#include "stats/expalleles.h"
+#include "stats/rdvalues.h"
+
+namespace {
+
+constexpr int kRDReplicates = 200;
+
+const char* const kHeaderTail =
+    "Pop.name\tHet obs\tHet exp\tHet RD\tVar\tVarRD\tVar repeatnumber\tVar repeatRD\tShannonID\tMinAllele\t"
+    "MeanAllele\tMaxAllele\tMinRepeat\tMeanRepeat\tMaxRepeat\tAnalys.Chrom.\tEffect.Chrom.\tNum.Alleles\t"
+    "Max.obs.Alleles\tSMM Exp.Num.Alleles\tIAN Exp.Num.Alleles\tHs Nei\tFis,Pop\tFrequences\n";
+
+void NotDefined(std::string& line, int cells) {
+  for (int i = 0; i < cells; ++i) line += "n.d.\t";
+}
+
+void Fixed(std::string& line, long double value) {
+  qvl::AppendFixed(line, static_cast<double>(value));
+  line += '\t';
+}
+
+}  // namespace
+
+int AnalyseDataObj::TABAusgabe() {
+  if (!DataSet) return -4;
+  if (!EnsurePopCounts()) return -4;
+  if (ReturnToResultFolder(true) != 0) return 1;
+  AUSGABE(34, nullptr);
+  Datensatz& data = *DataSet;
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+
+  FileHandle file = OpenResult("Summary.xls", "wb");
+  std::FILE* f = file.get();
+  if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
+  std::string line;
+  for (int l = 1; l <= loci; ++l) {
+    const std::string name = data.GetLociName(l);
+    const std::string name2 = data.GetLociName2(l);
+    AUSGABE(36, nullptr);
+    AUSGABE(37, name.c_str());
+    const int u = data.GetLociRepeatMuster(l);
+    const int t = data.GetLociRepeatRest(l);
+    for (int p = 1; p <= pops; ++p) {
+      AUSGABE(38, "P");
+      if (f == nullptr) continue;
+      const AllelCount& c = PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l - 1)];
+      line += name;
+      line += '\t';
+      if (TwoColumnData()) {
+        line += name2;
+        line += '\t';
+      }
+      line += data.GetPopName(p);
+      line += '\t';
+
+      const long double m = c.CalcMean();
+      const long double V = c.CalcVar(m);
+      const long double hRD = qvl::RDHet(c);
+      const long double vRD = qvl::RDVar(c);
+      const int E = c.weight / 2;
+      qvl::AppendStat(line, c.CalcHetobs());
+      qvl::AppendStat(line, c.CalcHet());
+      qvl::AppendStat(line, hRD);
+      qvl::AppendStat(line, V);
+      qvl::AppendStat(line, vRD);
+      if (u >= 1 && V >= 0) {
+        const long double u2 = static_cast<long double>(u) * u;
+        qvl::AppendStat(line, V / u2);
+        qvl::AppendStat(line, vRD / u2);
+      } else {
+        NotDefined(line, 2);
+      }
+      qvl::AppendStat(line, c.CalcShannon());
+      if (m >= 0) {
+        qvl::AppendIntCell(line, c.minAllele, std::numeric_limits<int>::min());
+        Fixed(line, m);
+        qvl::AppendIntCell(line, c.maxAllele, std::numeric_limits<int>::min());
+      } else {
+        NotDefined(line, 3);
+      }
+      if (u >= 1 && m >= 0 && t >= 1) {
+        qvl::AppendStat(line, static_cast<long double>(c.minAllele - t) / u);
+        qvl::AppendStat(line, (m - t) / u);
+        qvl::AppendStat(line, static_cast<long double>(c.maxAllele - t) / u);
+      } else {
+        NotDefined(line, 3);
+      }
+      qvl::AppendIntCell(line, c.numCopies, 1);
+      qvl::AppendIntCell(line, E, 1);
+      const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates);
+      if (alleles >= 1)
+        Fixed(line, alleles);
+      else
+        NotDefined(line, 1);
+      qvl::AppendIntCell(line, c.numAlleles, 1);
+      long double smm = -1.0L;
+      long double iam = -1.0L;
+      CalcNumberAllelesExp(smm, iam, E, hRD);
+      if (smm >= 1) {
+        Fixed(line, smm);
+        Fixed(line, iam);
+      } else {
+        NotDefined(line, 2);
+      }
+      // Nei's diversity needs independent copies and a polymorphic sample.
+      // Fis is printed with its sign: a heterozygote excess is negative.
+      const long double hs = (c.isHaploid() || c.numAlleles < 2) ? -1 : c.CalcHsk(true);
+      const long double ho = c.CalcHetobs();
+      if (hs > 0 && ho >= 0) {
+        Fixed(line, hs);
+        Fixed(line, 1 - ho / hs);
+      } else if (hs >= 0) {
+        Fixed(line, hs);
+        NotDefined(line, 1);
+      } else {
+        NotDefined(line, 2);
+      }
+      for (int i = 0; i < c.numAlleles; ++i) Fixed(line, c.GetFrequenz(i));
+      line += '\n';
+      qvl::Flush(line, f);
+    }
+  }
+  CloseResult(file);
+  LogStep("Create tabular result files...");
+  ReturnToResultFolder();
+  AUSGABE(35, nullptr);
+  return 0;
+}
