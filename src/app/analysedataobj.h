@@ -83,14 +83,18 @@ class AnalyseDataObj {
   // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
   int CheckDataFile(std::FILE* file);
   // Creates and enters the result folder, opens the run log, reads the data.
+  // 0 when both worked; 1 no result folder (nothing read); -1 the data could
+  // not be read (the new result folder is removed again).
   int ReadDataFile(std::FILE* file);
   // Fills the data set from the checked file (input/datafilereader.cpp).
   int GetDataFile(std::FILE* file);
   // Reads the IM locus information file into the loci (input/iminfo.cpp).
   int ReadIMInfo(std::FILE* file);
-  // Creates and enters a new numbered result folder and opens its run log (input/resultfolder.cpp).
+  // Creates and enters a new numbered result folder and opens its run log;
+  // 0, or 1 when no folder was made and entered (input/initpath.cpp).
   int InitPath();
-  // New result folder and run log for a second run on loaded data.
+  // New result folder and run log for a second run on loaded data; 1 when
+  // no data are loaded or no new folder could be made (do not run then).
   int LinkResultNew();
   // The analysis pipeline.
   int WriteOutput(long bootstraps, long permutations);

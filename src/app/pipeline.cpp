@@ -11,20 +11,14 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //    created) in the working folder.
   if (!RunLog) {
     RunLog = FileHandle::Open("QVL.log", "ab");
-    if (!RunLog) RunLog = FileHandle::Open("QVL.log", "wb");
+    if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
   }
   if (RunLog) WriteDataLog(bootstraps, permutations);
 
-  // 2. Always called, each once, in this order:
-  //      CountAllels();       allele counts and frequencies
-  //      Uebersicht();        overview sheet (random discarding, Gst)
-  //      GenErrorReport();    error report
-  //      TABAusgabe();        tabular summary
-  //      GruppenAusgabe();    group results
-  //      MakeGenePop();       Genepop and reduced data files
-  //      MakeNextFormates();  msvar, Migrate/LAMARC, Arlequin
-  //      MakeIMFormat();      IM files
-  //    Each analysis adds its call here, in this order, when it exists.
+  // 2. Always called, each once, in this order; each consults its own
+  //    switches: allele counts and frequencies, overview sheet (with random
+  //    discarding and Gst), error report, tabular summary, group results,
+  //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
   CountAllels();
   Uebersicht();
   GenErrorReport();

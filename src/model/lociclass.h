@@ -284,8 +284,7 @@ class Datensatz {
   // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
   // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
   // populations' own slots through the slot map. Loci at which either
-  // population has no data in `counts` keep empty counters. The filled
-  // counters are sorted by size. Return 0.
+  // population has no data in `counts` keep empty counters. Return 0.
   int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
                int jackknife, class PairPool& pool) const;

@@ -8,25 +8,48 @@
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
 #include "model/lociclass.h"
+#include "stats/cellformat.h"
 
 namespace {
 
 // Writes one block of the count and frequency tables: the label (already
 // written by the caller) is followed by R rows, R being the largest allele
 // number of any locus in the block, each row a tab and one cell pair per
-// locus; then one extra line feed. Null files are skipped.
+// locus ("%d\t%d\t" size and copies, "%d\t%f\t" size and frequency, "\t\t"
+// past a locus's last allele); then one extra line feed. Null files are
+// skipped. Rows are built in memory: these are the largest tables of a run.
 void WriteCountBlock(const CounterRow& row, std::FILE* counts, std::FILE* freqs) {
   int rows = 0;
   for (const AllelCount& c : row) rows = std::max(rows, static_cast<int>(c.numAlleles));
+  std::string countLine;
+  std::string freqLine;
   for (int r = 0; r < rows; ++r) {
-    if (counts != nullptr) std::fputc('\t', counts);
-    if (freqs != nullptr) std::fputc('\t', freqs);
+    countLine += '\t';
+    freqLine += '\t';
     for (const AllelCount& c : row) {
-      if (counts != nullptr) c.AllelZahl(counts, r);
-      if (freqs != nullptr) c.AllelFreq(freqs, r);
+      if (r >= c.numAlleles) {
+        countLine += "\t\t";
+        freqLine += "\t\t";
+        continue;
+      }
+      const AlleleEntry& a = c.alleles[static_cast<std::size_t>(r)];
+      if (counts != nullptr) {
+        qvl::AppendInt(countLine, a.size);
+        countLine += '\t';
+        qvl::AppendInt(countLine, a.count);
+        countLine += '\t';
+      }
+      if (freqs != nullptr) {
+        qvl::AppendInt(freqLine, a.size);
+        freqLine += '\t';
+        qvl::AppendFixed(freqLine, static_cast<double>(a.count) / static_cast<double>(c.numCopies));
+        freqLine += '\t';
+      }
     }
-    if (counts != nullptr) std::fputc('\n', counts);
-    if (freqs != nullptr) std::fputc('\n', freqs);
+    countLine += '\n';
+    freqLine += '\n';
+    qvl::Flush(countLine, counts);
+    qvl::Flush(freqLine, freqs);
   }
   if (counts != nullptr) std::fputc('\n', counts);
   if (freqs != nullptr) std::fputc('\n', freqs);

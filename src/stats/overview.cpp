@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
 
@@ -24,7 +26,8 @@ constexpr int kRDReplicates = 200;
 // Start of the search for the smallest sample of a locus.
 constexpr int kNoSampleSize = 1000000;
 
-// A group of result files written side by side, row by row.
+// A group of result files written side by side, row by row; each row is
+// built in memory and written when it ends.
 class TableSet {
  public:
   TableSet(AnalyseDataObj& obj, std::initializer_list<const char*> names) : obj_(obj) {
@@ -32,37 +35,34 @@ class TableSet {
       files_.push_back(obj.OpenResult(name, "wb"));
       obj.WriteLocusHeader(files_.back().get());
     }
+    lines_.resize(files_.size());
   }
   ~TableSet() {
     for (FileHandle& f : files_) obj_.CloseResult(f);
   }
   // File i, or null when it could not be created (writes are skipped then).
-  std::FILE* operator[](std::size_t i) const { return files_[i].get(); }
-  void Label(int row) {
-    for (FileHandle& f : files_)
-      if (f) obj_.WriteRowLabel(f.get(), row);
+  std::FILE* file(std::size_t i) const { return files_[i].get(); }
+  // Row label of every file: "Total\t" or the population name and a tab.
+  void Label(const std::string& label) {
+    for (std::string& line : lines_) line += label;
   }
+  // "%f\t" or "n.d.\t" (negative values) in file i.
+  void Stat(std::size_t i, long double value) { qvl::AppendStat(lines_[i], value); }
+  // "%d\t", or "n.d.\t" below `minimum`, in file i.
+  void Int(std::size_t i, int value, int minimum) { qvl::AppendIntCell(lines_[i], value, minimum); }
+  // Ends the row of every file.
   void EndLine() {
-    for (FileHandle& f : files_)
-      if (f) std::fputc('\n', f.get());
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      lines_[i] += '\n';
+      qvl::Flush(lines_[i], files_[i].get());
+    }
   }
 
  private:
   AnalyseDataObj& obj_;
   std::vector<FileHandle> files_;
+  std::vector<std::string> lines_;
 };
-
-void StatCell(std::FILE* file, long double value) {
-  if (file != nullptr) WriteStatCell(file, value);
-}
-
-void IntCell(std::FILE* file, int value, int minimum) {
-  if (file == nullptr) return;
-  if (value >= minimum)
-    std::fprintf(file, "%d\t", value);
-  else
-    std::fputs("n.d.\t", file);
-}
 
 // Variance in repeat units with the correction of the corrected tables: a
 // value that is not positive (a monomorphic sample) becomes 1/(E + 1), the
@@ -106,6 +106,10 @@ int AnalyseDataObj::Uebersicht() {
     }
   }
   std::vector<long double> richnessVariance(static_cast<std::size_t>(rows) * loci, -1.0L);
+  // Row labels of every table: the pool, then the populations.
+  std::vector<std::string> labels;
+  labels.push_back("Total\t");
+  for (int p = 1; p <= pops; ++p) labels.push_back(data.GetPopName(p) + "\t");
   auto counter = [this](int r, int l) -> AllelCount& {
     return PopCounts[static_cast<std::size_t>(r)][static_cast<std::size_t>(l)];
   };
@@ -117,17 +121,17 @@ int AnalyseDataObj::Uebersicht() {
     for (int r = 0; r < rows; ++r) {
       const std::string label = r == 0 ? std::string("Total ") : data.GetPopName(r) + " ";
       AUSGABE(5, label.c_str());
-      t.Label(r);
+      t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         const long double H = c.CalcHet();
         const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates);
-        StatCell(t[0], H);
-        StatCell(t[1], hRD);
-        StatCell(t[2], qvl::ThetaSMM(H, E));
-        StatCell(t[3], qvl::ThetaSMM(hRD, E));
-        StatCell(t[4], c.CalcShannon());
+        t.Stat(0, H);
+        t.Stat(1, hRD);
+        t.Stat(2, qvl::ThetaSMM(H, E));
+        t.Stat(3, qvl::ThetaSMM(hRD, E));
+        t.Stat(4, c.CalcShannon());
       }
       t.EndLine();
       AUSGABE(5, nullptr);
@@ -140,22 +144,22 @@ int AnalyseDataObj::Uebersicht() {
     TableSet t(*this, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(27, "&");
-      t.Label(r);
+      t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);
         const int u = data.GetLociRepeatMuster(l + 1);
         const long double V = c.CalcVar(c.CalcMean());
         const long double vRD = qvl::RDVar(c);
-        StatCell(t[0], V);
-        StatCell(t[1], qvl::RDMean(c));
-        StatCell(t[2], vRD);
+        t.Stat(0, V);
+        t.Stat(1, qvl::RDMean(c));
+        t.Stat(2, vRD);
         if (u > 0 && vRD >= 0) {
           const long double u2 = static_cast<long double>(u) * u;
-          StatCell(t[3], V / u2);
-          StatCell(t[4], vRD / u2);
+          t.Stat(3, V / u2);
+          t.Stat(4, vRD / u2);
         } else {
-          StatCell(t[3], -1);
-          StatCell(t[4], -1);
+          t.Stat(3, -1);
+          t.Stat(4, -1);
         }
       }
       t.EndLine();
@@ -170,7 +174,7 @@ int AnalyseDataObj::Uebersicht() {
                        "VarRDrepeatKorr.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(30, "$");
-      t.Label(r);
+      t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);
         const int u = data.GetLociRepeatMuster(l + 1);
@@ -178,28 +182,30 @@ int AnalyseDataObj::Uebersicht() {
         long double variance = -1.0L;
         const long double R = c.CalcRarefraction(sample[static_cast<std::size_t>(l)], variance);
         richnessVariance[static_cast<std::size_t>(r) * loci + l] = variance;
-        IntCell(t[0], c.maxAllele, 0);
-        IntCell(t[1], c.minAllele, 0);
-        StatCell(t[2], R);
+        t.Int(0, c.maxAllele, 0);
+        t.Int(1, c.minAllele, 0);
+        t.Stat(2, R);
         if (u > 0 && c.minAllele >= 0) {
-          StatCell(t[3], CorrectedRepeatVariance(c.CalcVar(c.CalcMean()), u, E));
-          StatCell(t[4], CorrectedRepeatVariance(qvl::RDVar(c), u, E));
+          t.Stat(3, CorrectedRepeatVariance(c.CalcVar(c.CalcMean()), u, E));
+          t.Stat(4, CorrectedRepeatVariance(qvl::RDVar(c), u, E));
         } else {
-          StatCell(t[3], -1);
-          StatCell(t[4], -1);
+          t.Stat(3, -1);
+          t.Stat(4, -1);
         }
       }
       t.EndLine();
     }
-    if (std::FILE* f = t[2]) {
+    if (std::FILE* f = t.file(2)) {
       std::fputs("\nStd. Ind. Number\t", f);
       for (int l = 0; l < loci; ++l) std::fprintf(f, "%f\t", sample[static_cast<std::size_t>(l)] * 0.5);
       std::fputs("\n\nVariance of allelic richness\n", f);
       WriteLocusHeader(f);
+      std::string line;
       for (int r = 0; r < rows; ++r) {
-        WriteRowLabel(f, r);
-        for (int l = 0; l < loci; ++l) WriteStatCell(f, richnessVariance[static_cast<std::size_t>(r) * loci + l]);
-        std::fputc('\n', f);
+        line += labels[static_cast<std::size_t>(r)];
+        for (int l = 0; l < loci; ++l) qvl::AppendStat(line, richnessVariance[static_cast<std::size_t>(r) * loci + l]);
+        line += '\n';
+        qvl::Flush(line, f);
       }
     }
   }
@@ -212,18 +218,18 @@ int AnalyseDataObj::Uebersicht() {
                        "NumChromosomeseffective.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(33, "*");
-      t.Label(r);
+      t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
-        IntCell(t[0], c.numCopies, 1);
-        StatCell(t[1], data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates));
-        IntCell(t[4], E, 1);
+        t.Int(0, c.numCopies, 1);
+        t.Stat(1, data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates));
+        t.Int(4, E, 1);
         long double smm = -1.0L;
         long double iam = -1.0L;
         CalcNumberAllelesExp(smm, iam, E, data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates));
-        StatCell(t[2], smm >= 1 ? smm : -1);
-        StatCell(t[3], smm >= 1 ? iam : -1);
+        t.Stat(2, smm >= 1 ? smm : -1);
+        t.Stat(3, smm >= 1 ? iam : -1);
       }
       t.EndLine();
     }

@@ -4,10 +4,12 @@
 // inbreeding coefficient and the allele frequencies. Runs after the
 // overview sheet, so the random-discarding values are already stored.
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
 
@@ -20,15 +22,13 @@ const char* const kHeaderTail =
     "MeanAllele\tMaxAllele\tMinRepeat\tMeanRepeat\tMaxRepeat\tAnalys.Chrom.\tEffect.Chrom.\tNum.Alleles\t"
     "Max.obs.Alleles\tSMM Exp.Num.Alleles\tIAN Exp.Num.Alleles\tHs Nei\tFis,Pop\tFrequences\n";
 
-void NotDefined(std::FILE* f, int cells) {
-  for (int i = 0; i < cells; ++i) std::fputs("n.d.\t", f);
+void NotDefined(std::string& line, int cells) {
+  for (int i = 0; i < cells; ++i) line += "n.d.\t";
 }
 
-void IntCell(std::FILE* f, int value) {
-  if (value >= 1)
-    std::fprintf(f, "%d\t", value);
-  else
-    std::fputs("n.d.\t", f);
+void Fixed(std::string& line, long double value) {
+  qvl::AppendFixed(line, static_cast<double>(value));
+  line += '\t';
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ int AnalyseDataObj::TABAusgabe() {
   FileHandle file = OpenResult("Summary.xls", "wb");
   std::FILE* f = file.get();
   if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
+  std::string line;
   for (int l = 1; l <= loci; ++l) {
     const std::string name = data.GetLociName(l);
     const std::string name2 = data.GetLociName2(l);
@@ -56,70 +57,80 @@ int AnalyseDataObj::TABAusgabe() {
       AUSGABE(38, "P");
       if (f == nullptr) continue;
       const AllelCount& c = PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l - 1)];
-      const std::string pop = data.GetPopName(p);
-      if (TwoColumnData())
-        std::fprintf(f, "%s\t%s\t%s\t", name.c_str(), name2.c_str(), pop.c_str());
-      else
-        std::fprintf(f, "%s\t%s\t", name.c_str(), pop.c_str());
+      line += name;
+      line += '\t';
+      if (TwoColumnData()) {
+        line += name2;
+        line += '\t';
+      }
+      line += data.GetPopName(p);
+      line += '\t';
 
       const long double m = c.CalcMean();
       const long double V = c.CalcVar(m);
       const long double hRD = qvl::RDHet(c);
       const long double vRD = qvl::RDVar(c);
       const int E = c.weight / 2;
-      WriteStatCell(f, c.CalcHetobs());
-      WriteStatCell(f, c.CalcHet());
-      WriteStatCell(f, hRD);
-      WriteStatCell(f, V);
-      WriteStatCell(f, vRD);
+      qvl::AppendStat(line, c.CalcHetobs());
+      qvl::AppendStat(line, c.CalcHet());
+      qvl::AppendStat(line, hRD);
+      qvl::AppendStat(line, V);
+      qvl::AppendStat(line, vRD);
       if (u >= 1 && V >= 0) {
         const long double u2 = static_cast<long double>(u) * u;
-        WriteStatCell(f, V / u2);
-        WriteStatCell(f, vRD / u2);
+        qvl::AppendStat(line, V / u2);
+        qvl::AppendStat(line, vRD / u2);
       } else {
-        NotDefined(f, 2);
+        NotDefined(line, 2);
       }
-      WriteStatCell(f, c.CalcShannon());
-      if (m >= 0)
-        std::fprintf(f, "%d\t%f\t%d\t", c.minAllele, static_cast<double>(m), c.maxAllele);
-      else
-        NotDefined(f, 3);
+      qvl::AppendStat(line, c.CalcShannon());
+      if (m >= 0) {
+        qvl::AppendIntCell(line, c.minAllele, std::numeric_limits<int>::min());
+        Fixed(line, m);
+        qvl::AppendIntCell(line, c.maxAllele, std::numeric_limits<int>::min());
+      } else {
+        NotDefined(line, 3);
+      }
       if (u >= 1 && m >= 0 && t >= 1) {
-        WriteStatCell(f, static_cast<long double>(c.minAllele - t) / u);
-        WriteStatCell(f, (m - t) / u);
-        WriteStatCell(f, static_cast<long double>(c.maxAllele - t) / u);
+        qvl::AppendStat(line, static_cast<long double>(c.minAllele - t) / u);
+        qvl::AppendStat(line, (m - t) / u);
+        qvl::AppendStat(line, static_cast<long double>(c.maxAllele - t) / u);
       } else {
-        NotDefined(f, 3);
+        NotDefined(line, 3);
       }
-      IntCell(f, c.numCopies);
-      IntCell(f, E);
+      qvl::AppendIntCell(line, c.numCopies, 1);
+      qvl::AppendIntCell(line, E, 1);
       const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates);
       if (alleles >= 1)
-        std::fprintf(f, "%f\t", static_cast<double>(alleles));
+        Fixed(line, alleles);
       else
-        NotDefined(f, 1);
-      IntCell(f, c.numAlleles);
+        NotDefined(line, 1);
+      qvl::AppendIntCell(line, c.numAlleles, 1);
       long double smm = -1.0L;
       long double iam = -1.0L;
       CalcNumberAllelesExp(smm, iam, E, hRD);
-      if (smm >= 1)
-        std::fprintf(f, "%f\t%f\t", static_cast<double>(smm), static_cast<double>(iam));
-      else
-        NotDefined(f, 2);
+      if (smm >= 1) {
+        Fixed(line, smm);
+        Fixed(line, iam);
+      } else {
+        NotDefined(line, 2);
+      }
       // Nei's diversity needs independent copies and a polymorphic sample.
       // Fis is printed with its sign: a heterozygote excess is negative.
       const long double hs = (c.isHaploid() || c.numAlleles < 2) ? -1 : c.CalcHsk(true);
       const long double ho = c.CalcHetobs();
       if (hs > 0 && ho >= 0) {
-        std::fprintf(f, "%f\t%f\t", static_cast<double>(hs), static_cast<double>(1 - ho / hs));
+        Fixed(line, hs);
+        Fixed(line, 1 - ho / hs);
       } else if (hs >= 0) {
-        std::fprintf(f, "%f\t", static_cast<double>(hs));
-        NotDefined(f, 1);
+        Fixed(line, hs);
+        NotDefined(line, 1);
       } else {
-        NotDefined(f, 2);
+        NotDefined(line, 2);
       }
-      for (int i = 0; i < c.numAlleles; ++i) std::fprintf(f, "%f\t", static_cast<double>(c.GetFrequenz(i)));
-      std::fputc('\n', f);
+      for (int i = 0; i < c.numAlleles; ++i) Fixed(line, c.GetFrequenz(i));
+      line += '\n';
+      qvl::Flush(line, f);
     }
   }
   CloseResult(file);

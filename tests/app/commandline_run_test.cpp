@@ -203,4 +203,34 @@ TEST(CommandLineRun, MissingIMFileOnlyWarns) {
   EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"small.dat_QVLresult00"});
 }
 
+// The IM file is named relative to the starting folder, like the data file.
+TEST(CommandLineRun, IMFileIsOpenedBesideTheDataFile) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  CopyFixture("small_im.txt", dir.path(), "im.txt");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim:im.txt", "-format", "im"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("IM-Format-Helper-File"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// -seed N fixes the seed of the randomised analyses: the same seed gives the
+// same permutation p-values, another seed other ones.
+TEST(CommandLineRun, SeedMakesPermutationsRepeatable) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  for (const char* seed : {"11", "11", "12"}) {
+    qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-seed", seed, "-fst", "pairwise", "n=100"}, dir.path());
+    ASSERT_EQ(r.status, 1) << r.output;
+  }
+  const std::string file = "/F-Statistic/FST_WC84-pValue.xls";
+  const std::string first = qvltest::ReadFile(dir.file("cats.dat_QVLresult00" + file));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(qvltest::ReadFile(dir.file("cats.dat_QVLresult01" + file)), first);
+  EXPECT_NE(qvltest::ReadFile(dir.file("cats.dat_QVLresult02" + file)), first);
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ std::string CheckStepLines(const std::string& rest) {
   static const Step kSteps[] = {
       {"Count Allels...", 0},
       {"Count Allels per Individual ...", 0},
+      {"     Calculated Gst", 1},  // Gst runs inside the overview sheet
       {"Make Overview...", 1},
       {"Generate Errorreport...", 2},
       {"Create tabular result files...", 3},

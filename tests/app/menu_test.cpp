@@ -311,3 +311,28 @@ TEST(Menu, ReloadAfterRemoveFindsTheSameFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuIM, MissingIMFileIsReportedAndTheRunGoesOn) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  qvltest::RunResult r = RunMenu("cf\nnope.txt\nmi\nsmall.dat\n!q", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("\n!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\nCan't read IMInfofile: nope.txt\n\n"
+                          "!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"small.dat_QVLresult00"});
+}
+
+TEST(MenuIM, IMFileIsRead) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  CopyFixture("small_im.txt", dir.path(), "im.txt");
+  qvltest::RunResult r = RunMenu("cf\nim.txt\nmi\nsmall.dat\n!q", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("Can't read IMInfofile"), std::string::npos) << r.output;
+}
+
+}  // namespace

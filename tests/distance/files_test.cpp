@@ -26,6 +26,18 @@ std::string Fast(double v) {
   return s;
 }
 
+std::string LibraryLocus(double v) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "\t%f", v);
+  return buf;
+}
+
+std::string FastLocus(double v) {
+  std::string s;
+  AppendLocusValue(s, v);
+  return s;
+}
+
 // Everything written to a temporary stream by `write`.
 template <typename F>
 std::string Captured(F write) {
@@ -50,17 +62,23 @@ TEST(DistanceFiles, MatrixValuesMatchTheLibraryFormat) {
   const double special[] = {-0.0, -1e-9, 0.015625, 0.046875, 2.5e-6, 7.5e-6, 0.999995, 1e6, 12345678.9,
                             1e300, std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(), std::nan(""), 0.123455, 99999.999995};
-  for (double v : special) EXPECT_EQ(Library(v), Fast(v)) << v;
-  // Ties of the fifth decimal in binary: k / 2^6 and k / 2^7.
+  for (double v : special) {
+    EXPECT_EQ(Library(v), Fast(v)) << v;
+    EXPECT_EQ(LibraryLocus(v), FastLocus(v)) << v;
+  }
+  // Ties of the fifth and sixth decimal in binary: k / 2^6, k / 2^7 and k / 2^8.
   for (int k = -300; k <= 300; ++k) {
-    EXPECT_EQ(Library(k / 64.0), Fast(k / 64.0)) << k;
-    EXPECT_EQ(Library(k / 128.0), Fast(k / 128.0)) << k;
+    for (double v : {k / 64.0, k / 128.0, k / 256.0}) {
+      EXPECT_EQ(Library(v), Fast(v)) << k;
+      EXPECT_EQ(LibraryLocus(v), FastLocus(v)) << k;
+    }
   }
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int i = 0; i < 200000; ++i) {
-    const double v = unit(gen) * std::pow(10.0, i % 8 - 2);
+    const double v = unit(gen) * std::pow(10.0, i % 9 - 2);
     ASSERT_EQ(Library(v), Fast(v)) << v;
+    ASSERT_EQ(LibraryLocus(v), FastLocus(v)) << v;
   }
 }
 

@@ -101,13 +101,29 @@ TEST(IndividualDistances, CompactWalkEqualsCounterWalk) {
   ASSERT_EQ(0, slow.Allocate(layout.slots, n));
   qvl::dist::AccumulateIndividualPairs(layout, fast, obj.IndCounts, obj.PopCounts[0], draws, &profiles);
   qvl::dist::AccumulateIndividualPairs(layout, slow, obj.IndCounts, obj.PopCounts[0], draws, nullptr);
+  // Every sum is exact but those of the chord and Q, which are formed from
+  // counts of their few values rather than one locus after another.
+  const int dc = layout.slot[qvl::dist::kDc], da = layout.slot[qvl::dist::kDa];
   int compared = 0;
   for (int s = 0; s < layout.slots; ++s)
     for (int t = 0; t < n; ++t)
       for (int u = t + 1; u < n; ++u) {
-        ASSERT_EQ(slow.Sum(s, t, u), fast.Sum(s, t, u)) << s << " " << t << " " << u;
+        if (s == dc || s == da)
+          ASSERT_NEAR(slow.Sum(s, t, u), fast.Sum(s, t, u), 1e-12) << s << " " << t << " " << u;
+        else
+          ASSERT_EQ(slow.Sum(s, t, u), fast.Sum(s, t, u)) << s << " " << t << " " << u;
         ASSERT_EQ(slow.Count(s, t, u), fast.Count(s, t, u)) << s << " " << t << " " << u;
         compared += slow.Count(s, t, u) > 0;
       }
   EXPECT_GT(compared, 1000);
+  // The vector and the one-by-one counts agree (draws not a multiple of 8).
+  qvl::dist::DrawnProfiles drawn;
+  drawn.Gather(profiles, draws);
+  for (int t = 0; t < n; ++t)
+    for (int u = t + 1; u < n; ++u) {
+      const qvl::dist::IndPairCounts v = drawn.Count(t, u), o = drawn.CountOneByOne(t, u);
+      const std::int64_t* pv = &v.eligible;
+      const std::int64_t* po = &o.eligible;
+      for (std::size_t k = 0; k < sizeof(v) / sizeof(std::int64_t); ++k) ASSERT_EQ(po[k], pv[k]) << k;
+    }
 }
