@@ -1,4 +1,4 @@
-#include "stats/cellformat.h"
+#include "input/textcells.h"
 
 #include <cmath>
 #include <cstdint>
@@ -67,13 +67,17 @@ void AppendFixed(std::string& out, double value) {
   out.append(digits, 6);
 }
 
-void AppendInt(std::string& out, long value) {
-  if (value < 0) {
-    out += '-';
-    AppendDigits(out, static_cast<std::uint64_t>(-(value + 1)) + 1);
-    return;
-  }
-  AppendDigits(out, static_cast<std::uint64_t>(value));
+void AppendInt(std::string& out, long value) { AppendZeroPadded(out, value, 1); }
+
+void AppendZeroPadded(std::string& out, long value, int digits) {
+  if (value < 0) out += '-';
+  // The magnitude as unsigned, also for the most negative long.
+  const std::uint64_t magnitude =
+      value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+  std::string digitsText;
+  AppendDigits(digitsText, magnitude);
+  if (static_cast<int>(digitsText.size()) < digits) out.append(static_cast<std::size_t>(digits) - digitsText.size(), '0');
+  out += digitsText;
 }
 
 }  // namespace qvl
