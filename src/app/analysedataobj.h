@@ -26,6 +26,8 @@
 
 // Working state of one heterozygosity-range run (hetrange/hetrangework.h).
 struct HetRangeWork;
+// Gene-copy lines of an IM conversion run (convert/imformat.cpp).
+struct IMCopyTexts;
 
 class AnalyseDataObj {
  public:
@@ -83,14 +85,18 @@ class AnalyseDataObj {
   // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
   int CheckDataFile(std::FILE* file);
   // Creates and enters the result folder, opens the run log, reads the data.
+  // 0 when both worked; 1 no result folder (nothing read); -1 the data could
+  // not be read (the new result folder is removed again).
   int ReadDataFile(std::FILE* file);
   // Fills the data set from the checked file (input/datafilereader.cpp).
   int GetDataFile(std::FILE* file);
   // Reads the IM locus information file into the loci (input/iminfo.cpp).
   int ReadIMInfo(std::FILE* file);
-  // Creates and enters a new numbered result folder and opens its run log (input/resultfolder.cpp).
+  // Creates and enters a new numbered result folder and opens its run log;
+  // 0, or 1 when no folder was made and entered (input/initpath.cpp).
   int InitPath();
-  // New result folder and run log for a second run on loaded data.
+  // New result folder and run log for a second run on loaded data; 1 when
+  // no data are loaded or no new folder could be made (do not run then).
   int LinkResultNew();
   // The analysis pipeline.
   int WriteOutput(long bootstraps, long permutations);
@@ -222,8 +228,13 @@ class AnalyseDataObj {
   FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
   // One locus block (locus l, 0-based) of an IM pair file; -1 when the locus
   // is not typed in both populations (nothing written), else 0.
+  // `texts`, when given, holds the gene-copy lines of every population and
+  // locus, built once per run (convert/imformat.cpp).
   int WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
-                   const std::string& nameB, int step);
+                   const std::string& nameB, int step, const IMCopyTexts* texts = nullptr);
+  // Divisor of the IM values at locus l (0-based): the repeat unit (at least
+  // 1) when reducing to repeat units, else the locus step.
+  int IMDivisor(int l, int step) const;
   // ---- heterozygosity-range helpers ----
   // The resampling run over all populations (hetrange/hetrange.cpp); 0.
   int MakeHetRangeAnalyse();

@@ -417,5 +417,6 @@ int CCommandZeileQVL::Run() {
   parameters.BootstrapLoci = bootstrapLoci_;
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
+  data_->CloseResult(data_->RunLog);  // the run log is a result file too
   return data_->WriteFailed ? -1 : 1;
 }

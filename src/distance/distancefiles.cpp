@@ -9,23 +9,27 @@
 namespace qvl {
 namespace dist {
 
-void AppendMatrixValue(std::string& out, double v) {
-  // Individual matrices hold millions of cells, so ordinary values are
-  // formatted here. a * 1e5 is exact to well below 1e-4 for |v| < 1e6, so
-  // rounding to 5 decimals is decided correctly except near a tie, which
-  // goes to the library (round-half-even on the exact binary value).
+namespace {
+
+// Appends v formatted as "%*.*f" with the given width and 5 or 6 decimals,
+// exactly as the C library does. a * 10^d is exact to well below 1e-4 for
+// |v| < 1e5, so rounding is decided correctly except near a tie, which goes
+// to the library (round-half-even on the exact binary value).
+void AppendFixed(std::string& out, double v, int width, int decimals) {
   const double a = std::fabs(v);
-  if (std::isfinite(v) && a < 1e6) {
-    const double x = a * 1e5;
+  const double scale = decimals == 5 ? 1e5 : 1e6;
+  if (std::isfinite(v) && a < 1e5) {
+    const double x = a * scale;
     const double whole = std::floor(x);
     const double frac = x - whole;
     if (std::fabs(frac - 0.5) > 1e-4) {
       std::uint64_t n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+      const std::uint64_t unit = decimals == 5 ? 100000 : 1000000;
       char digits[32];
       int len = 0;
-      std::uint64_t fracPart = n % 100000;
-      std::uint64_t intPart = n / 100000;
-      for (int k = 0; k < 5; ++k) {
+      std::uint64_t fracPart = n % unit;
+      std::uint64_t intPart = n / unit;
+      for (int k = 0; k < decimals; ++k) {
         digits[len++] = static_cast<char>('0' + fracPart % 10);
         fracPart /= 10;
       }
@@ -35,15 +39,29 @@ void AppendMatrixValue(std::string& out, double v) {
         intPart /= 10;
       } while (intPart != 0);
       if (std::signbit(v)) digits[len++] = '-';
-      out.push_back(' ');
-      for (int pad = len; pad < 8; ++pad) out.push_back(' ');
-      while (len > 0) out.push_back(digits[--len]);
+      char text[48];
+      int at = 0;
+      for (int pad = len; pad < width; ++pad) text[at++] = ' ';
+      while (len > 0) text[at++] = digits[--len];
+      out.append(text, static_cast<std::size_t>(at));
       return;
     }
   }
   char buf[512];
-  std::snprintf(buf, sizeof buf, " %8.5f", v);
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
   out += buf;
+}
+
+}  // namespace
+
+void AppendMatrixValue(std::string& out, double v) {
+  out.push_back(' ');
+  AppendFixed(out, v, 8, 5);
+}
+
+void AppendLocusValue(std::string& out, double v) {
+  out.push_back('\t');
+  AppendFixed(out, v, 0, 6);
 }
 
 std::string PopLabel(const std::string& name) {

@@ -21,7 +21,7 @@ int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
   if (IndCounts.empty()) CountIAllels();
   const int folder = EnterSubFolder("Distance_data", 46, 47);
   if (folder != 0) return folder;
-  BootstrapCount = static_cast<int>(bootstraps);
+  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
   if (Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, "Distances per individuals");
     IND_DIST_POSA();
@@ -55,6 +55,14 @@ int AnalyseDataObj::IND_DIST_POSA() {
 
   const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
   const bool nexus = (flags & DF_NEXUS) != 0 && BootstrapCount <= 1;
+  // The pair tables first: when they cannot be had (the message is
+  // printed) no empty matrix file is left, and the run counts as incomplete.
+  qvl::dist::PairTables tables;
+  const int alloc = tables.Allocate(layout.slots, individuals);
+  if (alloc != 0) {
+    WriteFailed = true;
+    return alloc;
+  }
   std::array<std::string, kMeasureCount> matrixNames;
   for (int m = 0; m < kMeasureCount; ++m) {
     if (!layout.enabled[m]) continue;
@@ -64,9 +72,6 @@ int AnalyseDataObj::IND_DIST_POSA() {
                                 m == qvl::dist::kDa ? 1 : 0);
   }
 
-  qvl::dist::PairTables tables;
-  const int alloc = tables.Allocate(layout.slots, individuals);
-  if (alloc != 0) return alloc;
   qvl::dist::IndProfiles profiles;
   const bool compact = profiles.Build(IndCounts, pooled);
 

@@ -1,101 +1,166 @@
 // Pair sums of the individual distances.
 #include "distance/indpairs.h"
+#include "distance/indpairs_kernel.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qvl {
 namespace dist {
 
 namespace {
 
-// The running sums of one pair over the draws of a replicate.
-struct PairAccum {
-  double n = 0;               // eligible loci
-  double sS = 0, sA = 0, sU = 0, sK = 0, sQ = 0, sC = 0;
-  double nMeans = 0, sDad = 0, sDmu = 0;
-  double nDs = 0, sJxy = 0, sJx = 0, sJy = 0;
-};
-
-void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const PairAccum& a) {
+void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const IndPairCounts& c) {
   const int* s = layout.slot;
+  const double n = static_cast<double>(c.eligible);
+  const double means = static_cast<double>(c.means);
   if (layout.enabled[kDps]) {
-    tables.Sum(s[kDps], i, j) += a.sS;
-    tables.Count(s[kDps], i, j) += a.n;
+    tables.Sum(s[kDps], i, j) += static_cast<double>(c.S4) / 4;
+    tables.Count(s[kDps], i, j) += n;
   }
   if (layout.enabled[kDfs]) {
-    tables.Sum(s[kDfs], i, j) += a.sA;
-    tables.Count(s[kDfs], i, j) += a.sU;
+    tables.Sum(s[kDfs], i, j) += static_cast<double>(c.A);
+    tables.Count(s[kDfs], i, j) += static_cast<double>(c.U);
   }
   if (layout.enabled[kDad]) {
-    tables.Sum(s[kDad], i, j) += a.sDad;
-    tables.Count(s[kDad], i, j) += a.nMeans;
+    tables.Sum(s[kDad], i, j) += static_cast<double>(c.dad2) / 2;
+    tables.Count(s[kDad], i, j) += means;
   }
   if (layout.enabled[kDkf]) {
-    tables.Sum(s[kDkf], i, j) += a.sK;
-    tables.Count(s[kDkf], i, j) += a.n;
+    tables.Sum(s[kDkf], i, j) += static_cast<double>(c.K4) / 4;
+    tables.Count(s[kDkf], i, j) += n;
   }
-  if (layout.enabled[kDmu]) {
-    tables.Sum(s[kDmu], i, j) += a.sDmu;
-    tables.Count(s[kDmu], i, j) += a.nMeans;
-  }
-  if (layout.enabled[kD1]) {  // for individuals D1 has no variance terms: it equals Dmu
-    tables.Sum(s[kD1], i, j) += a.sDmu;
-    tables.Count(s[kD1], i, j) += a.nMeans;
+  // For individuals D1 has no variance terms: it equals Dmu.
+  for (int m : {kDmu, kD1}) {
+    if (!layout.enabled[m]) continue;
+    tables.Sum(s[m], i, j) += static_cast<double>(c.dmu4) / 4;
+    tables.Count(s[m], i, j) += means;
   }
   if (layout.enabled[kDc]) {
-    tables.Sum(s[kDc], i, j) += a.sC;
-    tables.Count(s[kDc], i, j) += a.n;
-    tables.Sum(s[kDa], i, j) += a.sQ;
+    // Q of a single allele against a heterozygote sharing it is sqrt(1/2);
+    // the chord sqrt(2 (1 - Q)) takes the values sqrt 2, 1, 0 and that of sqrt(1/2).
+    const double root = std::sqrt(0.5);
+    const double chordRoot = std::sqrt(2.0 * (1.0 - root));
+    const double rootQ = static_cast<double>(c.rootQ);
+    tables.Sum(s[kDc], i, j) +=
+        std::sqrt(2.0) * static_cast<double>(c.chordZero) + static_cast<double>(c.chordHalf) + chordRoot * rootQ;
+    tables.Count(s[kDc], i, j) += n;
+    tables.Sum(s[kDa], i, j) += 0.5 * static_cast<double>(c.halfQ) + root * rootQ;
   }
   if (layout.enabled[kDs]) {
-    tables.Sum(s[kDs], i, j) += a.sJxy;
-    tables.Count(s[kDs], i, j) += a.nDs;
-    tables.Sum(s[kDs] + 1, i, j) += a.sJx;
-    tables.Count(s[kDs] + 1, i, j) += a.sJy;
+    tables.Sum(s[kDs], i, j) += static_cast<double>(c.dsK4) / 4;
+    tables.Count(s[kDs], i, j) += static_cast<double>(c.ds);
+    tables.Sum(s[kDs] + 1, i, j) += static_cast<double>(c.jxa);
+    tables.Count(s[kDs] + 1, i, j) += static_cast<double>(c.jxb);
   }
 }
 
-// One pair over the drawn loci, from the compact profiles. The sums of at
-// most two shared alleles do not depend on their order, so this equals the
-// walk over the pooled list.
-void PairFromProfiles(const IndProfiles& profiles, int t, int u, const std::vector<int>& draws, PairAccum& acc) {
-  for (const int l : draws) {
-    const IndProfile& a = profiles.At(t, l);
-    const IndProfile& b = profiles.At(u, l);
-    if (!(a.typed & b.typed)) continue;
-    double S = 0, K = 0, Q = 0, A = 0;
-    for (int ia = 0; ia < a.mapped; ++ia) {
-      for (int ib = 0; ib < b.mapped; ++ib) {
-        if (a.idx[ia] != b.idx[ib]) continue;
-        const double xa = a.x[ia], xb = b.x[ib];
-        S += xa < xb ? xa : xb;
-        A += 1.0;
-        const double p = xa * xb;
-        K += p;
-        Q += std::sqrt(p);
-      }
+// Counts of one pair over `count` drawn loci (a multiple of 8) from the
+// columns of the two individuals, one locus at a time.
+void CountScalar(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c) {
+  const std::int16_t *a0 = a, *a1 = a + padded, *af = a + 2 * padded, *am = a + 3 * padded;
+  const std::int16_t *b0 = b, *b1 = b + padded, *bf = b + 2 * padded, *bm = b + 3 * padded;
+  for (int d = 0; d < count; ++d) {
+    const int fa = af[d], fb = bf[d];
+    if ((fa & kMeanOk) && (fb & kMeanOk)) {
+      const std::int64_t diff = static_cast<std::int64_t>(am[d]) - bm[d];
+      ++c.means;
+      c.dad2 += diff < 0 ? -diff : diff;
+      c.dmu4 += diff * diff;
     }
-    acc.n += 1.0;
-    acc.sS += S;
-    acc.sA += A;
-    acc.sU += (a.mapped + b.mapped) - A;
-    acc.sK += K;
-    acc.sQ += Q;
-    const double oneMinusQ = 1.0 - Q;
-    acc.sC += oneMinusQ > 0.0 ? std::sqrt(2.0 * oneMinusQ) : 0.0;
-    if (a.mean > -1 && b.mean > -1) {
-      const double diff = a.mean - b.mean;
-      acc.nMeans += 1.0;
-      acc.sDad += std::fabs(diff);
-      acc.sDmu += diff * diff;
+    if (!((fa & kTyped) && (fb & kTyped))) continue;
+    const int raw = (a0[d] == b0[d]) + (a0[d] == b1[d]) + (a1[d] == b0[d]) + (a1[d] == b1[d]);
+    const bool hetA = (fa & kHet) != 0, hetB = (fb & kHet) != 0;
+    const bool hh = hetA && hetB, ss = !hetA && !hetB;
+    const int A = hh ? raw : (raw > 0 ? 1 : 0);
+    const int K4 = hh ? A : ss ? 4 * A : 2 * A;
+    ++c.eligible;
+    c.A += A;
+    c.U += (hetA ? 2 : 1) + (hetB ? 2 : 1) - A;
+    c.S4 += ss ? 4 * A : 2 * A;
+    c.K4 += K4;
+    if (hh) {
+      c.halfQ += A;
+      c.chordHalf += A == 1;
+    } else if (ss) {
+      c.halfQ += 2 * A;
+    } else {
+      c.rootQ += A;
     }
-    if (a.dsOk & b.dsOk) {
-      acc.nDs += 1.0;
-      acc.sJxy += K;
-      acc.sJx += a.jxp;
-      acc.sJy += b.jxp;
+    c.chordZero += A == 0;
+    if ((fa & kTwo) && (fb & kTwo)) {
+      ++c.ds;
+      c.dsK4 += K4;
+      c.jxa += (fa & kHom) != 0;
+      c.jxb += (fb & kHom) != 0;
     }
   }
+}
+
+#if defined(__SSE2__)
+
+// 128-bit integer vectors: eight loci per step.
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int kLanes = 8;
+  static V Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Set16(std::int16_t v) { return _mm_set1_epi16(v); }
+  static V Add16(V x, V y) { return _mm_add_epi16(x, y); }
+  static V Sub16(V x, V y) { return _mm_sub_epi16(x, y); }
+  static V And(V x, V y) { return _mm_and_si128(x, y); }
+  static V AndNot(V x, V y) { return _mm_andnot_si128(x, y); }
+  static V Or(V x, V y) { return _mm_or_si128(x, y); }
+  static V Xor(V x, V y) { return _mm_xor_si128(x, y); }
+  static V Eq16(V x, V y) { return _mm_cmpeq_epi16(x, y); }
+  static V Gt16(V x, V y) { return _mm_cmpgt_epi16(x, y); }
+  static V Sign16(V x) { return _mm_srai_epi16(x, 15); }
+  static V Madd16(V x, V y) { return _mm_madd_epi16(x, y); }
+  static V Add32(V x, V y) { return _mm_add_epi32(x, y); }
+  static V Add64(V x, V y) { return _mm_add_epi64(x, y); }
+  static V Low32(V x, V y) { return _mm_unpacklo_epi32(x, y); }
+  static V High32(V x, V y) { return _mm_unpackhi_epi32(x, y); }
+  static std::int64_t Sum32(V v) {
+    alignas(16) std::int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+    return static_cast<std::int64_t>(out[0]) + out[1] + out[2] + out[3];
+  }
+  static std::int64_t Sum64(V v) {
+    alignas(16) std::int64_t out[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+    return out[0] + out[1];
+  }
+};
+
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+// The AVX2 form of the kernel (distance/indpairs_avx2.cpp).
+void CountAvx2(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c);
+#endif
+
+namespace {
+
+// Counts of one pair with the widest vectors the processor has.
+void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) {
+    CountAvx2(a, b, count, padded, c);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  CountPairKernel<Sse2>(a, b, count, padded, c);
+#else
+  CountScalar(a, b, count, padded, c);
+#endif
 }
 
 }  // namespace
@@ -103,6 +168,10 @@ void PairFromProfiles(const IndProfiles& profiles, int t, int u, const std::vect
 bool IndProfiles::Build(const CounterTable& individuals, const CounterRow& pooled) {
   loci_ = static_cast<int>(pooled.size());
   profiles_.assign(individuals.size() * pooled.size(), IndProfile());
+  for (const AllelCount& c : pooled)
+    if (c.numAlleles > 32767) return false;
+  std::int64_t lowest = 0, highest = 0;
+  bool anyMean = false;
   for (std::size_t t = 0; t < individuals.size(); ++t) {
     const CounterRow& row = individuals[t];
     if (row.size() != pooled.size()) return false;
@@ -110,48 +179,100 @@ bool IndProfiles::Build(const CounterTable& individuals, const CounterRow& poole
       const AllelCount& c = row[static_cast<std::size_t>(l)];
       IndProfile& p = profiles_[t * pooled.size() + static_cast<std::size_t>(l)];
       if (c.numAlleles < 1) continue;
-      if (c.numAlleles > 2 || c.numCopies > 2) return false;
-      p.typed = 1;
-      double jx = 0;
+      if (c.numAlleles > 2 || c.numCopies > 2 || c.numCopies < c.numAlleles) return false;
       for (int r = 0; r < c.numAlleles; ++r) {
         const int row1 = pooled[static_cast<std::size_t>(l)].GetAllelNummer(c.alleles[static_cast<std::size_t>(r)].size);
-        if (row1 == 0) continue;  // an allele outside the pooled list takes no part in the walk
-        const double x = static_cast<double>(c.GetFrequenz(r));
-        if (static_cast<double>(static_cast<float>(x)) != x) return false;
-        p.idx[p.mapped] = row1 - 1;
-        p.x[p.mapped] = static_cast<float>(x);
-        ++p.mapped;
-        jx += x * x;
+        if (row1 == 0) return false;
+        p.idx[r] = static_cast<std::int16_t>(row1 - 1);
       }
-      if (p.mapped == 2 && p.idx[0] > p.idx[1]) {
-        std::swap(p.idx[0], p.idx[1]);
-        std::swap(p.x[0], p.x[1]);
+      if (c.numAlleles == 1) p.idx[1] = p.idx[0];
+      p.cls = static_cast<std::uint8_t>(c.numAlleles == 2 ? 3 : c.numCopies == 2 ? 2 : 1);
+      const double mean = SampleMean(c);
+      if (mean > -1) {
+        // Twice the mean of at most two sizes is a whole number.
+        if (!(2 * mean < 1e9) || std::floor(2 * mean) != 2 * mean) return false;
+        p.mean2 = static_cast<std::int32_t>(2 * mean);
+        p.meanOk = 1;
+        if (!anyMean || p.mean2 < lowest) lowest = p.mean2;
+        if (!anyMean || p.mean2 > highest) highest = p.mean2;
+        anyMean = true;
       }
-      const double N = c.numCopies;
-      if (N > 1) {
-        const double jxp = (N * jx - 1.0) / (N - 1.0);
-        if (static_cast<double>(static_cast<float>(jxp)) != jxp) return false;
-        p.dsOk = 1;
-        p.jxp = static_cast<float>(jxp);
-      }
-      p.mean = SampleMean(c);
     }
   }
+  // Differences of centred twice-means must fit 16 bits.
+  if (highest - lowest > 32767) return false;
+  meanCentre_ = static_cast<std::int32_t>((lowest + highest) / 2);
   return true;
+}
+
+void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws) {
+  const int count = static_cast<int>(draws.size());
+  padded_ = (count + kPadding - 1) / kPadding * kPadding;
+  const int n = profiles.individuals();
+  data_.assign(static_cast<std::size_t>(n) * 4 * static_cast<std::size_t>(padded_), 0);
+  for (int t = 0; t < n; ++t) {
+    std::int16_t* block = data_.data() + static_cast<std::size_t>(t) * 4 * static_cast<std::size_t>(padded_);
+    const IndProfile* row = profiles.Row(t);
+    for (int d = 0; d < padded_; ++d) {
+      if (d >= count) {
+        block[d] = block[padded_ + d] = -1;
+        continue;
+      }
+      const IndProfile& p = row[draws[static_cast<std::size_t>(d)]];
+      block[d] = p.idx[0];
+      block[padded_ + d] = p.idx[1];
+      std::int16_t flags = 0;
+      if (p.cls != 0) flags |= kTyped;
+      if (p.cls == 3) flags |= kHet;
+      if (p.cls >= 2) flags |= kTwo;
+      if (p.cls == 2) flags |= kHom;
+      if (p.meanOk) flags |= kMeanOk;
+      block[2 * padded_ + d] = flags;
+      block[3 * padded_ + d] = p.meanOk ? static_cast<std::int16_t>(p.mean2 - profiles.meanCentre()) : 0;
+    }
+  }
+}
+
+IndPairCounts DrawnProfiles::Count(int t, int u) const {
+  IndPairCounts c;
+  CountVector(Block(t), Block(u), padded_, padded_, c);
+  return c;
+}
+
+bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) const {
+  counts = IndPairCounts();
+  if (lanes == 1) {
+    CountScalar(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#if defined(__SSE2__)
+  if (lanes == 8) {
+    CountPairKernel<Sse2>(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  if (lanes == 16 && __builtin_cpu_supports("avx2")) {
+    CountAvx2(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#endif
+  return false;
 }
 
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws,
                                const IndProfiles* profiles) {
   const int n = static_cast<int>(individuals.size());
+  if (profiles != nullptr) {
+    DrawnProfiles drawn;
+    drawn.Gather(*profiles, draws);
+    for (int t = 0; t + 1 < n; ++t)
+      for (int u = t + 1; u < n; ++u) Store(layout, tables, t, u, drawn.Count(t, u));
+    return;
+  }
   for (int t = 0; t + 1 < n; ++t) {
     for (int u = t + 1; u < n; ++u) {
-      if (profiles != nullptr) {
-        PairAccum acc;
-        PairFromProfiles(*profiles, t, u, draws, acc);
-        Store(layout, tables, t, u, acc);
-        continue;
-      }
       for (const int l : draws) {
         const std::size_t li = static_cast<std::size_t>(l);
         const PairTerms terms = IndPairTerms(individuals[static_cast<std::size_t>(t)][li],

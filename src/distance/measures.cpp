@@ -3,6 +3,10 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+
+#include "app/ausgabe.h"
+#include "distance/memorylimit.h"
 
 #include "app/settings.h"
 
@@ -147,17 +151,25 @@ SlotLayout::SlotLayout(std::uint32_t flags) {
 int PairTables::Allocate(int slots, int n) {
   sums_.clear();
   counts_.clear();
-  n_ = n;
+  n_ = 0;
   const std::size_t cells = static_cast<std::size_t>(slots) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  // Two tables of doubles; checked before allocating, so that a data set too
+  // large for them skips the run with a message instead of ending the program.
+  const double bytes = 2.0 * static_cast<double>(slots) * static_cast<double>(n) * static_cast<double>(n) *
+                       static_cast<double>(sizeof(double));
+  if (!FitsMemoryLimit(bytes, ("The distance tables of " + std::to_string(n) + " samples").c_str())) return -1;
+  n_ = n;
   try {
     sums_.assign(cells, 0.0);
   } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
     n_ = 0;
     return -1;
   }
   try {
     counts_.assign(cells, 0.0);
   } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
     std::vector<double>().swap(sums_);
     n_ = 0;
     return -2;

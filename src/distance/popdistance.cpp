@@ -19,7 +19,7 @@ int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
   if (PopCounts.empty()) CountAllels();
   const int folder = EnterSubFolder("Distance_data", 46, 47);
   if (folder != 0) return folder;
-  BootstrapCount = static_cast<int>(bootstraps);
+  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
   if (Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, "Proportion of shared allels & others");
     POP_DIST_POSA();
@@ -60,10 +60,14 @@ int AnalyseDataObj::POP_DIST_POSA() {
 
   qvl::dist::PairTables tables;
   const int alloc = tables.Allocate(layout.slots, pops);
-  if (alloc != 0) return alloc;
+  if (alloc != 0) {
+    WriteFailed = true;  // the matrix files stay empty: the run is incomplete
+    return alloc;
+  }
   const std::vector<std::string> labels = qvl::dist::PopLabels(data);
 
   const int replicates = BootstrapCount;
+  std::array<std::string, kMeasureCount> rows;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
     if (perLocus)
@@ -76,14 +80,13 @@ int AnalyseDataObj::POP_DIST_POSA() {
         std::printf("%d ", d);
         locus = qvl::dist::DrawLocus(loci);
       }
+      // One row per draw in every per-locus table: the locus name(s), then
+      // one value per pair.
       if (perLocus) {
-        const std::string name = data.GetLociName(locus + 1);
-        const std::string name2 = data.GetLociName2(locus + 1);
-        for (FileHandle& f : locusFiles) {
-          if (!f) continue;
-          std::fputs(name.c_str(), f.get());
-          if (ColumnFormat == 2) std::fprintf(f.get(), "\t%s", name2.c_str());
-        }
+        std::string head = data.GetLociName(locus + 1);
+        if (ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
+        for (int m = 0; m < kMeasureCount; ++m)
+          if (locusFiles[m]) rows[m] = head;
       }
       const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
       AUSGABE(50, "?");
@@ -100,16 +103,20 @@ int AnalyseDataObj::POP_DIST_POSA() {
               if (!locusFiles[m]) continue;
               const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
               if (v)
-                std::fprintf(locusFiles[m].get(), "\t%f", *v);
+                qvl::dist::AppendLocusValue(rows[m], *v);
               else
-                std::fputs("\tn.d.", locusFiles[m].get());
+                rows[m] += "\tn.d.";
             }
           }
         }
       }
-      if (perLocus)
-        for (FileHandle& f : locusFiles)
-          if (f) std::fputs("\n", f.get());
+      if (perLocus) {
+        for (int m = 0; m < kMeasureCount; ++m) {
+          if (!locusFiles[m]) continue;
+          rows[m].push_back('\n');
+          std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
+        }
+      }
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;

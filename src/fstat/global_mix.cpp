@@ -9,43 +9,144 @@ void GlobalPool::Prepare(const std::vector<int>& c) {
   for (int n : c) total_ += n > 0 ? n : 0;
   popOf_.assign(static_cast<std::size_t>(total_), 0);
   entryOf_.assign(static_cast<std::size_t>(total_), 0);
+  offsets_.assign(c.size(), 0);
   std::size_t g = 0;
   for (std::size_t p = 0; p < c.size(); ++p) {
+    offsets_[p] = static_cast<int>(g);
     for (int s = 0; s < c[p]; ++s, ++g) {
       popOf_[g] = static_cast<int>(p);
       entryOf_[g] = s;
     }
   }
-  tree_.assign(static_cast<std::size_t>(total_) + 1, 0);
-  topBit_ = 1;
-  while (topBit_ * 2 <= total_) topBit_ *= 2;
+  const int words = (total_ + 63) / 64;
+  bits_.assign(static_cast<std::size_t>(words), 0);
+  span_ = 1;
+  while (span_ < words) span_ *= 2;
+  tree_.assign(static_cast<std::size_t>(span_) + 1, 0);
   Fill();
 }
 
 void GlobalPool::Fill() {
-  // Node i of a Fenwick tree over all-present bits covers lowbit(i) positions.
-  for (int i = 1; i <= total_; ++i) tree_[static_cast<std::size_t>(i)] = i & -i;
+  const int words = static_cast<int>(bits_.size());
+  for (int w = 0; w < words; ++w) {
+    int inWord = total_ - 64 * w < 64 ? total_ - 64 * w : 64;
+    bits_[static_cast<std::size_t>(w)] = inWord == 64 ? ~0ULL : (1ULL << inWord) - 1;
+  }
+  // Node i covers the lowbit(i) words up to word i (1-based).
+  for (int i = 1; i <= span_; ++i) {
+    int low = i & -i;
+    int firstPos = 64 * (i - low);
+    int present = total_ - firstPos;
+    int covered = 64 * low;
+    tree_[static_cast<std::size_t>(i)] = present <= 0 ? 0 : (present < covered ? present : covered);
+  }
   remaining_ = total_;
 }
 
-int GlobalPool::At(int j) const {
-  int pos = 0;
-  int rest = j + 1;
-  for (int step = topBit_; step > 0; step >>= 1) {
-    int next = pos + step;
-    if (next <= total_ && tree_[static_cast<std::size_t>(next)] < rest) {
-      pos = next;
-      rest -= tree_[static_cast<std::size_t>(next)];
+namespace {
+
+// kSelectInByte[b | r << 8]: bit position of the r-th (0-based) set bit of
+// the byte b (8 when there is none).
+struct SelectInByteTable {
+  unsigned char at[2048];
+  constexpr SelectInByteTable() : at() {
+    for (int b = 0; b < 256; ++b) {
+      for (int r = 0; r < 8; ++r) at[b | r << 8] = 8;
+      int r = 0;
+      for (int bit = 0; bit < 8; ++bit)
+        if (b & (1 << bit)) at[b | (r++) << 8] = static_cast<unsigned char>(bit);
     }
   }
-  return pos;  // the 1-based node pos + 1 holds the j-th present position
+};
+constexpr SelectInByteTable kSelectInByte;
+
+// Position of the k-th (0-based) set bit of x, k < popcount(x): byte-wise
+// prefix counts in one multiplication, the byte found by a broadword
+// comparison, the bit inside it from the table.
+int Select64(unsigned long long x, int k) {
+  constexpr unsigned long long kOnesStep4 = 0x1111111111111111ULL;
+  constexpr unsigned long long kOnesStep8 = 0x0101010101010101ULL;
+  constexpr unsigned long long kMsbsStep8 = 0x80ULL * kOnesStep8;
+  unsigned long long s = x - ((x & 0xAULL * kOnesStep4) >> 1);
+  s = (s & 0x3ULL * kOnesStep4) + ((s >> 2) & 0x3ULL * kOnesStep4);
+  s = (s + (s >> 4)) & 0xFULL * kOnesStep8;
+  const unsigned long long byteSums = s * kOnesStep8;
+  const unsigned long long kStep8 = static_cast<unsigned long long>(k) * kOnesStep8;
+  const unsigned long long geqK = ((kStep8 | kMsbsStep8) - byteSums) & kMsbsStep8;
+  // Bytes whose prefix count is still <= k, times 8.
+  const int place = static_cast<int>((((geqK >> 7) * kOnesStep8) >> 56) * 8);
+  const int byteRank = k - static_cast<int>(((byteSums << 8) >> place) & 0xFF);
+  return place + kSelectInByte.at[((x >> place) & 0xFF) | static_cast<unsigned>(byteRank) << 8];
+}
+
+}  // namespace
+
+// Both searches descend from the root range (words 1 ... span_) by halves:
+// node pos + step covers the step words after pos; the target lies beyond
+// it when the node holds fewer remaining positions than still sought.
+// Masks instead of branches: the direction is random, a branch would be
+// mispredicted half of the time.
+int GlobalPool::At(int j) const {
+  const int* tree = tree_.data();
+  int pos = 0;
+  int rest = j + 1;
+  for (int step = span_ / 2; step > 0; step >>= 1) {
+    const int count = tree[pos + step];
+    const int mask = -static_cast<int>(count < rest);
+    pos += step & mask;
+    rest -= count & mask;
+  }
+  return 64 * pos + Select64(bits_[static_cast<std::size_t>(pos)], rest - 1);
 }
 
 int GlobalPool::Take(int j) {
-  int g = At(j);
-  for (int i = g + 1; i <= total_; i += i & -i) --tree_[static_cast<std::size_t>(i)];
+  // The nodes passed on the left during the descent, and the root, are
+  // exactly the nodes that cover the target word: they lose one count.
+  int* tree = tree_.data();
+  int pos = 0;
+  int rest = j + 1;
+  --tree[span_];
+  for (int step = span_ / 2; step > 0; step >>= 1) {
+    const int count = tree[pos + step];
+    const int beyond = static_cast<int>(count < rest);
+    const int mask = -beyond;
+    tree[pos + step] = count - 1 + beyond;
+    pos += step & mask;
+    rest -= count & mask;
+  }
+  unsigned long long& word = bits_[static_cast<std::size_t>(pos)];
+  const int bit = Select64(word, rest - 1);
+  word &= ~(1ULL << bit);
   --remaining_;
-  return g;
+  return 64 * pos + bit;
+}
+
+void GlobalPool::PrepareAlleles(const Datensatz& data) {
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+  codes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0) * static_cast<std::size_t>(total_), -1);
+  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
+  codeLoci_ = 0;
+  if (static_cast<int>(offsets_.size()) != pops) return;  // prepared for another data set
+  for (int l = 0; l < loci; ++l) {
+    const LociObj& locus = data.Locus(l + 1);
+    std::vector<int>& sizes = sizes_[static_cast<std::size_t>(l)];
+    for (int g = 0; g < total_; ++g) {
+      int size = PopOf(g) < pops ? locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g)) : -1;
+      if (size >= 0) sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    int* codes = codes_.data() + static_cast<std::size_t>(l) * total_;
+    for (int g = 0; g < total_; ++g) {
+      if (PopOf(g) >= pops) continue;
+      int size = locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g));
+      if (size < 0) continue;
+      int index = static_cast<int>(std::lower_bound(sizes.begin(), sizes.end(), size) - sizes.begin());
+      codes[g] = index << 1 | locus.isHaploid(PopOf(g) + 1, EntryOf(g));
+    }
+  }
+  codeLoci_ = loci;
 }
 
 int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry) {
@@ -88,23 +189,28 @@ int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
   while (n > unit) {
     int j = static_cast<int>(random2(static_cast<float>(n)));
     if (j >= n) j = n - 1;  // single-precision rounding may reach n
-    int g = pool.At(j);
-    int sp = pool.PopOf(g);
-    int se = pool.EntryOf(g);
-    int dp = pool.PopOf(n - 1);  // the highest position still free
-    int de = pool.EntryOf(n - 1);
+    const int dp = pool.PopOf(n - 1);  // the highest position still free
+    const int de = pool.EntryOf(n - 1);
     if (unit == 1) {
-      Assign(srcEntry, srcPop, dp, de, sp, se);
-    } else if (j % 2 == 1) {
-      // Second chromosome of an individual drawn: it and its partner below.
-      Assign(srcEntry, srcPop, dp, de, sp, se);
-      Assign(srcEntry, srcPop, dp, de - 1, sp, se - 1);
-      --j;
+      const int g = pool.Take(j);
+      Assign(srcEntry, srcPop, dp, de, pool.PopOf(g), pool.EntryOf(g));
     } else {
-      Assign(srcEntry, srcPop, dp, de, sp, se + 1);
-      Assign(srcEntry, srcPop, dp, de - 1, sp, se);
+      // The drawn entry and its partner leave the pool together; an odd j
+      // is the second chromosome of an individual.
+      const bool second = j % 2 == 1;
+      const int first = pool.Take(second ? j - 1 : j);
+      const int other = pool.Take(second ? j - 1 : j);
+      const int g = second ? other : first;
+      const int sp = pool.PopOf(g);
+      const int se = pool.EntryOf(g);
+      if (second) {
+        Assign(srcEntry, srcPop, dp, de, sp, se);
+        Assign(srcEntry, srcPop, dp, de - 1, sp, se - 1);
+      } else {
+        Assign(srcEntry, srcPop, dp, de, sp, se + 1);
+        Assign(srcEntry, srcPop, dp, de - 1, sp, se);
+      }
     }
-    for (int u = 0; u < unit; ++u) pool.Take(j);
     n -= unit;
   }
   // The entries left fill the lowest destination positions, in order.

@@ -4,8 +4,13 @@
 // list of its locus, and a mixed sample is summarised by exactly what the
 // estimator reads: copies, weight, heterozygotes, positions and the counts
 // of the alleles the pair can hold. The arithmetic is the kernel of
-// fstat/wc84.h, visited in ascending allele order like the counter-based
-// estimator, so both give the same bits for the same samples.
+// fstat/wc84.h, so the counter-based estimator and this one give the same
+// bits for the same samples.
+//
+// When whole individuals are moved and the first sample has an even slot
+// count, every individual of the pair lands whole in one of the two mixed
+// samples; the second sample is then the pair's total minus the first and
+// is not walked at all.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,59 @@
 #include "model/lociclass.h"
 
 namespace pair_fast {
+
+// Summary counts of one sample, copies counted from 0.
+struct RawSummary {
+  int copies = 0;
+  int weight = 0;
+  int hetero = 0;
+  int positions = 0;
+};
+
+inline qvl::fst::SampleSummary ToSummary(const RawSummary& r) {
+  qvl::fst::SampleSummary s;
+  s.copies = r.copies > 0 ? r.copies : -1;
+  s.weight = r.copies > 0 ? r.weight : -1;
+  s.hetero = r.hetero;
+  s.positions = r.positions;
+  return s;
+}
+
+// Summary of one sample: walks the positions in pairs (an individual), as
+// the allele counter pairs consecutive chromosomes, and counts the alleles.
+// codeOf(k): (allele index << 1 | haploid flag) of position k, -1 missing.
+template <class CodeOf>
+inline RawSummary Summarise(int n, CodeOf&& codeOf, int* counts) {
+  RawSummary s;
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const int x = codeOf(k);
+    const int y = codeOf(k + 1);
+    if (x >= 0) {
+      ++counts[x >> 1];
+      ++s.copies;
+      s.weight += 2 - (x & 1);
+    }
+    if (y >= 0) {
+      ++counts[y >> 1];
+      ++s.copies;
+      s.weight += 2 - (y & 1);
+    }
+    s.positions += (x >= 0 || y >= 0) ? 2 : 0;
+    s.hetero += (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0;
+  }
+  if (k < n) {
+    // A lone last chromosome opens an individual that is never completed.
+    const int x = codeOf(k);
+    if (x >= 0) {
+      ++counts[x >> 1];
+      ++s.copies;
+      s.weight += 2 - (x & 1);
+    }
+    s.positions += 1;
+  }
+  return s;
+}
 
 class PairFastEstimator {
  public:
@@ -41,8 +99,8 @@ class PairFastEstimator {
   // Fst, Fit, Fis of the pair from the two mixed samples: position k of the
   // first takes slot selA.slot[k] of population selA.pop[k] (n1 positions),
   // likewise for the second. drawForLocus() is called before each locus at
-  // which both populations have data (it draws a new reassignment for
-  // unlinked loci, or does nothing).
+  // which both populations have data; it returns true when it drew a new
+  // reassignment (unlinked loci).
   template <class Draw>
   qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
                              int n1, int n2, Draw&& drawForLocus);
@@ -55,68 +113,81 @@ class PairFastEstimator {
   std::size_t Index(int locus, int pop) const {
     return static_cast<std::size_t>(locus) * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(pop);
   }
-  const int* Codes(int locus, int pop) const { return current_.data() + offsets_[Index(locus, pop)]; }
-  const std::int32_t* Union(int locus, int popA, int popB, int& length) const;
-  qvl::fst::LocusComponents Locus(int locus, int popA, int popB, const qvl::fst::SampleSummary& s1,
-                                  const qvl::fst::SampleSummary& s2);
+  const int* Codes(int locus, int pop) const {
+    return current_.data() + static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
+           static_cast<std::size_t>(prefix_[static_cast<std::size_t>(pop)]);
+  }
+  const int* PopAlleles(int locus, int pop) const {
+    return popAllele_.data() + Index(locus, pop) * static_cast<std::size_t>(maxAlleles_);
+  }
+  // Column of the pair (popA, popB) in pair order.
+  std::size_t PairIndex(int popA, int popB) const {
+    const int a = popA < popB ? popA : popB;
+    const int b = popA < popB ? popB : popA;
+    return static_cast<std::size_t>(pairRowStart_[static_cast<std::size_t>(a)] + (b - a - 1));
+  }
+  const std::int32_t* Union(std::size_t pair, int locus, int& length) const {
+    const std::size_t at = pair * static_cast<std::size_t>(loci_) + static_cast<std::size_t>(locus);
+    length = static_cast<int>(unionStart_[at + 1] - unionStart_[at]);
+    return unionData_.data() + unionStart_[at];
+  }
+  // Per-population summaries and allele counts of the codes in use.
+  void RefreshPopulations();
+  void BuildRelative(const PairSelection& sel, int n, int popA, int shiftB, std::vector<int>& rel) const;
+  template <class C1, class C2>
+  qvl::fst::LocusComponents Locus(const std::int32_t* u, int length, const qvl::fst::SampleSummary& s1,
+                                  const qvl::fst::SampleSummary& s2, C1&& count1, C2&& count2) const;
 
   qvl::fst::HetChoice choice_ = qvl::fst::HetChoice::Observed;
+  bool genotypes_ = false;
   double undefined_ = -32767.0;
   int loci_ = 0;
   int pops_ = 0;
   int maxSlots_ = 0;
+  int maxAlleles_ = 1;
+  int totalSlots_ = 0;                    // slots of all populations at one locus
   std::vector<int> slots_;                // slots per population
-  std::vector<std::size_t> offsets_;      // start of each (locus, population) row of codes
-  std::vector<int> base_;                 // (allele index << 1 | haploid flag), -1 missing
+  std::vector<int> prefix_;               // first slot of each population within a locus block
+  std::vector<int> pairRowStart_;         // pair index of (a, a + 1)
+  std::vector<int> base_;                 // [locus][population][slot]: (allele << 1 | haploid), -1 missing
   std::vector<int> current_;              // codes in use (base_ or seen through a slot map)
   std::vector<char> typed_;               // population has data at the locus (numCopies > 0)
+  std::vector<RawSummary> popRaw_;        // [locus][population] summary of the codes in use
+  std::vector<int> popAllele_;            // [locus][population][allele] counts of the codes in use
   std::vector<std::int32_t> unionData_;   // ascending allele indices of each pair and locus
   std::vector<std::size_t> unionStart_;   // [pair * loci + locus] -> start; one extra entry at the end
   std::vector<int> count1_;               // scratch allele counts of the first sample
   std::vector<int> count2_;               // and of the second
+  std::vector<int> rel1_;                 // scratch: code of position k at rowA[rel[k]]
+  std::vector<int> rel2_;
 };
 
-// Summary of one sample: walks the positions in pairs (an individual), as
-// the allele counter pairs consecutive chromosomes, and counts the alleles.
-template <class CodeOf>
-inline qvl::fst::SampleSummary Summarise(int n, CodeOf&& codeOf, int* counts) {
-  int copies = 0;
-  int weight = 0;
-  int hetero = 0;
-  int positions = 0;
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    const int x = codeOf(k);
-    const int y = codeOf(k + 1);
-    if (x >= 0) {
-      ++counts[x >> 1];
-      ++copies;
-      weight += (x & 1) ? 1 : 2;
+template <class C1, class C2>
+qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int length,
+                                                   const qvl::fst::SampleSummary& s1,
+                                                   const qvl::fst::SampleSummary& s2, C1&& count1,
+                                                   C2&& count2) const {
+  using namespace qvl::fst;
+  double h1;
+  double h2;
+  if (UseExpected(choice_, s1, s2)) {
+    std::int64_t sq1 = 0;
+    std::int64_t sq2 = 0;
+    for (int i = 0; i < length; ++i) {
+      const std::int64_t x1 = count1(u[i]);
+      const std::int64_t x2 = count2(u[i]);
+      sq1 += x1 * x1;
+      sq2 += x2 * x2;
     }
-    if (y >= 0) {
-      ++counts[y >> 1];
-      ++copies;
-      weight += (y & 1) ? 1 : 2;
-    }
-    if (x >= 0 || y >= 0) positions += 2;
-    if (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ++hetero;
+    h1 = HetExpected(s1, s1.copies > 0 ? SumSquaredFrequencies(sq1, s1.copies) : 0.0);
+    h2 = HetExpected(s2, s2.copies > 0 ? SumSquaredFrequencies(sq2, s2.copies) : 0.0);
+  } else {
+    h1 = HetObserved(s1);
+    h2 = HetObserved(s2);
   }
-  if (k < n) {
-    // A lone last chromosome opens an individual that is never completed.
-    const int x = codeOf(k);
-    if (x >= 0) {
-      ++counts[x >> 1];
-      ++copies;
-      weight += (x & 1) ? 1 : 2;
-    }
-    positions += 1;
-  }
-  qvl::fst::SampleSummary s;
-  s.copies = copies > 0 ? copies : -1;
-  s.weight = copies > 0 ? weight : -1;
-  s.hetero = hetero;
-  s.positions = positions;
-  return s;
+  return WcLocus(s1, s2, h1, h2, s1.copies > 0 || s2.copies > 0, [&](auto&& visit) {
+    for (int i = 0; i < length; ++i) visit(count1(u[i]), count2(u[i]));
+  });
 }
 
 template <class Draw>
@@ -125,20 +196,48 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
   double sumA = 0.0;
   double sumB = 0.0;
   double sumC = 0.0;
-  const int* slotA = selA.slot.data();
-  const int* popOfA = selA.pop.data();
-  const int* slotB = selB.slot.data();
-  const int* popOfB = selB.pop.data();
+  const bool derive = genotypes_ && n1 % 2 == 0;
+  const std::size_t pair = PairIndex(popA, popB);
+  const int shiftB = prefix_[static_cast<std::size_t>(popB)] - prefix_[static_cast<std::size_t>(popA)];
+  bool ready = false;
+  int* c1 = count1_.data();
+  int* c2 = count2_.data();
   for (int l = 0; l < loci_; ++l) {
     if (!BothTyped(l, popA, popB)) continue;
-    drawForLocus();
-    const int* rowA = Codes(l, popA);
-    const int* rowB = Codes(l, popB);
-    auto codeA = [&](int k) { return (popOfA[k] == popA ? rowA : rowB)[slotA[k]]; };
-    auto codeB = [&](int k) { return (popOfB[k] == popA ? rowA : rowB)[slotB[k]]; };
-    const qvl::fst::SampleSummary s1 = Summarise(n1, codeA, count1_.data());
-    const qvl::fst::SampleSummary s2 = Summarise(n2, codeB, count2_.data());
-    const qvl::fst::LocusComponents lc = Locus(l, popA, popB, s1, s2);
+    if (drawForLocus() || !ready) {
+      BuildRelative(selA, n1, popA, shiftB, rel1_);
+      if (!derive) BuildRelative(selB, n2, popA, shiftB, rel2_);
+      ready = true;
+    }
+    int length = 0;
+    const std::int32_t* u = Union(pair, l, length);
+    const int* row = Codes(l, popA);
+    const int* r1 = rel1_.data();
+    const RawSummary raw1 = Summarise(n1, [&](int k) { return row[r1[k]]; }, c1);
+    const qvl::fst::SampleSummary s1 = ToSummary(raw1);
+    qvl::fst::LocusComponents lc;
+    if (derive) {
+      // Every individual of the pair is whole in one sample: the second is the rest.
+      const RawSummary& ra = popRaw_[Index(l, popA)];
+      const RawSummary& rb = popRaw_[Index(l, popB)];
+      RawSummary raw2;
+      raw2.copies = ra.copies + rb.copies - raw1.copies;
+      raw2.weight = ra.weight + rb.weight - raw1.weight;
+      raw2.hetero = ra.hetero + rb.hetero - raw1.hetero;
+      raw2.positions = ra.positions + rb.positions - raw1.positions;
+      const int* pa = PopAlleles(l, popA);
+      const int* pb = PopAlleles(l, popB);
+      lc = Locus(u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; },
+                 [&](int a) { return pa[a] + pb[a] - c1[a]; });
+    } else {
+      const int* r2 = rel2_.data();
+      const RawSummary raw2 = Summarise(n2, [&](int k) { return row[r2[k]]; }, c2);
+      lc = Locus(u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return c2[a]; });
+    }
+    for (int i = 0; i < length; ++i) {
+      c1[u[i]] = 0;
+      c2[u[i]] = 0;
+    }
     if (lc.defined) {
       sumA += lc.a;
       sumB += lc.b;

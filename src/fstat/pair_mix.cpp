@@ -4,33 +4,67 @@
 
 #include "numeric/randsci.h"
 
-void PairPool::Fill(int d) {
-  n_ = d > 0 ? d : 0;
-  left_ = n_;
-  tree_.assign(static_cast<std::size_t>(n_) + 1, 0);
-  // Every slot present: node i covers (i - lowbit(i), i], so it counts lowbit(i).
-  for (int i = 1; i <= n_; ++i) tree_[static_cast<std::size_t>(i)] = i & -i;
-  topBit_ = 1;
-  while (topBit_ * 2 <= n_) topBit_ *= 2;
-}
+namespace {
 
-int PairPool::At(int k) const {
-  // Largest index whose prefix count is at most k; the entry is the next one.
-  int pos = 0;
-  int remaining = k;
-  for (int step = topBit_; step > 0; step >>= 1) {
-    const int next = pos + step;
-    if (next <= n_ && tree_[static_cast<std::size_t>(next)] <= remaining) {
-      pos = next;
-      remaining -= tree_[static_cast<std::size_t>(next)];
+// Set bits of every byte value, and the position of its k-th set bit.
+struct ByteTables {
+  std::uint8_t count[256];
+  std::uint8_t select[256][8];
+  ByteTables() {
+    for (int b = 0; b < 256; ++b) {
+      int c = 0;
+      for (int i = 0; i < 8; ++i) {
+        select[b][i] = 0;
+        if (b & (1 << i)) select[b][c++] = static_cast<std::uint8_t>(i);
+      }
+      count[b] = static_cast<std::uint8_t>(c);
     }
   }
-  return pos;  // 0-based value = 1-based index pos + 1, minus one
+};
+const ByteTables kBytes;
+
+int SelectPortable(std::uint64_t w, int k) {
+  for (int byte = 0; byte < 8; ++byte) {
+    const unsigned b = static_cast<unsigned>((w >> (8 * byte)) & 0xFFu);
+    const int c = kBytes.count[b];
+    if (k < c) return 8 * byte + kBytes.select[b][k];
+    k -= c;
+  }
+  return 63;  // not reached for k below the word's count
 }
 
-void PairPool::Remove(int value) {
-  for (int i = value + 1; i <= n_; i += i & -i) --tree_[static_cast<std::size_t>(i)];
-  --left_;
+#if defined(__x86_64__) && defined(__GNUC__)
+// Deposits bit k into the k-th set bit of w and finds it.
+__attribute__((target("bmi,bmi2"))) int SelectBmi2(std::uint64_t w, int k) {
+  return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
+}
+const bool kHasBmi2 = __builtin_cpu_supports("bmi2");
+#endif
+
+}  // namespace
+
+int PairPool::SelectInWord(std::uint64_t w, int k) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasBmi2) return SelectBmi2(w, k);
+#endif
+  return SelectPortable(w, k);
+}
+
+void PairPool::Fill(int d) {
+  const int n = d > 0 ? d : 0;
+  left_ = n;
+  words_n_ = (n + 63) / 64;
+  words_.assign(static_cast<std::size_t>(words_n_), ~std::uint64_t{0});
+  if (n % 64 != 0) words_.back() = (std::uint64_t{1} << (n % 64)) - 1;
+  tree_.assign(static_cast<std::size_t>(words_n_) + 1, 0);
+  for (int i = 1; i <= words_n_; ++i) {
+    const int full = i < words_n_ || n % 64 == 0 ? 64 : n % 64;
+    tree_[static_cast<std::size_t>(i)] += full;
+    const int parent = i + (i & -i);
+    if (parent <= words_n_) tree_[static_cast<std::size_t>(parent)] += tree_[static_cast<std::size_t>(i)];
+  }
+  topBit_ = 1;
+  while (topBit_ * 2 <= words_n_) topBit_ *= 2;
 }
 
 void PairSlotMap::Create(int loci, const std::vector<int>& counts) {
@@ -124,28 +158,29 @@ int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, 
     KeepOwnPlace(selB, 0, n2, popB);
     return 0;
   }
-  pool.Fill(e1 + e2);
+  const int d = e1 + e2;
   SelectionWriter writer(e1, popA, popB, selA, selB);
   if (genotypes) {
-    while (pool.size() > 0) {
-      const int half = pool.size() / 2;
+    // Pairs are drawn from even pool positions, so the pool always holds
+    // whole pairs (2m, 2m + 1) and, for an odd count, the last slot alone
+    // at its end: drawing the r-th pair is drawing the r-th individual left.
+    const int individuals = d / 2;
+    pool.Fill(individuals);
+    for (int half = individuals; half > 0; --half) {
       int r = static_cast<int>(random2(static_cast<float>(half)));
       if (r >= half) r = half - 1;
-      if (half == 0) {
-        // A single slot left (an odd slot count): it is taken alone.
-        const int v = pool.At(0);
-        pool.Remove(v);
-        writer.Put(v);
-        continue;
-      }
-      const int v1 = pool.At(2 * r);
-      const int v2 = pool.At(2 * r + 1);
-      pool.Remove(v1);
-      pool.Remove(v2);
-      writer.Put(v1);
-      writer.Put(v2);
+      const int m = pool.At(r);
+      pool.Remove(m);
+      writer.Put(2 * m);
+      writer.Put(2 * m + 1);
+    }
+    if (d % 2 != 0) {
+      // The slot left alone is taken by a draw of its own.
+      random2(0.0f);
+      writer.Put(d - 1);
     }
   } else {
+    pool.Fill(d);
     while (pool.size() > 0) {
       const int b = pool.size();
       int r = static_cast<int>(random2(static_cast<float>(b)));

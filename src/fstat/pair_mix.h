@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-// The slots of both populations still to be drawn, in ascending order.
+// The entries still to be drawn (slots, or individuals), in ascending order.
 // Because the pool starts as 0 ... d-1 and removal keeps the order of the
-// remaining entries, entry k of the pool is the k-th smallest slot left:
-// a Fenwick tree over the slots answers it and removes it in O(log d).
+// remaining entries, entry k of the pool is the k-th smallest value left.
+// The values present are bits of 64-bit words; a Fenwick tree over the
+// words' counts finds the word holding the k-th value in O(log(d/64)), a
+// byte table the bit inside it; removal clears the bit and updates the tree.
 class PairPool {
  public:
   // Fills the pool with 0 ... d-1.
@@ -17,13 +20,33 @@ class PairPool {
   // Entries left.
   int size() const { return left_; }
   // Entry at position k (0-based) of the remaining entries.
-  int At(int k) const;
+  int At(int k) const {
+    // The last word whose preceding words hold at most k values.
+    int pos = 0;
+    int remaining = k;
+    for (int step = topBit_; step > 0; step >>= 1) {
+      const int next = pos + step;
+      if (next <= words_n_ && tree_[static_cast<std::size_t>(next)] <= remaining) {
+        pos = next;
+        remaining -= tree_[static_cast<std::size_t>(next)];
+      }
+    }
+    return 64 * pos + SelectInWord(words_[static_cast<std::size_t>(pos)], remaining);
+  }
   // Removes the entry with the given value (a value still in the pool).
-  void Remove(int value);
+  void Remove(int value) {
+    const int word = value / 64;
+    words_[static_cast<std::size_t>(word)] &= ~(std::uint64_t{1} << (value % 64));
+    for (int i = word + 1; i <= words_n_; i += i & -i) --tree_[static_cast<std::size_t>(i)];
+    --left_;
+  }
+  // Position of the k-th set bit (0-based) of w; k below the count of set bits.
+  static int SelectInWord(std::uint64_t w, int k);
 
  private:
-  std::vector<int> tree_;  // Fenwick tree of presence counts, 1-based
-  int n_ = 0;
+  std::vector<std::uint64_t> words_;  // bit v % 64 of word v / 64: value v present
+  std::vector<int> tree_;             // Fenwick tree of the words' counts, 1-based
+  int words_n_ = 0;
   int left_ = 0;
   int topBit_ = 0;
 };

@@ -38,9 +38,6 @@ int Datensatz::AllelMix(const CounterTable& counts, CounterTable& mix, int popA,
     };
     add(selA, n1, mix[1][li]);
     add(selB, n2, mix[2][li]);
-    // Sorted like the population counters, so that the estimator visits the
-    // alleles in the same order for the same samples.
-    for (int row = 0; row < 3; ++row) mix[static_cast<std::size_t>(row)][li].SortAllele();
   }
   return 0;
 }
@@ -77,8 +74,9 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
           if (linked)
             MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
           const qvl::fst::PairResult v = estimator.Mixed(j, k, state.selA, state.selB, n1, n2, [&]() {
-            if (!linked)
-              MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+            if (linked) return false;
+            MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+            return true;
           });
           const double permuted[3] = {v.fst, v.fit, v.fis};
           for (int m = 0; m < 3; ++m)

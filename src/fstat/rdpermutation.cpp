@@ -66,7 +66,6 @@ int Datensatz::AllelMixE(const CounterTable& counts, CounterTable& mix, int popA
     };
     add(selA, n1, popA, 1, 4);
     add(selB, n2, popB, 2, 5);
-    for (std::size_t row = 0; row < 6; ++row) mix[row][li].SortAllele();
   }
   return 0;
 }
@@ -223,8 +222,9 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
           if (linked)
             MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
           const qvl::fst::PairResult perm = estimator.Mixed(j, k, state.selA, state.selB, n1, n2, [&]() {
-            if (!linked)
-              MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+            if (linked) return false;
+            MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
+            return true;
           });
           const qvl::fst::PairResult red = estimator.Own(j, k);
           if (red.fst == UndefinedValue) continue;

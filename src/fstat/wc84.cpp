@@ -65,13 +65,15 @@ qvl::fst::SampleSummary Summarise(const AllelCount& counter) {
   return s;
 }
 
-// Sum of squared frequencies over the counter's rows in table order.
+// Sum of squared frequencies over the counter's rows.
 double SumSquares(const AllelCount& counter) {
-  double sum = 0.0;
-  if (counter.numCopies <= 0) return sum;
-  for (int i = 0; i < counter.numAlleles; ++i)
-    sum += qvl::fst::SquaredFrequency(counter.alleles[static_cast<std::size_t>(i)].count, counter.numCopies);
-  return sum;
+  if (counter.numCopies <= 0) return 0.0;
+  std::int64_t sum = 0;
+  for (int i = 0; i < counter.numAlleles; ++i) {
+    const std::int64_t c = counter.alleles[static_cast<std::size_t>(i)].count;
+    sum += c * c;
+  }
+  return qvl::fst::SumSquaredFrequencies(sum, counter.numCopies);
 }
 
 int CountOf(const AllelCount& counter, int size) {

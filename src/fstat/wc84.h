@@ -2,10 +2,11 @@
 // observed pairwise run and by every permuted or resampled replicate.
 //
 // The per-locus arithmetic is one inline kernel fed with integer allele
-// counts, so that the estimator on allele counters (FST_SINGLE_WC84) and the
-// fast permutation paths perform the same floating-point operations in the
-// same order: identical samples then give bit-identical values, and ties
-// between a permuted and the observed value are counted reliably.
+// counts; it sums over alleles in exact integer arithmetic, so the
+// estimator on allele counters (FST_SINGLE_WC84) and the fast permutation
+// paths give bit-identical values for the same samples whatever the order
+// of the alleles, and ties between a permuted and the observed value are
+// counted reliably.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,8 @@ inline bool SampleIsHaploid(const SampleSummary& s) {
   return s.copies > 0 && s.weight < 2 * s.copies;
 }
 
-// Corrected expected heterozygosity from the sum of squared frequencies
-// (summed in ascending allele order by the caller); -1 when not computable.
+// Corrected expected heterozygosity from the sum of squared frequencies;
+// -1 when not computable.
 inline double HetExpected(const SampleSummary& s, double sumSquares) {
   if (s.copies == -1 || s.weight <= 2) return -1.0;
   double h = (1.0 - sumSquares) * s.weight / (s.weight - 2.0);
@@ -66,18 +67,30 @@ inline bool UseExpected(HetChoice choice, const SampleSummary& s1, const SampleS
   return SampleIsHaploid(s1) || SampleIsHaploid(s2);
 }
 
-// Squared frequency of an allele held `count` times among `copies`; the
-// callers sum these in ascending allele order for HetExpected.
-inline double SquaredFrequency(int count, int copies) {
-  const double p = count / static_cast<double>(copies);
-  return p * p;
+// Sum of squared frequencies of a sample from the sum of its squared
+// counts: sum (c / N)^2 = (sum c^2) / N^2.
+inline double SumSquaredFrequencies(std::int64_t sumSquaredCounts, int copies) {
+  const double n = copies;
+  return static_cast<double>(sumSquaredCounts) / (n * n);
 }
 
 // The locus kernel. h1, h2: the chosen heterozygosities of the two samples.
 // forEachAllele(visit) must call visit(count1, count2) once for every allele
-// of the pair's pooled sample in ascending size order (alleles absent from
-// both samples may be visited or skipped: they add exactly 0).
+// of the pair's pooled sample (alleles absent from both samples may be
+// visited or skipped: they add exactly 0).
 // pooledHasAlleles: the pooled counter of the locus holds at least one size.
+//
+// With N1, N2 the copies, T = N1 + N2, n = N / 2, g = T / 2 and per allele
+// p1 = c1 / N1, p2 = c2 / N2, pbar = (n1 p1 + n2 p2) / g = (c1 + c2) / T:
+//   p1 - pbar = D / (N1 T), p2 - pbar = -D / (N2 T) with D = c1 N2 - c2 N1,
+//   s2 = 2 (n1 (p1 - pbar)^2 + n2 (p2 - pbar)^2) / g = 2 D^2 / (N1 N2 T^2),
+//   R = pbar (1 - pbar) - s2 / 2 = (ct (T - ct) N1 N2 - D^2) / (N1 N2 T^2),
+// so the sums over alleles of s2 and R follow from the integer sums of D^2
+// and ct (T - ct): exact, independent of the order of the alleles, and 0
+// exactly where the samples hold no variance. Then nc = 2 n1 n2 / g and
+//   a = (sum s2 - 2 sum R / (g - 2)) g / (2 nc) + g h / (2 nc (g - 2)),
+//   b = sum R g / (g - 2) - h (g / (g - 2) + 1) / 2,  c = h,
+// with h = (n1 h1 + n2 h2) / g.
 template <class ForEach>
 inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
                                bool pooledHasAlleles, ForEach&& forEachAllele) {
@@ -89,27 +102,24 @@ inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2,
     return out;
   const double nc = 2.0 * n1 * n2 / g;
   if (!(nc > 0.0)) return out;
-  const double N1 = s1.copies;
-  const double N2 = s2.copies;
-  const double gm2 = g - 2.0;
-  const double aScale = g / (2.0 * nc);
-  const double bScale = g / gm2;
-  double sumA = 0.0;
-  double sumB = 0.0;
+  const std::int64_t N1 = s1.copies;
+  const std::int64_t N2 = s2.copies;
+  const std::int64_t T = N1 + N2;
+  std::int64_t sumD2 = 0;
+  std::int64_t sumP = 0;
   forEachAllele([&](int c1, int c2) {
-    const double p1 = c1 / N1;
-    const double p2 = c2 / N2;
-    const double pbar = (n1 * p1 + n2 * p2) / g;
-    const double d1 = p1 - pbar;
-    const double d2 = p2 - pbar;
-    const double s2v = 2.0 * (n1 * d1 * d1 + n2 * d2 * d2) / g;
-    const double r = pbar * (1.0 - pbar) - 0.5 * s2v;
-    sumA += (s2v - 2.0 * r / gm2) * aScale;
-    sumB += r * bScale;
+    const std::int64_t d = c1 * N2 - c2 * N1;
+    const std::int64_t ct = static_cast<std::int64_t>(c1) + c2;
+    sumD2 += d * d;
+    sumP += ct * (T - ct);
   });
+  const double k = static_cast<double>(N1 * N2) * static_cast<double>(T * T);
+  const double sumS2 = 2.0 * static_cast<double>(sumD2) / k;
+  const double sumR = static_cast<double>(sumP * N1 * N2 - sumD2) / k;
+  const double gm2 = g - 2.0;
   const double hbar = (n1 * h1 + n2 * h2) / g;
-  out.a = sumA + g * hbar / (2.0 * nc * gm2);
-  out.b = sumB - 0.5 * hbar * (bScale + 1.0);
+  out.a = (sumS2 - 2.0 * sumR / gm2) * g / (2.0 * nc) + g * hbar / (2.0 * nc * gm2);
+  out.b = sumR * g / gm2 - 0.5 * hbar * (g / gm2 + 1.0);
   out.c = hbar;
   out.defined = true;
   return out;

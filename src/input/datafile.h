@@ -116,6 +116,8 @@ class LineWindow {
   std::size_t lineBegin_ = 0;
   std::size_t lineEnd_ = 0;
   std::size_t scan_ = 0;       // bytes before this offset hold no line end of the current line
+  static constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
+  std::size_t nextLineFeed_ = kNoLineFeed;  // first line feed at or after scan_, filled_ when none
   bool atEof_ = false;
   bool readError_ = false;
   bool skipLineFeed_ = false;  // the previous line ended with a carriage return

@@ -248,11 +248,12 @@ int AnalyseDataObj::CheckDataFile(std::FILE* file) {
     return fault == &line2Names || fault == &line3Names ? qvl::kCheckNameTooLong : qvl::kCheckNumberRange;
   }
 
-  // Population scan: runs of data lines with the same population name.
+  // Population scan: runs of data lines with the same population name,
+  // from the first data line, which is already in the window.
   std::vector<std::pair<std::string, long>> runs;
   const long maxRows = (INT_MAX - 2) / columnFormat;
   for (; !end; result = NextLine(window, name, end)) {
-    if (result != 0) return result;
+    if (result != 0) return result;  // the line after the previous one failed
     if (end) break;
     if (window.length() == 0) continue;  // an empty line is no individual
     const char* line = window.begin();

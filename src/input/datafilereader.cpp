@@ -2,6 +2,7 @@
 // the IM reader; the field parsers; and the reader that fills the data set.
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@ bool LineWindow::Start() {
   std::fseek(file_, 0, SEEK_SET);  // a stream that cannot seek is read from where it is
   std::clearerr(file_);
   filled_ = pos_ = scan_ = lineBegin_ = lineEnd_ = 0;
+  nextLineFeed_ = kNoLineFeed;
   atEof_ = readError_ = skipLineFeed_ = hadLineEnd_ = false;
   lineNumber_ = 0;
   Refill();
@@ -41,6 +43,7 @@ bool LineWindow::Refill() {
     scan_ -= pos_;
     pos_ = 0;
   }
+  nextLineFeed_ = kNoLineFeed;
   std::size_t wanted = kReadWindow - filled_;
   std::size_t got = std::fread(buffer_.data() + filled_, 1, wanted, file_);
   filled_ += got;
@@ -63,9 +66,15 @@ LineWindow::Status LineWindow::Next() {
   }
   if (scan_ < pos_) scan_ = pos_;
   for (;;) {
+    // The next line feed is looked up once and kept, so that a file with
+    // carriage returns only is not searched to the window's end per line.
     const char* data = buffer_.data();
-    std::size_t i = scan_;
-    while (i < filled_ && data[i] != '\n' && data[i] != '\r') ++i;
+    if (nextLineFeed_ < scan_ || nextLineFeed_ > filled_) {
+      const void* lf = std::memchr(data + scan_, '\n', filled_ - scan_);
+      nextLineFeed_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : filled_;
+    }
+    const void* cr = std::memchr(data + scan_, '\r', nextLineFeed_ - scan_);
+    std::size_t i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : nextLineFeed_;
     if (i < filled_) {
       lineBegin_ = pos_;
       lineEnd_ = i;
@@ -149,6 +158,20 @@ void SkipField(const char*& pos, const char* lineEnd) {
 long ParseIntField(const char*& pos, const char* lineEnd, bool& overflow) {
   overflow = false;
   if (pos >= lineEnd) return -1;
+  if (IsDigit(*pos)) {
+    // The usual field: plain digits up to the tab or the line end.
+    const char* q = pos;
+    long long value = 0;
+    while (q < lineEnd && IsDigit(*q) && q - pos < 10) value = value * 10 + (*q++ - '0');
+    if (q == lineEnd || *q == '\t') {
+      pos = q < lineEnd ? q + 1 : lineEnd;
+      if (value > INT32_MAX) {
+        overflow = true;
+        return -1;
+      }
+      return static_cast<long>(value);
+    }
+  }
   const char* start = pos;
   const char* end = FieldEnd(pos, lineEnd);
   pos = end < lineEnd ? end + 1 : lineEnd;

@@ -94,6 +94,6 @@ int AnalyseDataObj::InitPath() {
   DataFolderPath = returnTo;
   DataFileBaseName = baseName;
   RunLog.Close();
-  RunLog = FileHandle::Open("QVL.log", "wb");
+  RunLog = OpenResult("QVL.log", "wb");
   return 0;
 }

@@ -284,8 +284,7 @@ class Datensatz {
   // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
   // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
   // populations' own slots through the slot map. Loci at which either
-  // population has no data in `counts` keep empty counters. The filled
-  // counters are sorted by size. Return 0.
+  // population has no data in `counts` keep empty counters. Return 0.
   int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
                int jackknife, class PairPool& pool) const;
@@ -294,7 +293,9 @@ class Datensatz {
                 int jackknife, class PairPool& pool) const;
   // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
   // permuted counter (mix: pooled row first, population k at k) from a new
-  // reassignment (one for all loci when linked, else one per locus).
+  // reassignment (one for all loci when linked, else one per locus). pool
+  // must be prepared with c; when it also holds the allele codes of this
+  // data set the chromosomes are counted through them.
   int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                      std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
                      GlobalPool& pool, int linked, int genotypes) const;

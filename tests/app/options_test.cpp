@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,8 @@ const OptionCase kCases[] = {
     {"SeedWithoutNumber", {"-seed"}, -1, [](Expected&) {}},
     {"SeedNotANumber", {"-seed 12a"}, -1, [](Expected&) {}},
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionGrammar : public ::testing::TestWithParam<OptionCase> {};
 

@@ -63,7 +63,7 @@ AllelCount Counter(const std::string& genotypes, bool haploid) {
   return c;
 }
 
-Run::Run(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_unique<AnalyseDataObj>()) {
+DistRun::DistRun(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_unique<AnalyseDataObj>()) {
   if (chdir(dir_.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir_.path());
   AnalyseDataObj& o = *obj_;
   o.ColumnFormat = static_cast<std::int8_t>(columnFormat);
@@ -74,9 +74,9 @@ Run::Run(std::unique_ptr<Datensatz> data, int columnFormat) : obj_(std::make_uni
   o.RunLog = FileHandle::Open("QVL.log", "wb");
 }
 
-Run::~Run() { obj_.reset(); }
+DistRun::~DistRun() { obj_.reset(); }
 
-std::string Run::Log() {
+std::string DistRun::Log() {
   if (obj_->RunLog) std::fflush(obj_->RunLog.get());
   return Read("QVL.log");
 }

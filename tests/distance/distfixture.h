@@ -33,10 +33,10 @@ AllelCount Counter(const std::string& genotypes, bool haploid = false);
 
 // An analysis object on a data set, with a temporary result folder as the
 // working folder and an open run log there.
-class Run {
+class DistRun {
  public:
-  explicit Run(std::unique_ptr<Datensatz> data, int columnFormat = 1);
-  ~Run();
+  explicit DistRun(std::unique_ptr<Datensatz> data, int columnFormat = 1);
+  ~DistRun();
   AnalyseDataObj& obj() { return *obj_; }
   std::string Read(const std::string& relative) const { return qvltest::ReadFile(dir_.file(relative)); }
   bool Exists(const std::string& relative) const { return qvltest::FileExists(dir_.file(relative)); }

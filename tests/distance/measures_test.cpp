@@ -84,8 +84,10 @@ TEST(DistanceMeasures, PerLocusValuesOfHandComputedPairs) {
 }
 
 TEST(DistanceMeasures, IdenticalSamplesGiveAChordOfZeroNotNaN) {
-  // Three alleles whose square roots of x*x sum to slightly above 1.
-  const AllelCount c = Counter("100/102 104/100 102/104 100/100 102/106 100/104 108/100");
+  // Frequencies 1/13, 3/13, 3/13, 3/13, 3/13: their sum (Q of the sample with
+  // itself) rounds to slightly above 1.
+  const AllelCount c = Counter("100/102 102/102 104/104 104/106 106/106 108/108 108/-");
+  ASSERT_GT(PopPairTerms(c, c, c, 1).Q, 1.0);
   const PairTerms t = PopPairTerms(c, c, c, 1);
   EXPECT_EQ(0.0, t.chord);
   EXPECT_EQ(0.0, *PerLocusValue(kDc, t, false));

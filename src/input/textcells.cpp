@@ -1,4 +1,4 @@
-#include "stats/cellformat.h"
+#include "input/textcells.h"
 
 #include <cmath>
 #include <cstdint>
@@ -87,6 +87,19 @@ void AppendInt(std::string& out, long value) {
   char* p = DigitsBackwards(end, magnitude);
   if (negative) *--p = '-';
   out.append(p, static_cast<std::size_t>(end - p));
+}
+
+void AppendZeroPadded(std::string& out, long value, int digits) {
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+  char* p = DigitsBackwards(end, magnitude);
+  if (negative) out += '-';
+  const std::ptrdiff_t written = end - p;
+  if (written < digits) out.append(static_cast<std::size_t>(digits - written), '0');
+  out.append(p, static_cast<std::size_t>(written));
 }
 
 }  // namespace qvl

@@ -1,0 +1,153 @@
+// Timing and peak memory of the distance runs on a large synthetic data set:
+// all nine individual measures for 1,350 individuals and 678 loci, and one
+// bootstrap replicate of the population distances.
+//
+// Usage: distance_bench [individuals loci populations [light]]
+// With "light" the individual counters are built with three-row tables
+// (model/allelcount_light.h) instead of by CountIAllels.
+// Progress output of the runs goes to /dev/null; the report goes to stderr.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "distance/indpairs.h"
+#include "distance/measures.h"
+#include "model/allelcount_light.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+// Processor time of the process so far, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Individuals spread evenly over the populations; per locus 12 allele sizes
+// with population-specific frequencies, 3 % of the genotypes missing.
+std::unique_ptr<Datensatz> Synthetic(int individuals, int loci, int pops) {
+  auto data = std::make_unique<Datensatz>();
+  data->init(loci);
+  for (int l = 1; l <= loci; ++l) {
+    data->SetLociName(l, ("loc" + std::to_string(l)).c_str());
+    data->SetLociRepeatMuster(l, 2 + l % 3);
+  }
+  srand2(12345);
+  for (int p = 0; p < pops; ++p) {
+    const int n = individuals / pops + (p < individuals % pops ? 1 : 0);
+    const int number = data->AddPopulation(("Pop" + std::to_string(p + 1)).c_str(), 2 * n + 2);
+    for (int i = 0; i < n; ++i) {
+      for (int l = 1; l <= loci; ++l) {
+        if (rand2() < 0.03f) {
+          data->AddTier(l, number, -1, -1, 2);
+          continue;
+        }
+        auto allele = [&]() {
+          const float r = rand2();
+          const int k = static_cast<int>(r * r * 12.0f + static_cast<float>((p + l) % 4)) % 12;
+          return 100 + 2 * k;
+        };
+        data->AddTier(l, number, allele(), allele(), 2);
+      }
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int individuals = argc > 1 ? std::atoi(argv[1]) : 1350;
+  const int loci = argc > 2 ? std::atoi(argv[2]) : 678;
+  const int pops = argc > 3 ? std::atoi(argv[3]) : 30;
+  const bool light = argc > 4 && std::string(argv[4]) == "light";
+
+  char folder[] = "/tmp/qvl_distance_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+
+  AnalyseDataObj obj;
+  auto start = std::chrono::steady_clock::now();
+  obj.DataSet = Synthetic(individuals, loci, pops);
+  obj.ColumnFormat = 2;
+  obj.LociCount = loci;
+  obj.PopulationCount = pops;
+  obj.ResultFolderPath = folder;
+  std::fprintf(stderr, "data set: %d individuals, %d loci, %d populations: %.2f s, peak %.0f MiB\n", individuals,
+               loci, pops, Seconds(start), PeakMiB());
+
+  start = std::chrono::steady_clock::now();
+  obj.CountAllels();
+  if (light) {
+    for (int p = 1; p <= pops; ++p)
+      for (int i = 0; i < obj.DataSet->GetAnzDatenChromosome(p) / 2; ++i)
+        obj.IndCounts.push_back(AllelCountIndLight(*obj.DataSet, p, i));
+    obj.IndividualCount = static_cast<int>(obj.IndCounts.size());
+  } else {
+    obj.CountIAllels();
+  }
+  std::fprintf(stderr, "allele counting (population and %s individual counters): %.2f s, peak %.0f MiB\n",
+               light ? "three-row" : "40-row", Seconds(start), PeakMiB());
+
+  // The pair walk alone, as the run does it for one replicate of all loci.
+  {
+    const qvl::dist::SlotLayout layout(0x1FF);
+    qvl::dist::PairTables tables;
+    if (tables.Allocate(layout.slots, static_cast<int>(obj.IndCounts.size())) != 0) return 1;
+    start = std::chrono::steady_clock::now();
+    qvl::dist::IndProfiles profiles;
+    const bool compact = profiles.Build(obj.IndCounts, obj.PopCounts[0]);
+    const double build = Seconds(start);
+    std::vector<int> draws;
+    for (int l = 0; l < loci; ++l) draws.push_back(l);
+    start = std::chrono::steady_clock::now();
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
+                                         compact ? &profiles : nullptr);
+    std::fprintf(stderr, "individual pair sums, nine measures: profiles %.2f s, pairs %.2f s (%s walk), peak %.0f MiB\n",
+                 build, Seconds(start), compact ? "compact" : "counter", PeakMiB());
+  }
+
+  // The whole individual run: pair sums and nine matrix files.
+  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  obj.BootstrapCount = 1;
+  start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
+  obj.CalcDistancesInd(1);
+  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
+               Seconds(start), CpuSeconds() - cpu, PeakMiB());
+
+  // Population distances: one bootstrap replicate (of two) over all loci,
+  // with the per-locus tables.
+  obj.Settings.PopDistFlags = DF_CALC | 0x1FE | DF_PER_LOCUS;
+  start = std::chrono::steady_clock::now();
+  obj.CalcDistancesPop(2);
+  std::fprintf(stderr, "population distances, per bootstrap replicate with per-locus tables: %.3f s, peak %.0f MiB\n",
+               Seconds(start) / 2, PeakMiB());
+  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  start = std::chrono::steady_clock::now();
+  obj.CalcDistancesPop(2);
+  std::fprintf(stderr, "population distances, per bootstrap replicate: %.3f s\n", Seconds(start) / 2);
+
+  std::string cleanup = std::string("rm -rf ") + folder;
+  if (std::system(cleanup.c_str()) != 0) return 1;
+  return 0;
+}

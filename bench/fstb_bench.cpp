@@ -1,0 +1,198 @@
+// Global permutation test on swallowtails.dat (781 individuals, 40
+// populations, 10 loci): permutations per second for the three drawing
+// modes; the redistribution alone against a plain array pool whose gaps are
+// closed by moving the tail; the rebuild of the permuted counters through
+// the allele codes against counting allele by allele.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysedataobj.h"
+#include "app/loaddata.h"
+#include "fstat/global_mix.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+struct Loaded {
+  std::string folder;
+  std::unique_ptr<AnalyseDataObj> obj;
+  CMatrix perLocus;
+  double fst = 0, fit = 0, fis = 0, gst = 0, gstPrime = 0;
+};
+
+// Redirects standard output to /dev/null while it lives (the test prints
+// one progress line per permutation).
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      close(null);
+    }
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, 1);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void GlobalPermutations(benchmark::State& state, Loaded* data, std::uint32_t modeFlags) {
+  AnalyseDataObj& o = *data->obj;
+  o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | modeFlags;
+  const int perIteration = 20;
+  o.PermutationCount = perIteration;
+  CMatrix p;
+  p.Create(3, o.LociCount);
+  double pf, pg, pgp;
+  qvl::SetFixedSeed(1);
+  for (auto _ : state) {
+    Quiet quiet;
+    o.FST_GLOBAL_P_WC84(data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
+    benchmark::DoNotOptimize(pf);
+  }
+  qvl::ClearFixedSeed();
+  state.counters["permutations/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * perIteration, benchmark::Counter::kIsRate);
+}
+
+std::vector<int> ChromosomeCounts(const Loaded& data) {
+  std::vector<int> c;
+  for (int p = 1; p <= data.obj->DataSet->GetPopAnzahl(); ++p) c.push_back(data.obj->DataSet->GetAnzDatenChromosome(p));
+  return c;
+}
+
+// One redistribution of single chromosomes with the order-keeping pool.
+void MixFenwick(benchmark::State& state, Loaded* data) {
+  std::vector<int> c = ChromosomeCounts(*data);
+  int total = 0;
+  std::vector<std::vector<int>> entry, pop;
+  for (int n : c) {
+    total += n;
+    entry.emplace_back(static_cast<std::size_t>(n));
+    pop.emplace_back(static_cast<std::size_t>(n));
+  }
+  GlobalPool pool;
+  pool.Prepare(c);
+  srand2(1);
+  for (auto _ : state) {
+    MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0);
+    benchmark::DoNotOptimize(entry[0][0]);
+  }
+}
+
+// The same draws with an array pool (gap closed by moving the tail) and a
+// linear ConvertNum for each position.
+void MixPlainArray(benchmark::State& state, Loaded* data) {
+  std::vector<int> c = ChromosomeCounts(*data);
+  const int nPops = static_cast<int>(c.size());
+  int total = 0;
+  std::vector<std::vector<int>> entry, pop;
+  for (int n : c) {
+    total += n;
+    entry.emplace_back(static_cast<std::size_t>(n));
+    pop.emplace_back(static_cast<std::size_t>(n));
+  }
+  std::vector<int> pool(static_cast<std::size_t>(total));
+  srand2(1);
+  for (auto _ : state) {
+    for (int i = 0; i < total; ++i) pool[static_cast<std::size_t>(i)] = i;
+    int n = total;
+    while (n > 1) {
+      int j = static_cast<int>(random2(static_cast<float>(n)));
+      int sp, se, dp, de;
+      ConvertNum(nPops, c, pool[static_cast<std::size_t>(j)], sp, se);
+      ConvertNum(nPops, c, n - 1, dp, de);
+      entry[static_cast<std::size_t>(dp)][static_cast<std::size_t>(de)] = se;
+      pop[static_cast<std::size_t>(dp)][static_cast<std::size_t>(de)] = sp;
+      for (int k = j; k < n - 1; ++k) pool[static_cast<std::size_t>(k)] = pool[static_cast<std::size_t>(k) + 1];
+      --n;
+    }
+    benchmark::DoNotOptimize(entry[0][0]);
+  }
+}
+
+// One rebuild of all permuted counters (10 loci, a new redistribution per
+// locus), counting through the allele codes or allele by allele.
+void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
+  const Datensatz& set = *data->obj->DataSet;
+  std::vector<int> c = ChromosomeCounts(*data);
+  int total = 0;
+  std::vector<std::vector<int>> entry, pop;
+  for (int n : c) {
+    total += n;
+    entry.emplace_back(static_cast<std::size_t>(n));
+    pop.emplace_back(static_cast<std::size_t>(n));
+  }
+  CounterTable mix(c.size() + 1);
+  for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(set.GetLociAnzahl()));
+  GlobalPool pool;
+  pool.Prepare(c);
+  if (coded) pool.PrepareAlleles(set);
+  srand2(1);
+  for (auto _ : state) {
+    set.CountMixGlobal(mix, entry, pop, c, total, pool, 0, 0);
+    benchmark::DoNotOptimize(mix[0][0].numAlleles);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // Load a copy of the data in a temporary folder: the load makes its
+  // result folder beside the data file.
+  char pattern[] = "/tmp/fstb_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  Loaded data;
+  data.folder = pattern;
+  std::filesystem::copy_file(std::string(QVL_EXAMPLE_DATA) + "/swallowtails.dat", data.folder + "/swallowtails.dat");
+  {
+    Quiet quiet;
+    data.obj = LoadDataSet(data.folder + "/swallowtails.dat", "", nullptr);
+    if (data.obj) data.obj->CountAllels();
+  }
+  if (!data.obj || data.obj->PopCounts.empty()) {
+    std::fprintf(stderr, "cannot load swallowtails.dat\n");
+    return 1;
+  }
+  AnalyseDataObj& o = *data.obj;
+  o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
+  data.perLocus.Create(5, o.LociCount);
+  o.FST_GLOBAL_WC84(data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
+                    o.DataSet->GetPopAnzahl());
+
+  benchmark::RegisterBenchmark("GlobalPermutation/chromosomes", GlobalPermutations, &data, 0u)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("GlobalPermutation/genotypes", GlobalPermutations, &data, FF_RESAMPLE_GENOTYPES)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("GlobalPermutation/linked", GlobalPermutations, &data, FF_LOCI_LINKED)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MakeMixGlobal/fenwick", MixFenwick, &data)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("MakeMixGlobal/plainArray", MixPlainArray, &data)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CountMixGlobal/coded", Rebuild, &data, true)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  data.obj.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(data.folder, ec);
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Fast text building for the large result tables (descriptive statistics,
+// conversions, the heterozygosity range, distance matrices). Each function
+// appends exactly the text the printf format named in its comment would
+// produce (the program runs in the "C" locale), so a table can be built line
+// by line in memory and written in one call instead of one printf per cell.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace qvl {
+
+// "%f": six decimals, rounded to nearest (ties to even) from the exact
+// binary value, as the C library does.
+void AppendFixed(std::string& out, double value);
+// "%d".
+void AppendInt(std::string& out, long value);
+// "%.<digits>d": at least `digits` digits, leading zeros (a minus sign in front).
+void AppendZeroPadded(std::string& out, long value, int digits);
+// "%f\t", or "n.d.\t" for a negative value (every negative statistic is a sentinel).
+inline void AppendStat(std::string& out, long double value) {
+  if (value < 0) {
+    out += "n.d.\t";
+    return;
+  }
+  AppendFixed(out, static_cast<double>(value));
+  out += '\t';
+}
+// "%d\t", or "n.d.\t" when the value is below `minimum`.
+inline void AppendIntCell(std::string& out, long value, long minimum) {
+  if (value < minimum) {
+    out += "n.d.\t";
+    return;
+  }
+  AppendInt(out, value);
+  out += '\t';
+}
+// Gives a freshly opened result file a larger stdio buffer (fewer writes
+// for the big tables). Must be called before anything is written to it.
+inline void LargeBuffer(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+}
+// Writes the buffer to the file (when there is one) and empties it.
+inline void Flush(std::string& out, std::FILE* file) {
+  if (file != nullptr && !out.empty()) std::fwrite(out.data(), 1, out.size(), file);
+  out.clear();
+}
+
+}  // namespace qvl

@@ -1,0 +1,236 @@
+// Whole command-line runs of the qvl binary in a temporary folder: exit
+// statuses, result folders, the run log and the console lines that matter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "testsupport.h"
+
+namespace {
+
+using apptest::CheckStepLines;
+using apptest::CopyFixture;
+using apptest::ResultFolders;
+using apptest::SmallLogHead;
+
+// Splits a run log into its settings block (which ends with the block's
+// final line feed) and the step lines after it.
+void ExpectLog(const std::string& log, const std::string& settingsBlock) {
+  ASSERT_GE(log.size(), settingsBlock.size()) << log;
+  EXPECT_EQ(log.substr(0, settingsBlock.size()), settingsBlock);
+  EXPECT_EQ(CheckStepLines(log.substr(settingsBlock.size())), "") << log;
+}
+
+TEST(CommandLineRun, DefaultSettingsTwiceGiveFolders00And01) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  for (int run = 0; run < 2; ++run) {
+    qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.output;
+  }
+  EXPECT_EQ(ResultFolders(dir.path()),
+            (std::vector<std::string>{"small.dat_QVLresult00", "small.dat_QVLresult01"}));
+  const std::string block = SmallLogHead("small.dat") + "Allelic Richness : Minimal sample number per locus\n";
+  for (const char* folder : {"small.dat_QVLresult00", "small.dat_QVLresult01"}) {
+    const std::string log = qvltest::ReadFile(dir.file(std::string(folder) + "/QVL.log"));
+    ExpectLog(log, block);
+    // Allele counting always runs and logs its step.
+    EXPECT_NE(log.find("\nCount Allels...\n"), std::string::npos) << log;
+  }
+}
+
+struct LogCase {
+  const char* name;
+  std::vector<std::string> args;  // after "-i small.dat"
+  std::string block;              // settings block after the head
+};
+
+const LogCase kLogCases[] = {
+    {"DistancesAndPairwiseFst",
+     {"-dist", "population", "POSA", "-fst", "pairwise", "n=1000"},
+     "Allelic Richness : Minimal sample number per locus\n"
+     "Distanz settings:\n"
+     "Dps, Proportion of shared allels\n"
+     "Distances are taken as 1-P [if possible]\n"
+     "\n"
+     "Number of bootstraps\t: 1\n"
+     "\n"
+     "F-Statistics settings:\n"
+     "Heterozygosity is Hobserved\n"
+     "Resampling Genotypes\n"
+     "Loci are linked together\n"
+     "Randomisationmode: Permutation\n"
+     "\n"
+     "Number of permutations\t: 1000\n"
+     "\n"},
+    {"DistancesLnWithBootstraps",
+     {"-dist:p", "dms", "CAS", "calc=ln", "n=3", "-rare", "1.5"},
+     "Allelic Richness : 1.500000\n"
+     "Distanz settings:\n"
+     "Dmu, Delta mu squared\n"
+     "Dc , Chord distance (Cavalli-Sforza and Edwards (1967))\n"
+     "Da , Nei's-distance (1983)\n"
+     "Distances are taken as -ln(P) [if possible]\n"
+     "\n"
+     "Number of bootstraps\t: 3\n"
+     "\n"},
+    {"FstBetaGlobalOnlyWithoutPermutations",
+     {"-fst", "beta", "HW", "RD=ON", "locus"},
+     "Allelic Richness : Minimal sample number per locus\n"
+     "F-Statistics settings:\n"
+     "Heterozygosity is Hobserved\n"
+     "Resampling Alleles\n"
+     "Loci are unlinked\n"
+     "Randomisationmode: Permutation\n"
+     "All Fst's per loci and population pairs\n"
+     "\n"
+     "Number of permutations\t: 0\n"
+     "\n"},
+    {"FstRandomDiscardWithPermutations",
+     {"-fst", "p", "RD=ON", "n=20"},
+     "Allelic Richness : Minimal sample number per locus\n"
+     "F-Statistics settings:\n"
+     "Heterozygosity is Hobserved\n"
+     "Resampling Genotypes\n"
+     "Loci are linked together\n"
+     "Randomisationmode: Permutation\n"
+     "Make Randomdiscarding before permutation\n"
+     "95% Confidenzinterval of test-statistic\n"
+     "\n"
+     "Number of permutations\t: 20\n"
+     "\n"},
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineLog : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(CommandLineLog, SettingsBlock) {
+  const LogCase& c = GetParam();
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  std::vector<std::string> args = {"-i", "small.dat", "-seed", "7"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  qvltest::RunResult r = qvltest::RunQvl(args, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  ExpectLog(qvltest::ReadFile(dir.file("small.dat_QVLresult00/QVL.log")), SmallLogHead("small.dat") + c.block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineLog, ::testing::ValuesIn(kLogCases),
+                         [](const ::testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string output;  // the whole console output
+};
+
+const FailureCase kFailureCases[] = {
+    {"UnknownOption", {"-i", "small.dat", "-x"}, 255, "\nSetting is incorrect!\nPlease check command:-x !"},
+    {"UnknownLastOptionWithWords", {"-x", "y", "-i", "small.dat"}, 255,
+     "\nSetting is incorrect!\nPlease check command:-x y !"},
+    {"FileOptionWithBlankOnly", {"-i", ""}, 255, "No Filename!\n\nSetting is incorrect!\nPlease check command:-i  !"},
+    {"NoFileName", {"-fst", "pairwise"}, 255, "\nNo filename specified!"},
+    {"FileMissing", {"-i", "missing.dat"}, 255, "\nWrong Filename or Path!\n"},
+    {"Version", {"--version"}, 0, "Quorvel 4.05\n"},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CommandLineFailure, StatusOutputAndNoResultFolder) {
+  const FailureCase& c = GetParam();
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  qvltest::RunResult r = qvltest::RunQvl(c.args, dir.path());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.output, c.output);
+  EXPECT_TRUE(ResultFolders(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(CommandLineRun, HelpListsOptionsAndExitsZero) {
+  qvltest::TempDir dir;
+  for (const char* option : {"-h", "-help", "--help"}) {
+    qvltest::RunResult r = qvltest::RunQvl({option}, dir.path());
+    EXPECT_EQ(r.status, 0) << option;
+    for (const char* word : {"-i FILE", "-fst", "-dist", "-format", "-hetrange", "-rare", "-fim", "-seed"})
+      EXPECT_NE(r.output.find(word), std::string::npos) << option << " " << word;
+  }
+}
+
+// A data file the check rejects is never analysed: no result folder, exit 255.
+TEST(CommandLineRun, RejectedDataFileIsNotAnalysed) {
+  qvltest::TempDir dir;
+  CopyFixture("badformat.dat", dir.path(), "bad.dat");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "bad.dat"}, dir.path());
+  EXPECT_EQ(r.status, 255) << r.output;
+  EXPECT_NE(r.output.find("nothing is analysed"), std::string::npos) << r.output;
+  EXPECT_TRUE(ResultFolders(dir.path()).empty());
+}
+
+TEST(CommandLineRun, FileNameOfTwoArgumentsAndSubFolder) {
+  qvltest::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0777), 0);
+  CopyFixture("small.dat", dir.path(), "my data.dat");
+  CopyFixture("small.dat", dir.file("sub"), "small.dat");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "my", "data.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  r = qvltest::RunQvl({"-i:sub/small.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"my data.dat_QVLresult00"});
+  EXPECT_EQ(ResultFolders(dir.file("sub")), std::vector<std::string>{"small.dat_QVLresult00"});
+  ExpectLog(qvltest::ReadFile(dir.file("my data.dat_QVLresult00/QVL.log")),
+            SmallLogHead("my data.dat") + "Allelic Richness : Minimal sample number per locus\n");
+  ExpectLog(qvltest::ReadFile(dir.file("sub/small.dat_QVLresult00/QVL.log")),
+            SmallLogHead("sub/small.dat") + "Allelic Richness : Minimal sample number per locus\n");
+}
+
+TEST(CommandLineRun, MissingIMFileOnlyWarns) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim", "nope.txt"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("\nCan't open 'nope.txt' as IM-Format-Helper-File!\n"), std::string::npos) << r.output;
+  EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"small.dat_QVLresult00"});
+}
+
+// The IM file is named relative to the starting folder, like the data file.
+TEST(CommandLineRun, IMFileIsOpenedBesideTheDataFile) {
+  qvltest::TempDir dir;
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  CopyFixture("small_im.txt", dir.path(), "im.txt");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim:im.txt", "-format", "im"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("IM-Format-Helper-File"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// -seed N fixes the seed of the randomised analyses: the same seed gives the
+// same permutation p-values, another seed other ones.
+TEST(CommandLineRun, SeedMakesPermutationsRepeatable) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  for (const char* seed : {"11", "11", "12"}) {
+    qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-seed", seed, "-fst", "pairwise", "n=100"}, dir.path());
+    ASSERT_EQ(r.status, 1) << r.output;
+  }
+  const std::string file = "/F-Statistic/FST_WC84-pValue.xls";
+  const std::string first = qvltest::ReadFile(dir.file("cats.dat_QVLresult00" + file));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(qvltest::ReadFile(dir.file("cats.dat_QVLresult01" + file)), first);
+  EXPECT_NE(qvltest::ReadFile(dir.file("cats.dat_QVLresult02" + file)), first);
+}
+
+}  // namespace

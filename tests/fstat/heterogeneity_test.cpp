@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fstat/cconfidenz.h"
+#include "fstat/global_replica.h"
+#include "fstb_fixture.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+using fstbtest::BuildData;
+using fstbtest::Pop;
+using fstbtest::Session;
+
+constexpr double kUndef = -32767.0;
+
+// 1 ... n in a fixed shuffled order.
+std::vector<double> Shuffled(int n) {
+  std::vector<double> v;
+  for (int i = 1; i <= n; ++i) v.push_back(i);
+  qvl::RandomGenerator g;
+  g.Seed(11);
+  for (int i = n - 1; i > 0; --i) {
+    int j = static_cast<int>(g.Next() * (i + 1));
+    std::swap(v[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(std::min(j, i))]);
+  }
+  return v;
+}
+
+TEST(CConfidenz, RanksOfTheBounds) {
+  struct Case {
+    int n;
+    double lower95, upper95, lower99, upper99, mean;
+  };
+  for (const Case& c : {Case{1000, 25, 976, 6, 995, 500.5}, Case{200, 5, 196, 2, 199, 100.5}}) {
+    CConfidenz conf;
+    EXPECT_EQ(10, conf.Init(c.n));
+    for (double x : Shuffled(c.n)) ASSERT_EQ(0, conf.DatenUebergabe(x));
+    double up = 0, lo = 0;
+    ASSERT_EQ(0, conf.GetIntervall95(up, lo));
+    EXPECT_EQ(c.lower95, lo) << c.n;
+    EXPECT_EQ(c.upper95, up) << c.n;
+    ASSERT_EQ(0, conf.GetIntervall99(up, lo));
+    EXPECT_EQ(c.lower99, lo) << c.n;
+    EXPECT_EQ(c.upper99, up) << c.n;
+    EXPECT_EQ(c.mean, conf.Mean());
+    // One value too many is refused and changes nothing.
+    EXPECT_EQ(-2, conf.DatenUebergabe(1e9));
+    ASSERT_EQ(0, conf.GetIntervall95(up, lo));
+    EXPECT_EQ(c.upper95, up);
+  }
+}
+
+TEST(CConfidenz, PreparationAndIncompleteStreams) {
+  CConfidenz conf;
+  EXPECT_EQ(-1, conf.DatenUebergabe(1.0));
+  EXPECT_EQ(-10, conf.Init(0));
+  EXPECT_EQ(10, conf.Init(100));
+  conf.DatenUebergabe(3.0);
+  double up = 7, lo = 7;
+  EXPECT_EQ(-1, conf.GetIntervall95(up, lo));  // 1 of 100 values
+  EXPECT_EQ(7, up);
+  EXPECT_EQ(-1.0, conf.Mean());
+  EXPECT_EQ(0, conf.Init(-1));  // emptied
+  EXPECT_EQ(0, conf.size);
+  EXPECT_EQ(-1, conf.DatenUebergabe(1.0));
+  // Below 40 values the arrays have one entry: no rank to report, nothing
+  // read outside them.
+  EXPECT_EQ(10, conf.Init(39));
+  for (int i = 0; i < 39; ++i) EXPECT_EQ(0, conf.DatenUebergabe(i));
+  EXPECT_EQ(-1, conf.GetIntervall95(up, lo));
+  EXPECT_EQ(-1, conf.GetIntervall99(up, lo));
+  EXPECT_EQ(19.0, conf.Mean());
+}
+
+TEST(Heterogeneity, LociPerReplica) {
+  struct Case {
+    int setting, loci, expected;
+  };
+  for (const Case& c : {Case{0, 10, 10}, Case{-1, 10, 9}, Case{3, 10, 3}, Case{12, 10, 9}, Case{-20, 10, 2},
+                        Case{-1, 1, 1}, Case{10, 10, 10}, Case{0, 0, 1}})
+    EXPECT_EQ(c.expected, LociPerReplica(c.setting, c.loci)) << c.setting << " of " << c.loci;
+}
+
+// Three populations, four loci; the per-locus matrix is filled by hand.
+std::vector<Pop> ThreePops() {
+  return {{"P1", {{"100/102 100/102 100/102 100/102"}}},
+          {"P2", {{"100/102 100/102 100/102 100/102"}}},
+          {"Population3", {{"100/102 100/102 100/102 100/102"}}}};
+}
+
+std::string PairHeader(int replicas) {
+  return "Heterogeneity in F-Statistics among loci\n"
+         "calculated by resampling (with replacement) over all loci\n\n"
+         "Analysis takes 3 Loci out of 4 Loci total.\n"
+         "QVL made " + std::to_string(replicas) + " replikas.\n\n"
+         "\t\t\tFst\t\t\t\tFst\n"
+         "\t\t95% lower\tmean\t95% upper\t\t99% lower\tmean\t99% upper";
+}
+
+// Pair 1-2: one defined locus only (0.25, drawn every time); pair 1-3:
+// every locus 0.1; pair 2-3: no defined locus at all.
+void FillPairs(CMatrix& m) {
+  m.Create(4, 3);
+  for (int l = 0; l < 4; ++l) {
+    m.Cell(l, 0) = l == 2 ? 0.25 : kUndef;
+    m.Cell(l, 1) = 0.1;
+    m.Cell(l, 2) = kUndef;
+  }
+}
+
+TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_HETEROGENEITY;
+  o.ReplicaCount = 200;
+  CMatrix m;
+  FillPairs(m);
+  ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+  const std::string nd = "n.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t";
+  EXPECT_EQ(PairHeader(200) +
+                "\nP1\tP2\t0.250000\t0.250000\t0.250000\t\t0.250000\t0.250000\t0.250000\t"
+                "\nP1\tPopulation3\t0.100000\t0.100000\t0.100000\t\t0.100000\t0.100000\t0.100000\t"
+                "\nP2\tPopulation3\t" + nd,
+            s.Read("LocusFHeterogeneity.xls"));
+}
+
+TEST(Heterogeneity, FewReplicasGiveNoBounds) {
+  for (int replicas : {39, 1, 0}) {
+    Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+    AnalyseDataObj& o = s.obj();
+    o.Settings.FstFlags = FF_HETEROGENEITY;
+    o.ReplicaCount = replicas;
+    CMatrix m;
+    FillPairs(m);
+    ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+    const std::string mean = replicas > 0 ? "0.100000" : "n.d.";
+    const std::string mean12 = replicas > 0 ? "0.250000" : "n.d.";
+    EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 +
+                  "\tn.d.\t" + "\nP1\tPopulation3\tn.d.\t" + mean + "\tn.d.\t\tn.d.\t" + mean + "\tn.d.\t" +
+                  "\nP2\tPopulation3\tn.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t",
+              s.Read("LocusFHeterogeneity.xls"))
+        << replicas;
+  }
+}
+
+TEST(Heterogeneity, FileOnlyBitWritesNothing) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  s.obj().Settings.FstFlags = 0x2000;
+  CMatrix m;
+  FillPairs(m);
+  s.obj().LocusHeterogeneityPairs(m);
+  CMatrix g;
+  g.Create(5, 4);
+  s.obj().LocusHeterogeneityGlobal(g);
+  EXPECT_TRUE(s.Exists("LocusFHeterogeneity.xls"));
+  EXPECT_EQ("", s.Read("LocusFHeterogeneity.xls"));
+}
+
+const char kGlobalHeader[] =
+    "\t\tFst\t\t\t\tFit\t\t\t\tFis\t\t\t\tFst\t\t\t\tFit\t\t\t\tFis\n"
+    "\t95% lower\tmean\t95% upper\t\t95% lower\tmean\t95% upper\t\t95% lower\tmean\t95% upper"
+    "\t\t99% lower\tmean\t99% upper\t\t99% lower\tmean\t99% upper\t\t99% lower\tmean\t99% upper\n"
+    "Global:\t";
+
+// Global scheme after the pairwise one: an empty line, the two header
+// lines and the "Global:" line. Loci with an undefined Fst never enter.
+TEST(Heterogeneity, GlobalAfterPairwise) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_HETEROGENEITY;
+  o.ReplicaCount = 1000;
+  CMatrix pairs;
+  FillPairs(pairs);
+  o.LocusHeterogeneityPairs(pairs);
+  const std::string before = s.Read("LocusFHeterogeneity.xls");
+  CMatrix g;
+  g.Create(5, 4);
+  for (int l = 0; l < 4; ++l) {
+    g.Cell(0, l) = l == 1 ? kUndef : 0.5;
+    g.Cell(1, l) = l == 1 ? kUndef : 0.25;
+    g.Cell(2, l) = l == 1 ? kUndef : -0.125;
+  }
+  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  auto t = [](const char* v) { return std::string(v) + "\t" + v + "\t" + v + "\t"; };
+  EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") +
+                "\t" + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
+            s.Read("LocusFHeterogeneity.xls"));
+}
+
+TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_HETEROGENEITY | FF_NO_PAIRWISE;
+  o.ReplicaLoci = 0;
+  CMatrix g;
+  g.Create(5, 4);
+  for (int row = 0; row < 5; ++row)
+    for (int l = 0; l < 4; ++l) g.Cell(row, l) = kUndef;
+  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  const std::string nd = "n.d.\tn.d.\tn.d.\t";
+  EXPECT_EQ(std::string("Heterogeneity in F-Statistics among loci\n"
+                        "calculated by resampling (with replacement) over all loci\n\n"
+                        "Analysis takes 4 Loci out of 4 Loci total.\n"
+                        "QVL makes 1000 replikas.\n\n") +
+                kGlobalHeader + nd + "\t" + nd + "\t" + nd + "\t" + nd + "\t" + nd + "\t" + nd + "\n",
+            s.Read("LocusFHeterogeneity.xls"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return cells;
+    start = tab + 1;
+  }
+}
+
+// The whole F-statistics step with three copies of the same locus: every
+// replica mean is that locus's value, so each row's six numbers are the
+// value itself: the pair's Fst, and the global Fst, Fit, Fis of GlobFst.xls.
+TEST(Heterogeneity, WholeStepWithIdenticalLoci) {
+  const std::string a = "100/102 100/102 100/102", b = "100/100 100/100 100/100", c = "102/104 102/104 102/104";
+  const std::string d = "104/104 104/104 104/104", e = "100/104 100/104 100/104";
+  Session s(BuildData({"A", "B", "C"}, {{"P1", {{a}, {b}, {b}}}, {"P2", {{c}, {d}, {a}}}, {"P3", {{e}, {b}, {d}}}}));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_H_OBS | FF_HETEROGENEITY | FF_GLOBAL;
+  ASSERT_EQ(0, o.CalcDistancesSpecial(0));
+  const std::string het = s.Read("F-Statistic/LocusFHeterogeneity.xls");
+  const std::string glob = s.Read("F-Statistic/GlobFst.xls");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= het.size();) {
+    std::size_t end = het.find('\n', start);
+    if (end == std::string::npos) end = het.size();
+    lines.push_back(het.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(lines.size(), 14u);
+  EXPECT_EQ("Analysis takes 2 Loci out of 3 Loci total.", lines[3]);
+  // Pair rows: names, then lower, mean, upper, empty, lower, mean, upper.
+  const char* pairs[3][2] = {{"P1", "P2"}, {"P1", "P3"}, {"P2", "P3"}};
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::string> cells = SplitTabs(lines[static_cast<std::size_t>(8 + r)]);
+    ASSERT_EQ(10u, cells.size()) << lines[static_cast<std::size_t>(8 + r)];
+    EXPECT_EQ(pairs[r][0], cells[0]);
+    EXPECT_EQ(pairs[r][1], cells[1]);
+    for (int k : {3, 4, 6, 7, 8}) EXPECT_EQ(cells[2], cells[static_cast<std::size_t>(k)]) << r;
+    EXPECT_EQ("", cells[5]);
+  }
+  EXPECT_EQ("", lines[11]);
+  EXPECT_EQ(0u, lines[14].rfind("Global:\t", 0));
+  std::vector<std::string> global = SplitTabs(lines[14]);
+  ASSERT_EQ(25u, global.size());
+  auto value = [&](const std::string& label) {
+    std::size_t at = glob.find(label);
+    return glob.substr(at + label.size(), glob.find('\n', at) - at - label.size());
+  };
+  const std::string fst = value("global Fst over all loci:\t"), fit = value("global Fit over all loci:\t"),
+                    fis = value("global Fis over all loci:\t");
+  const std::string expected[6] = {fst, fit, fis, fst, fit, fis};
+  for (int t = 0; t < 6; ++t)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(expected[t], global[static_cast<std::size_t>(1 + 4 * t + k)]) << t;
+}
+
+}  // namespace

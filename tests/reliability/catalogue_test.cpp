@@ -1,0 +1,226 @@
+// The catalogue of bad and odd input files. Every file is run through every
+// analysis; each case states whether the file is rejected (exit status 255,
+// a message naming the file and, where it helps, the line and field) or
+// accepted (exit status 1, a result folder with its run log). In every case
+// the run must end normally (no crash, no sanitizer report, no runaway
+// loop) and write nothing outside its own result folder.
+//
+// The fixtures are in tests/data/reliability/; the big ones are generated
+// here into the run folder.
+#include <glob.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr int kRejected = 255;
+constexpr int kAccepted = 1;
+
+const std::string kHeader = "2\t\t\t.\t.\t.\t.\n\t\t\tL1\tL1b\tL2\tL2b\n";
+const std::string kRows = "A\td\t1\t120\t124\t88\t90\nA\td\t1\t122\t120\t90\t92\nB\td\t2\t120\t120\t88\t88\n";
+
+// A data line of exactly `bytes` bytes before its line end.
+std::string LineOf(std::size_t bytes) {
+  std::string line = "A\td\t1\t120\t124\t88\t90\t";
+  line.append(bytes - line.size(), 'x');
+  return line;
+}
+
+// A file whose loci need a wider line than one read window allows.
+std::string TooManyLoci() {
+  const int loci = 25000;
+  std::string format = "2\t\t";
+  std::string names = "\t\t";
+  std::string row = "A\td\t1";
+  for (int l = 0; l < loci; ++l) {
+    format += "\t.\t.";
+    names += "\ta\tb";
+    row += "\t1\t2";
+  }
+  return format + "\n" + names + "\n" + row + "\n" + row + "\n";
+}
+
+// Many loci that still fit the window (two individuals in two populations).
+std::string ManyLociInWindow() {
+  const int loci = 4000;
+  std::string format = "2\t\t";
+  std::string names = "\t\t";
+  std::string rowA = "A\td\t1";
+  std::string rowB = "B\td\t2";
+  for (int l = 0; l < loci; ++l) {
+    format += "\t.\t.";
+    names += "\tL" + std::to_string(l) + "\tb";
+    rowA += "\t" + std::to_string(100 + l % 7) + "\t" + std::to_string(100 + l % 3);
+    rowB += "\t" + std::to_string(100 + l % 5) + "\t102";
+  }
+  return format + "\n" + names + "\n" + rowA + "\n" + rowA + "\n" + rowB + "\n" + rowB + "\n";
+}
+
+std::string LongDataLine() { return kHeader + kRows + LineOf(200000) + "\n" + kRows; }
+std::string LongestDataLine() { return kHeader + kRows + LineOf(199999) + "\n" + kRows; }
+std::string LongFormatLine() { return "2\t\t\t" + std::string(250000, '.') + "\n\t\t\tL1\tL1b\n" + kRows; }
+std::string LongLastLineWithoutEnd() { return kHeader + kRows + LineOf(200500); }
+
+struct Case {
+  const char* file;
+  int status;
+  // For rejected files: what the message says after the file name.
+  const char* message;
+  // Generates the file instead of copying a fixture.
+  std::string (*make)() = nullptr;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+
+// clang-format off
+const Case kCases[] = {
+    // ---- rejected: structure ----
+    {"empty.dat", kRejected, ": the file is empty"},
+    {"binary.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
+    {"binary_digit.dat", kRejected, ": line 1: 1 fields give no locus column"},
+    {"utf8_bom.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
+    {"format_three.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
+    {"no_line_end.dat", kRejected, ": line 1: no line end within the first 200000 bytes"},
+    {"long_format_line.dat", kRejected, ": line 1: no line end within the first 200000 bytes", LongFormatLine},
+    {"format_line_only.dat", kRejected, ": the file ends after line 1, before its first data line"},
+    {"only_headers.dat", kRejected, ": the file ends after its 2 header lines, before its first data line"},
+    {"only_headers_three.dat", kRejected, ": the file ends after its 3 header lines, before its first data line"},
+    {"four_tab_lines.dat", kRejected, ": line 4: lines 3 and 4 both begin with a tab"},
+    {"zero_loci.dat", kRejected, ": line 1: 3 fields give no locus column"},
+    {"too_many_loci.dat", kRejected, ": line 1: 25000 loci are too many for one read window", TooManyLoci},
+    {"long_data_line.dat", kRejected, ": line 6: the line is 200000 bytes or longer", LongDataLine},
+    {"long_last_line.dat", kRejected, ": line 6: the line is 200000 bytes or longer", LongLastLineWithoutEnd},
+    {"long_pop_name.dat", kRejected, ": line 3: field 1: population name of 120 characters (at most 99 allowed)"},
+    {"long_locus_name.dat", kRejected, ": line 2: field 4: locus name of 150 characters (at most 99 allowed)"},
+    // ---- rejected: numbers that do not fit their fields ----
+    {"allele_over_32bit.dat", kRejected, ": line 5: field 5: allele size \"4294967296\" of locus 1 does not fit in 32 bits"},
+    {"allele_int_min.dat", kRejected, ": line 4: field 5: allele size \"-2147483649\" of locus 1 does not fit in 32 bits"},
+    {"allele_over_long.dat", kRejected, ": line 7: field 7: allele size \"-99999999999999999999999\" of locus 2 does not fit in 32 bits"},
+    {"group_over_30bit.dat", kRejected, ": line 3: field 3: group number \"1073741824\" does not fit"},
+    {"group_negative_over.dat", kRejected, ": line 6: field 3: group number \"-1073741825\" does not fit"},
+    {"group_over_long.dat", kRejected, ": line 8: field 3: group number \"123456789012345678901234...\" does not fit"},
+    {"repeat_over_32bit.dat", kRejected, ": line 1: field 6: repeat length \"8589934592\" of locus 2 does not fit in 32 bits"},
+    // ---- accepted: line ends ----
+    {"cr_only.dat", kAccepted, nullptr},
+    {"crlf.dat", kAccepted, nullptr},
+    {"mixed_line_ends.dat", kAccepted, nullptr},
+    {"no_final_line_end.dat", kAccepted, nullptr},
+    {"crlf_no_final_line_end.dat", kAccepted, nullptr},
+    {"dos_eof.dat", kAccepted, nullptr},
+    {"blank_lines.dat", kAccepted, nullptr},
+    // ---- accepted: odd lines and fields ----
+    {"longest_data_line.dat", kAccepted, nullptr, LongestDataLine},
+    {"many_loci.dat", kAccepted, nullptr, ManyLociInWindow},
+    {"short_lines.dat", kAccepted, nullptr},
+    {"long_lines.dat", kAccepted, nullptr},
+    {"trailing_tabs.dat", kAccepted, nullptr},
+    {"few_names.dat", kAccepted, nullptr},
+    {"nul_bytes.dat", kAccepted, nullptr},
+    {"text_alleles.dat", kAccepted, nullptr},
+    {"group_text.dat", kAccepted, nullptr},
+    {"repeat_text.dat", kAccepted, nullptr},
+    {"three_header_lines.dat", kAccepted, nullptr},
+    {"one_column.dat", kAccepted, nullptr},
+    // ---- accepted: numbers at the edges of their fields ----
+    {"bounds_32bit.dat", kAccepted, nullptr},
+    {"huge_alleles.dat", kAccepted, nullptr},
+    {"negative_groups.dat", kAccepted, nullptr},
+    {"negative_alleles.dat", kAccepted, nullptr},
+    {"many_alleles.dat", kAccepted, nullptr},
+    // ---- accepted: odd data sets ----
+    {"one_individual_pop.dat", kAccepted, nullptr},
+    {"one_individual_total.dat", kAccepted, nullptr},
+    {"one_population.dat", kAccepted, nullptr},
+    {"one_locus.dat", kAccepted, nullptr},
+    {"untyped_locus.dat", kAccepted, nullptr},
+    {"untyped_population.dat", kAccepted, nullptr},
+    {"all_untyped.dat", kAccepted, nullptr},
+    {"monomorphic.dat", kAccepted, nullptr},
+    {"all_haploid.dat", kAccepted, nullptr},
+    {"repeated_pop_names.dat", kAccepted, nullptr},
+    // ---- accepted: names ----
+    {"name_99_chars.dat", kAccepted, nullptr},
+    {"pop_names_paths.dat", kAccepted, nullptr},
+    {"pop_names_odd.dat", kAccepted, nullptr},
+};
+// clang-format on
+
+// Files outside the sandbox that the population names of
+// pop_names_paths.dat would make if they were used as paths.
+std::vector<std::string> EscapedFiles() {
+  std::vector<std::string> found;
+  for (const char* pattern : {"/tmp/qvl_escape*", "/tmp/qvl_abs*"}) {
+    glob_t g{};
+    if (glob(pattern, 0, nullptr, &g) == 0)
+      for (std::size_t i = 0; i < g.gl_pathc; ++i) found.emplace_back(g.gl_pathv[i]);
+    globfree(&g);
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& s : items) text += "  " + s + "\n";
+  return text;
+}
+
+class Catalogue : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Catalogue, EndsAsExpected) {
+  const Case& c = GetParam();
+  qvlrel::PrepareChildRuns();
+  qvlrel::Sandbox box;
+  if (c.make != nullptr)
+    qvltest::WriteFile(box.file(c.file), c.make());
+  else
+    box.CopyFixture(c.file);
+  const std::vector<std::string> fixturesBefore = qvlrel::ListFolder(qvltest::DataPath("reliability"));
+  const std::vector<std::string> escapedBefore = EscapedFiles();
+
+  const qvltest::RunResult run = qvltest::RunQvl(qvlrel::AllAnalyses(c.file), box.run());
+
+  // -1: a signal (sanitizer abort, CPU-time limit, crash).
+  ASSERT_EQ(run.status, c.status) << "output:\n" << run.output;
+  const std::string resultFolder = std::string(c.file) + "_QVLresult00";
+  if (c.status == kRejected) {
+    const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\noutput:\n" << run.output;
+    EXPECT_FALSE(qvltest::FileExists(box.file(resultFolder))) << "a rejected file left a result folder";
+  } else {
+    EXPECT_EQ(run.output.find("Error in data file"), std::string::npos) << run.output;
+    EXPECT_FALSE(qvltest::ReadFile(box.file(resultFolder + "/QVL.log")).empty())
+        << "no result folder with a run log; output:\n" << run.output;
+  }
+  // Nothing outside the run's own result folder, nothing in the fixtures.
+  const std::vector<std::string> stray = box.StrayPaths({c.file}, {resultFolder});
+  EXPECT_TRUE(stray.empty()) << "written outside the result folder:\n" << Joined(stray);
+  EXPECT_EQ(qvlrel::ListFolder(qvltest::DataPath("reliability")), fixturesBefore);
+  EXPECT_EQ(EscapedFiles(), escapedBefore);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  const std::string file = info.param.file;
+  return file.substr(0, file.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, Catalogue, ::testing::ValuesIn(kCases), CaseName);
+
+// Every fixture in the folder is a case of the table (a fixture without a
+// case would never be run).
+TEST(CatalogueTable, CoversEveryFixture) {
+  for (const std::string& name : qvlrel::ListFolder(qvltest::DataPath("reliability"))) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+    bool listed = false;
+    for (const Case& c : kCases)
+      if (name == c.file && c.make == nullptr) listed = true;
+    EXPECT_TRUE(listed) << name << " has no case";
+  }
+}
+
+}  // namespace
