@@ -3,8 +3,29 @@
 // its own sub-folder, appends its line to the run log and returns to the
 // result folder; their status codes are not acted on here.
 #include <cstdio>
+#include <new>
 
 #include "app/analysedataobj.h"
+#include "app/ausgabe.h"
+
+namespace {
+
+// Runs one analysis. Memory that cannot be had beyond what the analyses
+// check themselves ends only that analysis (its storage and files are
+// released on the way out), with the message, and the run goes on; the run
+// then counts as incomplete.
+template <typename Step>
+void Guarded(AnalyseDataObj& obj, Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
+    obj.WriteFailed = true;
+    obj.ReturnToResultFolder();
+  }
+}
+
+}  // namespace
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   // 1. The run log: normally opened by InitPath; otherwise appended to (or
@@ -19,33 +40,33 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //    switches: allele counts and frequencies, overview sheet (with random
   //    discarding and Gst), error report, tabular summary, group results,
   //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
-  CountAllels();
-  Uebersicht();
-  GenErrorReport();
-  TABAusgabe();
-  GruppenAusgabe();
-  MakeGenePop();
-  MakeNextFormates();
-  MakeIMFormat();
+  Guarded(*this, [this] { CountAllels(); });
+  Guarded(*this, [this] { Uebersicht(); });
+  Guarded(*this, [this] { GenErrorReport(); });
+  Guarded(*this, [this] { TABAusgabe(); });
+  Guarded(*this, [this] { GruppenAusgabe(); });
+  Guarded(*this, [this] { MakeGenePop(); });
+  Guarded(*this, [this] { MakeNextFormates(); });
+  Guarded(*this, [this] { MakeIMFormat(); });
 
   // 3. No bootstraps at all switches off population and individual distances.
   if (bootstraps == 0) Settings.PopDistFlags = 0;
 
   // 4. Population distances.
   if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
-    CalcDistancesPop(bootstraps);
+    Guarded(*this, [&] { CalcDistancesPop(bootstraps); });
   }
   // 5. Individual distances (they use the measure bits of PopDistFlags).
   if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
-    CalcDistancesInd(bootstraps);
+    Guarded(*this, [&] { CalcDistancesInd(bootstraps); });
   }
   // 6. F-statistics.
   if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
-    CalcDistancesSpecial(permutations);
+    Guarded(*this, [&] { CalcDistancesSpecial(permutations); });
   }
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {
-    CalcHetRange();
+    Guarded(*this, [this] { CalcHetRange(); });
   }
   return 0;
 }

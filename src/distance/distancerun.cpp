@@ -1,6 +1,7 @@
 // Locus draws and matrix files of the distance runs.
 #include "distance/distancerun.h"
 
+#include <climits>
 #include <cmath>
 
 #include "app/analysedataobj.h"
@@ -10,6 +11,12 @@
 
 namespace qvl {
 namespace dist {
+
+int ReplicateCount(long bootstraps) {
+  if (bootstraps > INT_MAX) return INT_MAX;
+  if (bootstraps < INT_MIN) return INT_MIN;
+  return static_cast<int>(bootstraps);
+}
 
 int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci) {
   if (loci < 1) return 0;

@@ -1,5 +1,6 @@
 #include "distance/memorylimit.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +24,14 @@ std::size_t ReadLimit() {
   }
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return static_cast<std::size_t>(1) << 31;  // 2 GB when unknown
-  return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+  std::size_t limit = static_cast<std::size_t>(1) << 31;  // 2 GB when the memory size is unknown
+  if (pages > 0 && pageSize > 0) limit = static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+  // A limit on the address space (ulimit -v, batch systems) counts too.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY &&
+      static_cast<std::size_t>(space.rlim_cur / 2) < limit)
+    limit = static_cast<std::size_t>(space.rlim_cur / 2);
+  return limit;
 }
 
 }  // namespace

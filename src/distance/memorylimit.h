@@ -9,7 +9,8 @@ namespace qvl {
 
 // The limit in bytes: the environment variable QVL_MEMORY_LIMIT_MB (a whole
 // number of megabytes, read once) when it is set to a positive number,
-// otherwise half of the physical memory.
+// otherwise half of the physical memory (or of the address-space limit of
+// the process, when that is smaller).
 std::size_t MemoryLimitBytes();
 
 // True when `bytes` fit the limit; otherwise prints that `what` needs more

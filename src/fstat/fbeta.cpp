@@ -8,6 +8,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "distance/memorylimit.h"
 
 namespace {
 
@@ -135,6 +136,12 @@ int AnalyseDataObj::F_BETA_ALLG() {
   AUSGABE(90, nullptr);
   if (!DataSet) return -4;
   const int nPops = DataSet->GetPopAnzahl();
+  // The square table of every pair, checked before allocating (very many
+  // populations skip the run with a message instead of ending the program).
+  if (!qvl::FitsMemoryLimit(8.0 * nPops * static_cast<double>(nPops), "The F-beta table")) {
+    WriteFailed = true;  // the run's results are incomplete
+    return -1;
+  }
   CMatrix b;
   b.Create(nPops, nPops);
   b.SetZero();

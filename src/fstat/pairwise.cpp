@@ -7,6 +7,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "distance/memorylimit.h"
 #include "fstat/pair_files.h"
 
 namespace {
@@ -22,6 +23,15 @@ int AnalyseDataObj::FST_ALLG() {
   if (flags & FF_H_AUTO) AUSGABE(52, "WC84 H=Hexp only for  inbred populations");
 
   const int p = DataSet->GetPopAnzahl();
+  // Up to eight square tables of every population pair plus the per-locus
+  // table: checked before allocating, so that a data set of very many
+  // populations skips the run with a message instead of ending the program.
+  const double pairCount = 0.5 * static_cast<double>(p) * (static_cast<double>(p) - 1.0);
+  const double bytes = 8.0 * (8.0 * static_cast<double>(p) * p + static_cast<double>(LociCount) * pairCount);
+  if (!qvl::FitsMemoryLimit(bytes, "The pairwise F-statistics tables")) {
+    WriteFailed = true;  // the run's results are incomplete
+    return -1;
+  }
   CMatrix results[3];
   for (CMatrix& m : results) m.Create(p, p);
   CMatrix perLocus;

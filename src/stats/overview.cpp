@@ -33,6 +33,7 @@ class TableSet {
   TableSet(AnalyseDataObj& obj, std::initializer_list<const char*> names) : obj_(obj) {
     for (const char* name : names) {
       files_.push_back(obj.OpenResult(name, "wb"));
+      qvl::LargeBuffer(files_.back().get());
       obj.WriteLocusHeader(files_.back().get());
     }
     lines_.resize(files_.size());

@@ -1,0 +1,107 @@
+// Two runs on the same data file that start at the same moment: the
+// creation of the numbered result folder is what claims it, so each run
+// gets a folder of its own with its own complete run log, and no folder is
+// shared or reused.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+#include "testsupport.h"
+
+namespace {
+
+// Starts one qvl process per entry of `count`, all held at a gate until
+// every one is forked, then released together. Returns their exit statuses
+// (-1 for an abnormal end).
+std::vector<int> RunTogether(int count, const std::vector<std::string>& args, const std::string& cwd) {
+  int gate[2];
+  if (pipe(gate) != 0) return {};
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      char byte;
+      // Blocks until the parent closes its end of the gate.
+      while (read(gate[0], &byte, 1) > 0) {
+      }
+      close(gate[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) dup2(devnull, 1);
+      if (chdir(cwd.c_str()) != 0) _exit(127);
+      std::vector<std::string> copies(args);
+      std::string program = QVL_BINARY;
+      std::vector<char*> argv{program.data()};
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate for every child at once
+  std::vector<int> statuses;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return statuses;
+}
+
+TEST(ConcurrentRuns, EachRunGetsItsOwnResultFolder) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("same.dat"),
+                     "2\t\t\t.\t.\t.\t.\n\t\t\tL1\tL1b\tL2\tL2b\n"
+                     "A\td\t1\t120\t124\t88\t90\nA\td\t1\t122\t120\t90\t92\n"
+                     "B\td\t2\t120\t120\t88\t88\nB\th\t2\t124\t124\t92\t92\n");
+  const std::vector<std::string> args = {"-i", "same.dat", "-dist", "population", "POSA",
+                                         "-fst", "global", "n=0", "-seed", "7"};
+  const int rounds = 8;
+  const int together = 2;
+  for (int round = 0; round < rounds; ++round) {
+    const std::vector<int> statuses = RunTogether(together, args, dir.path());
+    ASSERT_EQ(statuses.size(), static_cast<std::size_t>(together));
+    for (int s : statuses) EXPECT_EQ(s, 1) << "round " << round;
+  }
+
+  // Exactly one folder per run, numbered 00 .. 15 without a gap.
+  std::set<std::string> folders;
+  for (const std::string& name : qvlrel::ListFolder(dir.path()))
+    if (name != "same.dat") folders.insert(name);
+  std::set<std::string> expected;
+  for (int i = 0; i < rounds * together; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "same.dat_QVLresult%.2d", i);
+    expected.insert(name);
+  }
+  EXPECT_EQ(folders, expected);
+
+  // Every run log is one whole run: one settings block, each step line once,
+  // ending with the last analysis.
+  for (const std::string& folder : expected) {
+    const std::string log = qvltest::ReadFile(dir.file(folder + "/QVL.log"));
+    auto count = [&log](const std::string& text) {
+      int n = 0;
+      for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("Quorvel-Log"), 1) << folder << ":\n" << log;
+    EXPECT_EQ(count("Count Allels..."), 1) << folder << ":\n" << log;
+    EXPECT_EQ(count("Calculate Distances..."), 1) << folder << ":\n" << log;
+    EXPECT_EQ(count("Do some F-statistics..."), 1) << folder << ":\n" << log;
+    EXPECT_EQ(log.rfind("Do some F-statistics..."), log.size() - std::string("Do some F-statistics...\n").size())
+        << folder << ":\n" << log;
+    EXPECT_TRUE(qvltest::FileExists(dir.file(folder + "/Distance_data/POSA_Pop.txt"))) << folder;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Working tables that would not fit the memory limit: the individual
+// distances of a data set with many individuals are skipped with a message,
+// every other analysis of the run goes on, and the run ends with status 255
+// (its results are incomplete). QVL_MEMORY_LIMIT_MB sets the limit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sandbox.h"
+#include "testsupport.h"
+
+namespace {
+
+// `individuals` individuals in two populations, one locus.
+std::string ManyIndividuals(int individuals) {
+  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
+  for (int i = 0; i < individuals; ++i) {
+    text += (i < individuals / 2 ? "A" : "B");
+    text += "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
+  }
+  return text;
+}
+
+// Sets an environment variable for the runs of one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+const std::vector<std::string> kArgs = {"-i", "many.dat", "-dist", "population", "individual", "POSA",
+                                        "-fst", "global", "n=0", "-seed", "7"};
+
+// 400 individuals need 400 * 400 cells of two tables of doubles for one
+// measure: about 2.4 MB, above a limit of 1 MB.
+TEST(MemoryLimit, IndividualDistancesAboveTheLimitAreSkipped) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("many.dat"), ManyIndividuals(400));
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1");
+
+  const qvltest::RunResult run = qvltest::RunQvl(kArgs, dir.path());
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("The distance tables of 400 samples would need 2 MB of memory, more than the limit of 1 MB"),
+            std::string::npos)
+      << run.output;
+  const std::string result = dir.file("many.dat_QVLresult00/");
+  EXPECT_FALSE(qvltest::FileExists(result + "Distance_data/POSA_Ind.txt"));
+  // The population distances (two samples) and the F-statistics still ran.
+  EXPECT_NE(qvltest::ReadFile(result + "Distance_data/POSA_Pop.txt").find("A"), std::string::npos);
+  EXPECT_TRUE(qvltest::FileExists(result + "F-Statistic/GlobFst.xls"));
+  const std::string log = qvltest::ReadFile(result + "QVL.log");
+  EXPECT_NE(log.find("Calculate Individual Distances..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Do some F-statistics..."), std::string::npos) << log;
+}
+
+// The same data under a limit they fit: the matrix is written, status 1.
+TEST(MemoryLimit, IndividualDistancesWithinTheLimitRun) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("many.dat"), ManyIndividuals(400));
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "3");
+
+  const qvltest::RunResult run = qvltest::RunQvl(kArgs, dir.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output.find("would need"), std::string::npos);
+  EXPECT_FALSE(qvltest::ReadFile(dir.file("many.dat_QVLresult00/Distance_data/POSA_Ind.txt")).empty());
+}
+
+// Very many populations (one individual each): the population distances,
+// the pairwise F-statistics and F-beta all need square tables of every
+// population pair and are skipped above the limit; the global F-statistics
+// still run.
+TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
+  for (int i = 0; i < 600; ++i)
+    text += "P" + std::to_string(i) + "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
+  qvltest::WriteFile(dir.file("pops.dat"), text);
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1");
+
+  const qvltest::RunResult run = qvltest::RunQvl(
+      {"-i", "pops.dat", "-dist", "population", "POSA", "-fst", "global", "pairwise", "beta", "n=2", "-seed", "7"},
+      dir.path());
+  EXPECT_EQ(run.status, 255) << run.output;
+  for (const char* what : {"The distance tables of 600 samples would need", "The pairwise F-statistics tables would need",
+                           "The F-beta table would need"})
+    EXPECT_NE(run.output.find(what), std::string::npos) << what << "\n" << run.output;
+  const std::string result = dir.file("pops.dat_QVLresult00/");
+  EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/FST_WC84.txt"));
+  EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/Beta_POP.xls"));
+  EXPECT_FALSE(qvltest::ReadFile(result + "F-Statistic/GlobFst.xls").empty());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Result files that cannot be written: the run is carried out on a small
+// tmpfs that fills up. Every failed file is named on the console, the run
+// goes on with the next analysis, and the command line ends with status 255.
+// Needs root (mount); skipped otherwise.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+#include "testsupport.h"
+
+namespace {
+
+// A tmpfs of `size` mounted on a folder; unmounted when the object goes out
+// of scope, whatever the test did.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    mkdir(folder.c_str(), 0777);
+    const std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_ && umount(folder_.c_str()) != 0) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Writes `file` until the file system holding it is full.
+void FillUp(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) return;
+  const std::string block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+  }
+  // The last partial block: byte by byte until nothing more fits.
+  while (std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+  }
+  std::fclose(f);
+}
+
+// Names of the files reported as not written ("Can't create result file X"
+// or "Can't write result file X completely").
+std::vector<std::string> FailedFiles(const std::string& output) {
+  std::vector<std::string> names;
+  static const std::regex pattern("Can't (create|write) result file (.+?)( completely)? ERROR !!");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), pattern); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[2]);
+  return names;
+}
+
+class WriteFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+    qvlrel::PrepareChildRuns();
+  }
+};
+
+// Every file of the result folder below `folder`, relative to it.
+std::vector<std::string> ResultFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The disk fills up during the run; the same run with room enough is the
+// reference. Every file that the full disk left missing or different from
+// the reference must have been reported by name; the last analysis still
+// runs; the status is 255 (and 1 for the reference run).
+TEST_F(WriteFailure, DiskFullDuringTheRunReportsEveryIncompleteFile) {
+  qvltest::TempDir dir;
+  const std::string small = dir.file("small");
+  const std::string large = dir.file("large");
+  SmallDisk smallDisk(small, "256k");
+  SmallDisk largeDisk(large, "32m");
+  if (!smallDisk.mounted() || !largeDisk.mounted())
+    GTEST_SKIP() << "tmpfs cannot be mounted here: " << smallDisk.error() << largeDisk.error();
+  for (const std::string& d : {small, large})
+    std::filesystem::copy_file(qvltest::ExamplePath("nancycats.dat"), d + "/nancycats.dat");
+
+  const qvltest::RunResult reference = qvltest::RunQvl(qvlrel::AllAnalyses("nancycats.dat"), large);
+  ASSERT_EQ(reference.status, 1) << reference.output;
+  EXPECT_TRUE(FailedFiles(reference.output).empty()) << reference.output;
+
+  const qvltest::RunResult run = qvltest::RunQvl(qvlrel::AllAnalyses("nancycats.dat"), small);
+  EXPECT_EQ(run.status, 255) << run.output;
+  const std::vector<std::string> failed = FailedFiles(run.output);
+  ASSERT_FALSE(failed.empty()) << run.output;
+
+  const std::string result = "/nancycats.dat_QVLresult00/";
+  int complete = 0;
+  for (const std::string& file : ResultFiles(large + result)) {
+    const std::string written = small + result + file;
+    if (qvltest::FileExists(written) && qvltest::ReadFile(written) == qvltest::ReadFile(large + result + file)) {
+      ++complete;
+      continue;
+    }
+    const std::string name = std::filesystem::path(file).filename().string();
+    EXPECT_NE(std::find(failed.begin(), failed.end(), name), failed.end())
+        << file << " is incomplete but was not reported";
+  }
+  EXPECT_GT(complete, 0) << "the disk was full before the first file";
+  // The analyses after the first failure still ran: the heterozygosity
+  // range, the last one, reported its replicas.
+  const std::size_t firstFailure = run.output.find("result file");
+  EXPECT_NE(run.output.find("Calc Replica", firstFailure), std::string::npos) << run.output;
+}
+
+// The disk is full before the run starts: no file, not even the run log,
+// can be written.
+TEST_F(WriteFailure, FullDiskFromTheStartReportsTheRunLog) {
+  qvltest::TempDir dir;
+  const std::string mnt = dir.file("disk");
+  SmallDisk disk(mnt, "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk.error();
+  std::filesystem::copy_file(qvltest::ExamplePath("nancycats.dat"), mnt + "/nancycats.dat");
+  FillUp(mnt + "/filler");
+
+  const qvltest::RunResult run = qvltest::RunQvl(
+      {"-i", "nancycats.dat", "-dist", "population", "POSA", "-fst", "global", "n=0", "-seed", "7"}, mnt);
+  EXPECT_EQ(run.status, 255) << run.output;
+  const std::vector<std::string> failed = FailedFiles(run.output);
+  EXPECT_NE(std::find(failed.begin(), failed.end(), "QVL.log"), failed.end()) << run.output;
+  EXPECT_NE(std::find(failed.begin(), failed.end(), "Allelecount.xls"), failed.end()) << run.output;
+  EXPECT_NE(std::find(failed.begin(), failed.end(), "GlobFst.xls"), failed.end()) << run.output;
+}
+
+}  // namespace
