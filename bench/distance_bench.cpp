@@ -2,7 +2,9 @@
 // all nine individual measures for 1,350 individuals and 678 loci, and one
 // bootstrap replicate of the population distances.
 //
-// Usage: distance_bench [individuals loci populations]
+// Usage: distance_bench [individuals loci populations [light]]
+// With "light" the individual counters are built with three-row tables
+// (model/allelcount_light.h) instead of by CountIAllels.
 // Progress output of the runs goes to /dev/null; the report goes to stderr.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "app/analysedataobj.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
+#include "model/allelcount_light.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -25,6 +28,14 @@ double PeakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+// Processor time of the process so far, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
   const int individuals = argc > 1 ? std::atoi(argv[1]) : 1350;
   const int loci = argc > 2 ? std::atoi(argv[2]) : 678;
   const int pops = argc > 3 ? std::atoi(argv[3]) : 30;
+  const bool light = argc > 4 && std::string(argv[4]) == "light";
 
   char folder[] = "/tmp/qvl_distance_bench_XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
@@ -85,9 +97,16 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   obj.CountAllels();
-  obj.CountIAllels();
-  std::fprintf(stderr, "allele counting (population and individual counters): %.2f s, peak %.0f MiB\n",
-               Seconds(start), PeakMiB());
+  if (light) {
+    for (int p = 1; p <= pops; ++p)
+      for (int i = 0; i < obj.DataSet->GetAnzDatenChromosome(p) / 2; ++i)
+        obj.IndCounts.push_back(AllelCountIndLight(*obj.DataSet, p, i));
+    obj.IndividualCount = static_cast<int>(obj.IndCounts.size());
+  } else {
+    obj.CountIAllels();
+  }
+  std::fprintf(stderr, "allele counting (population and %s individual counters): %.2f s, peak %.0f MiB\n",
+               light ? "three-row" : "40-row", Seconds(start), PeakMiB());
 
   // The pair walk alone, as the run does it for one replicate of all loci.
   {
@@ -111,9 +130,10 @@ int main(int argc, char** argv) {
   obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
   obj.BootstrapCount = 1;
   start = std::chrono::steady_clock::now();
+  const double cpu = CpuSeconds();
   obj.CalcDistancesInd(1);
-  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s, peak %.0f MiB\n",
-               Seconds(start), PeakMiB());
+  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
+               Seconds(start), CpuSeconds() - cpu, PeakMiB());
 
   // Population distances: one bootstrap replicate (of two) over all loci,
   // with the per-locus tables.

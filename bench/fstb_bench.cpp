@@ -1,7 +1,8 @@
 // Global permutation test on swallowtails.dat (781 individuals, 40
 // populations, 10 loci): permutations per second for the three drawing
-// modes, and the redistribution alone against a plain array pool whose gaps
-// are closed by moving the tail.
+// modes; the redistribution alone against a plain array pool whose gaps are
+// closed by moving the tail; the rebuild of the permuted counters through
+// the allele codes against counting allele by allele.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -127,6 +128,30 @@ void MixPlainArray(benchmark::State& state, Loaded* data) {
   }
 }
 
+// One rebuild of all permuted counters (10 loci, a new redistribution per
+// locus), counting through the allele codes or allele by allele.
+void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
+  const Datensatz& set = *data->obj->DataSet;
+  std::vector<int> c = ChromosomeCounts(*data);
+  int total = 0;
+  std::vector<std::vector<int>> entry, pop;
+  for (int n : c) {
+    total += n;
+    entry.emplace_back(static_cast<std::size_t>(n));
+    pop.emplace_back(static_cast<std::size_t>(n));
+  }
+  CounterTable mix(c.size() + 1);
+  for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(set.GetLociAnzahl()));
+  GlobalPool pool;
+  pool.Prepare(c);
+  if (coded) pool.PrepareAlleles(set);
+  srand2(1);
+  for (auto _ : state) {
+    set.CountMixGlobal(mix, entry, pop, c, total, pool, 0, 0);
+    benchmark::DoNotOptimize(mix[0][0].numAlleles);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +186,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/fenwick", MixFenwick, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/plainArray", MixPlainArray, &data)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CountMixGlobal/coded", Rebuild, &data, true)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   data.obj.reset();

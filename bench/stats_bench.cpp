@@ -6,7 +6,10 @@
 // the tabular summary and the group results in a temporary result folder
 // and prints the time of each step to standard error.
 //
-// Usage: stats_bench [repetitions]   (default 3; the fastest run is reported)
+// Usage: stats_bench [repetitions [diploid]]
+//   repetitions: default 3; the fastest run is reported.
+//   diploid: no haploid-marked individuals, so no random discarding (to
+//   see the cost of the tables alone).
 #include <unistd.h>
 
 #include <chrono>
@@ -40,7 +43,7 @@ class Lcg {
   std::uint64_t state_;
 };
 
-std::unique_ptr<Datensatz> Generate() {
+std::unique_ptr<Datensatz> Generate(bool withHaploid) {
   auto data = std::make_unique<Datensatz>();
   data->init(kLoci);
   for (int l = 1; l <= kLoci; ++l) {
@@ -56,7 +59,7 @@ std::unique_ptr<Datensatz> Generate() {
     const int individuals = p <= 7 ? 18 : 17;
     const std::string name = "Pop" + std::to_string(p);
     data->AddPopulation(name.c_str(), individuals * 2 + 2);
-    const bool inbred = p % 5 == 0;
+    const bool inbred = withHaploid && p % 5 == 0;
     const int group = p % 4 + 1;
     for (int i = 0; i < individuals; ++i) {
       const int info = group * 2 + (inbred && i % 2 == 0 ? 1 : 0);
@@ -85,6 +88,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 3;
+  const bool withHaploid = !(argc > 2 && std::string(argv[2]) == "diploid");
   char pattern[] = "/tmp/qvlstatsbench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string folder = pattern;
@@ -92,12 +96,13 @@ int main(int argc, char** argv) {
   if (chdir(folder.c_str()) != 0) return 1;
 
   auto build = std::chrono::steady_clock::now();
-  std::unique_ptr<Datensatz> data = Generate();
+  std::unique_ptr<Datensatz> data = Generate(withHaploid);
   const double buildTime = Seconds(build);
   int total = 0;
   for (int p = 1; p <= data->GetPopAnzahl(); ++p) total += data->GetAnzDatenChromosome(p) / 2;
-  std::fprintf(stderr, "data set: %d individuals, %d populations, %d loci (built in %.3f s)\n", total,
-               data->GetPopAnzahl(), data->GetLociAnzahl(), buildTime);
+  std::fprintf(stderr, "data set: %d individuals, %d populations, %d loci, %s (built in %.3f s)\n", total,
+               data->GetPopAnzahl(), data->GetLociAnzahl(),
+               withHaploid ? "haploid-marked individuals in every fifth population" : "all diploid", buildTime);
 
   auto obj = std::make_unique<AnalyseDataObj>();
   obj->ColumnFormat = 2;

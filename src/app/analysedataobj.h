@@ -26,6 +26,8 @@
 
 // Working state of one heterozygosity-range run (hetrange/hetrangework.h).
 struct HetRangeWork;
+// Gene-copy lines of an IM conversion run (convert/imformat.cpp).
+struct IMCopyTexts;
 
 class AnalyseDataObj {
  public:
@@ -226,8 +228,13 @@ class AnalyseDataObj {
   FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
   // One locus block (locus l, 0-based) of an IM pair file; -1 when the locus
   // is not typed in both populations (nothing written), else 0.
+  // `texts`, when given, holds the gene-copy lines of every population and
+  // locus, built once per run (convert/imformat.cpp).
   int WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
-                   const std::string& nameB, int step);
+                   const std::string& nameB, int step, const IMCopyTexts* texts = nullptr);
+  // Divisor of the IM values at locus l (0-based): the repeat unit (at least
+  // 1) when reducing to repeat units, else the locus step.
+  int IMDivisor(int l, int step) const;
   // ---- heterozygosity-range helpers ----
   // The resampling run over all populations (hetrange/hetrange.cpp); 0.
   int MakeHetRangeAnalyse();

@@ -12,9 +12,6 @@
 
 namespace {
 
-// A Genepop allele code with the file's code width.
-void AppendCode(std::string& out, int code, int digits) { qvl::AppendZeroPadded(out, code, digits); }
-
 // Writes `text` and a line end.
 void PutLine(const FileHandle& file, const std::string& text) {
   if (!file) return;
@@ -42,7 +39,8 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
   lines.oneColumn2.clear();
   lines.struct1.clear();
   lines.struct2.clear();
-  if (numLoci < 1 || p < 1 || p > loci[0].numPops) return line;
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p))
+    return line;
 
   const std::string name = loci[0].popNames[static_cast<std::size_t>(p - 1)];
   const int e1 = 2 * j;
@@ -63,66 +61,96 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
   qvl::AppendZeroPadded(lines.struct1, j, 3);
   lines.struct2 = lines.struct1;
 
+  // Every line is written in place into room for its longest form; the
+  // strings are cut to their length at the end.
+  const std::size_t n = static_cast<std::size_t>(numLoci);
+  const std::size_t code = static_cast<std::size_t>(codeDigits > 3 ? codeDigits : 3);
+  std::string* texts[7] = {&line, &lines.genepopRD, &lines.twoColumn, &lines.oneColumn1,
+                           &lines.oneColumn2, &lines.struct1, &lines.struct2};
+  const std::size_t room[7] = {1 + 2 * code, 1 + 2 * code, 2 * (1 + qvl::kMaxIntText), 1 + qvl::kMaxIntText,
+                               1 + qvl::kMaxIntText, 1 + qvl::kMaxIntText, 1 + qvl::kMaxIntText};
+  char* w[7];
+  for (int t = 0; t < 7; ++t) {
+    const std::size_t used = texts[t]->size();
+    texts[t]->resize(used + n * room[t]);
+    w[t] = &(*texts[t])[0] + used;
+  }
+  char*& gp = w[0];
+  char*& rd = w[1];
+  char*& two = w[2];
+  char*& one1 = w[3];
+  char*& one2 = w[4];
+  char*& st1 = w[5];
+  char*& st2 = w[6];
+
   for (int l = 0; l < numLoci; ++l) {
     const LociObj& locus = loci[static_cast<std::size_t>(l)];
-    const int v = locus.GetDataChromosom(p, e1);
-    const int u = locus.GetDataChromosom(p, e2);
-    int w = 0;
-    int d = 0;
+    // Chromosome entries of this individual.
+    const ChromosomeArray& alleles = locus.popData[static_cast<std::size_t>(p - 1)];
+    const ChromosomeArray& infos = locus.popInfo[static_cast<std::size_t>(p - 1)];
+    const bool present = e2 < alleles.used && e2 < infos.used;
+    const int v = present ? alleles.entries[static_cast<std::size_t>(e1)] : -1;
+    const int u = present ? alleles.entries[static_cast<std::size_t>(e2)] : -1;
+    const bool inbred = present && (infos.entries[static_cast<std::size_t>(e1)] & 1) != 0;
+    int wc = 0;
+    int dc = 0;
     if (static_cast<std::size_t>(l) < pooled.size()) {
       const AllelCount& c = pooled[static_cast<std::size_t>(l)];
-      if (v >= 0) w = c.GetAllelNummer(v);
-      if (u >= 0) d = c.GetAllelNummer(u);
+      if (v >= 0) wc = c.GetAllelNummer(v);
+      if (u >= 0) dc = c.GetAllelNummer(u);
     }
-    line.push_back(' ');
-    AppendCode(line, w, codeDigits);
-    AppendCode(line, d, codeDigits);
+    *gp++ = ' ';
+    gp = qvl::PutInt(gp, wc, codeDigits);
+    gp = qvl::PutInt(gp, dc, codeDigits);
 
-    if (!locus.isHaploid(p, e1)) {
-      lines.genepopRD.push_back(' ');
-      AppendCode(lines.genepopRD, w, codeDigits);
-      AppendCode(lines.genepopRD, d, codeDigits);
-      lines.twoColumn.push_back('\t');
-      qvl::AppendInt(lines.twoColumn, v);
-      lines.twoColumn.push_back('\t');
-      qvl::AppendInt(lines.twoColumn, u);
-      lines.oneColumn1.push_back('\t');
-      qvl::AppendInt(lines.oneColumn1, v);
-      lines.oneColumn2.push_back('\t');
-      qvl::AppendInt(lines.oneColumn2, u);
-      lines.struct1.push_back('\t');
-      qvl::AppendInt(lines.struct1, v < 0 ? -9 : v);
-      lines.struct2.push_back('\t');
-      qvl::AppendInt(lines.struct2, u < 0 ? -9 : u);
+    if (!inbred) {
+      *rd++ = ' ';
+      rd = qvl::PutInt(rd, wc, codeDigits);
+      rd = qvl::PutInt(rd, dc, codeDigits);
+      *two++ = '\t';
+      two = qvl::PutInt(two, v);
+      *two++ = '\t';
+      two = qvl::PutInt(two, u);
+      *one1++ = '\t';
+      one1 = qvl::PutInt(one1, v);
+      *one2++ = '\t';
+      one2 = qvl::PutInt(one2, u);
+      *st1++ = '\t';
+      st1 = qvl::PutInt(st1, v < 0 ? -9 : v);
+      *st2++ = '\t';
+      st2 = qvl::PutInt(st2, u < 0 ? -9 : u);
       continue;
     }
 
     // Inbred individual: keep one allele and write it doubled. A single
     // typed allele is kept as it is; otherwise the generator chooses.
     bool keepFirst;
-    if (w == 0 && d != 0)
+    if (wc == 0 && dc != 0)
       keepFirst = false;
-    else if (d == 0 && w != 0)
+    else if (dc == 0 && wc != 0)
       keepFirst = true;
     else
       keepFirst = InternRand() >= 0.5f;
-    const int k = keepFirst ? w : d;
+    const int k = keepFirst ? wc : dc;
     const int s = keepFirst ? v : u;
-    lines.genepopRD.push_back(' ');
-    AppendCode(lines.genepopRD, k, codeDigits);
-    AppendCode(lines.genepopRD, k, codeDigits);
-    lines.twoColumn.push_back('\t');
-    qvl::AppendInt(lines.twoColumn, s);
-    lines.twoColumn.push_back('\t');
-    qvl::AppendInt(lines.twoColumn, s);
-    lines.oneColumn1.push_back('\t');
-    qvl::AppendInt(lines.oneColumn1, s);
-    lines.oneColumn2.push_back('\t');
-    qvl::AppendInt(lines.oneColumn2, s);
-    lines.struct1.push_back('\t');
-    qvl::AppendInt(lines.struct1, s < 0 ? -9 : s);
-    lines.struct2.append("\t-9");
+    *rd++ = ' ';
+    rd = qvl::PutInt(rd, k, codeDigits);
+    rd = qvl::PutInt(rd, k, codeDigits);
+    *two++ = '\t';
+    two = qvl::PutInt(two, s);
+    *two++ = '\t';
+    two = qvl::PutInt(two, s);
+    *one1++ = '\t';
+    one1 = qvl::PutInt(one1, s);
+    *one2++ = '\t';
+    one2 = qvl::PutInt(one2, s);
+    *st1++ = '\t';
+    st1 = qvl::PutInt(st1, s < 0 ? -9 : s);
+    *st2++ = '\t';
+    *st2++ = '-';
+    *st2++ = '9';
   }
+  for (int t = 0; t < 7; ++t) texts[t]->resize(static_cast<std::size_t>(w[t] - texts[t]->data()));
   return line;
 }
 

@@ -11,7 +11,32 @@
 
 namespace {
 constexpr std::size_t kMaxPath = 4096;
+
+// Gene-copy lines of one population at one locus, as "%6.6s%3.3d %d\n".
+void AppendCopies(std::string& out, int& written, const Datensatz& data, int p, int l, const std::string& name,
+                  int smallest, int q, bool single) {
+  char buf[64];
+  const int entries = data.GetAnzDatenChromosome(p);
+  written = 0;
+  for (int e = 0; e < entries; ++e) {
+    int v = -1;
+    data.GetChromosomDaten(l + 1, p, e, v);
+    if (v < 0) continue;
+    const int value = single ? 0 : (v - smallest) / q;
+    const int n = std::snprintf(buf, sizeof buf, "%6.6s%3.3d %d\n", name.c_str(), e, value);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+    ++written;
+  }
+}
 }  // namespace
+
+// Gene-copy lines of every population at every locus, built once and shared
+// by all the pair files a population belongs to.
+struct IMCopyTexts {
+  int nLoci = 0;
+  std::vector<std::string> text;  // population-major: [p * nLoci + l]
+  std::vector<int> written;       // lines in each text
+};
 
 int AnalyseDataObj::MakeIMFormat() {
   if (!(Settings.Switches & SW_FMT_IM)) return 0;
@@ -32,6 +57,20 @@ int AnalyseDataObj::MakeIMFormat() {
   const Datensatz& data = *DataSet;
   const int nPops = data.GetPopAnzahl();
   const int nLoci = data.GetLociAnzahl();
+  IMCopyTexts texts;
+  texts.nLoci = nLoci;
+  texts.text.resize(static_cast<std::size_t>(nPops) * static_cast<std::size_t>(nLoci));
+  texts.written.resize(texts.text.size(), 0);
+  for (int p = 0; p < nPops; ++p) {
+    const std::string name = data.GetPopName(p + 1);
+    for (int l = 0; l < nLoci; ++l) {
+      const std::size_t i = static_cast<std::size_t>(p) * static_cast<std::size_t>(nLoci) + static_cast<std::size_t>(l);
+      const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(l)];
+      AppendCopies(texts.text[i], texts.written[i], data, p + 1, l, name,
+                   pooled.numAlleles > 0 ? pooled.alleles[0].size : 0, IMDivisor(l, steps[static_cast<std::size_t>(l)]),
+                   pooled.numAlleles <= 1);
+    }
+  }
   bool allWritten = true;
   for (int a = 0; a < nPops - 1; ++a) {
     const std::string nameA = data.GetPopName(a + 1);
@@ -45,7 +84,7 @@ int AnalyseDataObj::MakeIMFormat() {
         continue;
       }
       for (int l = 0; l < nLoci; ++l)
-        WriteIMLocus(file.get(), a, b, l, nameA, nameB, steps[static_cast<std::size_t>(l)]);
+        WriteIMLocus(file.get(), a, b, l, nameA, nameB, steps[static_cast<std::size_t>(l)], &texts);
       std::fputc('\n', file.get());
       CloseResult(file);
     }
@@ -86,16 +125,23 @@ FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA,
   return file;
 }
 
+int AnalyseDataObj::IMDivisor(int l, int step) const {
+  int q = step;
+  if (Settings.Switches & SW_REDUCE_STEPSIZE) {
+    q = DataSet->GetLociRepeatMuster(l + 1);
+    if (q < 1) q = 1;
+  }
+  return q < 1 ? 1 : q;
+}
+
 int AnalyseDataObj::WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
-                                 const std::string& nameB, int step) {
+                                 const std::string& nameB, int step, const IMCopyTexts* texts) {
   const std::size_t li = static_cast<std::size_t>(l);
   const int na = PopCounts[static_cast<std::size_t>(a + 1)][li].numCopies;
   const int nb = PopCounts[static_cast<std::size_t>(b + 1)][li].numCopies;
   if (na < 1 || nb < 1) return -1;
 
   Datensatz& data = *DataSet;
-  int repeat = data.GetLociRepeatMuster(l + 1);
-  if (repeat < 1) repeat = 1;
   double inheritance = data.AccessInheritanceScalar(l + 1);
   if (inheritance <= 0) inheritance = 1.0;
   const double rate = data.AccessMutationRate(l + 1);
@@ -105,26 +151,27 @@ int AnalyseDataObj::WriteIMLocus(std::FILE* file, int a, int b, int l, const std
   else
     std::fprintf(file, "%s %d %d 1 S %-g %-g\n", locusName.c_str(), na, nb, inheritance, rate);
 
+  // Values are steps above the smallest pooled size; a locus with a single
+  // size gives 0 for every copy.
   const AllelCount& pooled = PopCounts[0][li];
   const int smallest = pooled.numAlleles > 0 ? pooled.alleles[0].size : 0;
-  int q = (Settings.Switches & SW_REDUCE_STEPSIZE) ? repeat : step;
-  if (q < 1) q = 1;
-
+  const int q = IMDivisor(l, step);
   const int pops[2] = {a, b};
   const int expected[2] = {na, nb};
   const std::string* names[2] = {&nameA, &nameB};
+  std::string own;
   for (int side = 0; side < 2; ++side) {
-    const int p = pops[side] + 1;
-    const int entries = data.GetAnzDatenChromosome(p);
+    const std::string* text = &own;
     int written = 0;
-    for (int e = 0; e < entries; ++e) {
-      int v = -1;
-      data.GetChromosomDaten(l + 1, p, e, v);
-      if (v < 0) continue;
-      const int value = pooled.numAlleles > 1 ? (v - smallest) / q : 0;
-      std::fprintf(file, "%6.6s%3.3d %d\n", names[side]->c_str(), e, value);
-      ++written;
+    if (texts != nullptr) {
+      const std::size_t i = static_cast<std::size_t>(pops[side]) * static_cast<std::size_t>(texts->nLoci) + li;
+      text = &texts->text[i];
+      written = texts->written[i];
+    } else {
+      own.clear();
+      AppendCopies(own, written, data, pops[side] + 1, l, *names[side], smallest, q, pooled.numAlleles <= 1);
     }
+    std::fwrite(text->data(), 1, text->size(), file);
     if (written != expected[side])
       std::printf("Fehler! %d/%d : %d!=%d\n", pops[side], l, expected[side], written);
   }

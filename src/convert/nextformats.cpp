@@ -27,35 +27,50 @@ int Datensatz::MakeMigrateLine(int k, int j, int reduce, std::string& migrate,
   arlequin1.clear();
   arlequin2.clear();
   const int p = k + 1;
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p))
+    return 0;
+  // Written in place into room for the longest items, then cut to length.
+  const std::size_t n = static_cast<std::size_t>(numLoci);
+  migrate.resize(n * (3 + 2 * qvl::kMaxIntText));
+  arlequin1.resize(n * (1 + qvl::kMaxIntText));
+  arlequin2.resize(n * (1 + qvl::kMaxIntText));
+  char* m = &migrate[0];
+  char* a1 = &arlequin1[0];
+  char* a2 = &arlequin2[0];
   for (int l = 0; l < numLoci; ++l) {
     const LociObj& locus = loci[static_cast<std::size_t>(l)];
     const int step = static_cast<std::size_t>(l) < steps.size() ? steps[static_cast<std::size_t>(l)] : 1;
     const int q = Divisor(reduce, locus.repeatMotif, step);
-    int a = locus.GetDataChromosom(p, 2 * j);
-    int b = locus.GetDataChromosom(p, 2 * j + 1);
+    const ChromosomeArray& entries = locus.popData[static_cast<std::size_t>(p - 1)];
+    const bool present = 2 * j + 1 < entries.used;
+    int a = present ? entries.entries[static_cast<std::size_t>(2 * j)] : -1;
+    int b = present ? entries.entries[static_cast<std::size_t>(2 * j + 1)] : -1;
     if (a > 0) a /= q;
     if (b > 0) b /= q;
-    migrate.push_back(' ');
+    *m++ = ' ';
     if (a < 0)
-      migrate.push_back('?');
+      *m++ = '?';
     else
-      qvl::AppendInt(migrate, a);
-    migrate.push_back('.');
+      m = qvl::PutInt(m, a);
+    *m++ = '.';
     if (b < 0)
-      migrate.push_back('?');
+      *m++ = '?';
     else
-      qvl::AppendInt(migrate, b);
-    arlequin1.push_back(' ');
+      m = qvl::PutInt(m, b);
+    *a1++ = ' ';
     if (a < 0)
-      arlequin1.push_back('?');
+      *a1++ = '?';
     else
-      qvl::AppendInt(arlequin1, a);
-    arlequin2.push_back(' ');
+      a1 = qvl::PutInt(a1, a);
+    *a2++ = ' ';
     if (b < 0)
-      arlequin2.push_back('?');
+      *a2++ = '?';
     else
-      qvl::AppendInt(arlequin2, b);
+      a2 = qvl::PutInt(a2, b);
   }
+  migrate.resize(static_cast<std::size_t>(m - migrate.data()));
+  arlequin1.resize(static_cast<std::size_t>(a1 - arlequin1.data()));
+  arlequin2.resize(static_cast<std::size_t>(a2 - arlequin2.data()));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Locus draws and matrix files of the distance runs.
 #include "distance/distancerun.h"
 
+#include <climits>
 #include <cmath>
 
 #include "app/analysedataobj.h"
@@ -10,6 +11,12 @@
 
 namespace qvl {
 namespace dist {
+
+int ReplicateCount(long bootstraps) {
+  if (bootstraps > INT_MAX) return INT_MAX;
+  if (bootstraps < INT_MIN) return INT_MIN;
+  return static_cast<int>(bootstraps);
+}
 
 int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci) {
   if (loci < 1) return 0;
@@ -35,7 +42,10 @@ bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTax
 void AppendMatrixFile(AnalyseDataObj& obj, const std::string& name, const std::vector<std::string>& labels,
                       bool nexus, const std::function<double(int, int)>& entry) {
   FileHandle file = obj.OpenResult(name.c_str(), "rb+");
-  if (!file) return;
+  if (!file) {
+    AUSGABE(51, nullptr);
+    return;
+  }
   if (std::fseek(file.get(), 0, SEEK_END) != 0) {
     AUSGABE(51, nullptr);
     obj.WriteFailed = true;

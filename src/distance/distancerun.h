@@ -11,6 +11,10 @@ class AnalyseDataObj;
 namespace qvl {
 namespace dist {
 
+// The number of replicates as the run stores it (an int), kept inside the
+// int range.
+int ReplicateCount(long bootstraps);
+
 // Number of loci drawn in one replicate: `bootstrapLoci` when it is at least
 // 1 and the run bootstraps (replicates >= 2), else every locus once. A data
 // set without loci has nothing to draw.

@@ -21,7 +21,7 @@ int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
   if (IndCounts.empty()) CountIAllels();
   const int folder = EnterSubFolder("Distance_data", 46, 47);
   if (folder != 0) return folder;
-  BootstrapCount = static_cast<int>(bootstraps);
+  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
   if (Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, "Distances per individuals");
     IND_DIST_POSA();

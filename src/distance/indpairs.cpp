@@ -1,5 +1,6 @@
 // Pair sums of the individual distances.
 #include "distance/indpairs.h"
+#include "distance/indpairs_kernel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,17 +14,6 @@ namespace qvl {
 namespace dist {
 
 namespace {
-
-// Class bits of a drawn locus.
-constexpr std::int16_t kTyped = 1;
-constexpr std::int16_t kHet = 2;      // two alleles (frequencies 1/2)
-constexpr std::int16_t kTwo = 4;      // two copies: Ds applies
-constexpr std::int16_t kHom = 8;      // homozygote: Jx' = 1 (a heterozygote has Jx' = 0)
-constexpr std::int16_t kMeanOk = 16;
-
-// Loci per chunk: 16-bit lane counters grow by at most 4 per step of eight
-// loci, so they are emptied into 64-bit sums every kChunk steps.
-constexpr int kChunk = 4096;
 
 void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const IndPairCounts& c) {
   const int* s = layout.slot;
@@ -114,120 +104,64 @@ void CountScalar(const std::int16_t* a, const std::int16_t* b, int count, int pa
 
 #if defined(__SSE2__)
 
-std::int64_t Lanes16(__m128i v) {
-  // Sum of eight unsigned 16-bit lanes (each below 2^15 here).
-  const __m128i pairs = _mm_madd_epi16(v, _mm_set1_epi16(1));
-  alignas(16) std::int32_t out[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), pairs);
-  return static_cast<std::int64_t>(out[0]) + out[1] + out[2] + out[3];
-}
-
-std::int64_t Lanes32(__m128i v) {
-  alignas(16) std::int32_t out[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
-  return static_cast<std::int64_t>(out[0]) + out[1] + out[2] + out[3];
-}
-
-std::int64_t Lanes64(__m128i v) {
-  alignas(16) std::int64_t out[2];
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
-  return out[0] + out[1];
-}
-
-__m128i Mask(__m128i flags, std::int16_t bit) {
-  const __m128i b = _mm_set1_epi16(bit);
-  return _mm_cmpeq_epi16(_mm_and_si128(flags, b), b);
-}
-
-// The same counts, eight loci per step.
-void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c) {
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i zero = _mm_setzero_si128();
-  for (int from = 0; from < count; from += 8 * kChunk) {
-    const int to = from + 8 * kChunk < count ? from + 8 * kChunk : count;
-    // Shared alleles split by class pair: X heterozygote pairs, Y pairs of
-    // single alleles, Z mixed pairs; A, 4S, 4K and Q follow from them.
-    __m128i nE = zero, sX = zero, sY = zero, sZ = zero, sU = zero, nDs = zero, sDsK4 = zero, sJa = zero,
-            sJb = zero, sC0 = zero, sC1 = zero, nMeans = zero;
-    __m128i dad32 = zero, dmu64 = zero;
-    for (int d = from; d < to; d += 8) {
-      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + d));
-      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + padded + d));
-      const __m128i fa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * padded + d));
-      const __m128i ma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3 * padded + d));
-      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + d));
-      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + padded + d));
-      const __m128i fb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * padded + d));
-      const __m128i mb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 3 * padded + d));
-
-      // Equal rows, 0..4 (each comparison gives -1).
-      __m128i raw = _mm_add_epi16(_mm_cmpeq_epi16(a0, b0), _mm_cmpeq_epi16(a0, b1));
-      raw = _mm_add_epi16(raw, _mm_cmpeq_epi16(a1, b0));
-      raw = _mm_sub_epi16(zero, _mm_add_epi16(raw, _mm_cmpeq_epi16(a1, b1)));
-
-      const __m128i n = _mm_and_si128(Mask(fa, kTyped), Mask(fb, kTyped));
-      const __m128i hetA = Mask(fa, kHet), hetB = Mask(fb, kHet);
-      const __m128i hh = _mm_and_si128(hetA, hetB);
-      const __m128i ss = _mm_andnot_si128(_mm_or_si128(hetA, hetB), n);
-      const __m128i mixed = _mm_andnot_si128(_mm_or_si128(hh, ss), n);
-      // A single allele is stored twice: any equal comparison is one shared allele.
-      const __m128i any = _mm_and_si128(_mm_cmpgt_epi16(raw, zero), one);
-      const __m128i X = _mm_and_si128(hh, raw);
-      const __m128i Y = _mm_and_si128(ss, any);
-      const __m128i Z = _mm_and_si128(mixed, any);
-      const __m128i A = _mm_or_si128(X, _mm_or_si128(Y, Z));
-
-      nE = _mm_add_epi16(nE, _mm_and_si128(n, one));
-      sX = _mm_add_epi16(sX, X);
-      sY = _mm_add_epi16(sY, Y);
-      sZ = _mm_add_epi16(sZ, Z);
-      // U = alleles of both (1 or 2 each) minus the shared ones.
-      const __m128i alleles = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(one, one), hetA), hetB);
-      sU = _mm_add_epi16(sU, _mm_and_si128(n, _mm_sub_epi16(alleles, A)));
-      sC0 = _mm_add_epi16(sC0, _mm_and_si128(_mm_and_si128(n, _mm_cmpeq_epi16(A, zero)), one));
-      sC1 = _mm_add_epi16(sC1, _mm_and_si128(_mm_cmpeq_epi16(X, one), one));
-
-      const __m128i ds = _mm_and_si128(Mask(fa, kTwo), Mask(fb, kTwo));
-      nDs = _mm_add_epi16(nDs, _mm_and_si128(ds, one));
-      // 4K: X + 4Y + 2Z.
-      const __m128i Y2 = _mm_add_epi16(Y, Y);
-      const __m128i K4 = _mm_add_epi16(X, _mm_add_epi16(_mm_add_epi16(Y2, Y2), _mm_add_epi16(Z, Z)));
-      sDsK4 = _mm_add_epi16(sDsK4, _mm_and_si128(ds, K4));
-      sJa = _mm_add_epi16(sJa, _mm_and_si128(_mm_and_si128(ds, Mask(fa, kHom)), one));
-      sJb = _mm_add_epi16(sJb, _mm_and_si128(_mm_and_si128(ds, Mask(fb, kHom)), one));
-
-      // Means: centred twice-means differ by at most 32767.
-      const __m128i both = _mm_and_si128(Mask(fa, kMeanOk), Mask(fb, kMeanOk));
-      nMeans = _mm_add_epi16(nMeans, _mm_and_si128(both, one));
-      const __m128i diff = _mm_and_si128(both, _mm_sub_epi16(ma, mb));
-      const __m128i sign = _mm_srai_epi16(diff, 15);
-      const __m128i absDiff = _mm_sub_epi16(_mm_xor_si128(diff, sign), sign);
-      dad32 = _mm_add_epi32(dad32, _mm_madd_epi16(absDiff, one));
-      const __m128i squares = _mm_madd_epi16(diff, diff);  // non-negative, below 2^31
-      dmu64 = _mm_add_epi64(dmu64, _mm_unpacklo_epi32(squares, zero));
-      dmu64 = _mm_add_epi64(dmu64, _mm_unpackhi_epi32(squares, zero));
-    }
-    const std::int64_t x = Lanes16(sX), y = Lanes16(sY), z = Lanes16(sZ);
-    c.eligible += Lanes16(nE);
-    c.A += x + y + z;
-    c.U += Lanes16(sU);
-    c.S4 += 2 * (x + y + z) + 2 * y;
-    c.K4 += x + 4 * y + 2 * z;
-    c.ds += Lanes16(nDs);
-    c.dsK4 += Lanes16(sDsK4);
-    c.jxa += Lanes16(sJa);
-    c.jxb += Lanes16(sJb);
-    c.halfQ += x + 2 * y;
-    c.rootQ += z;
-    c.chordZero += Lanes16(sC0);
-    c.chordHalf += Lanes16(sC1);
-    c.means += Lanes16(nMeans);
-    c.dad2 += Lanes32(dad32);
-    c.dmu4 += Lanes64(dmu64);
+// 128-bit integer vectors: eight loci per step.
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int kLanes = 8;
+  static V Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Set16(std::int16_t v) { return _mm_set1_epi16(v); }
+  static V Add16(V x, V y) { return _mm_add_epi16(x, y); }
+  static V Sub16(V x, V y) { return _mm_sub_epi16(x, y); }
+  static V And(V x, V y) { return _mm_and_si128(x, y); }
+  static V AndNot(V x, V y) { return _mm_andnot_si128(x, y); }
+  static V Or(V x, V y) { return _mm_or_si128(x, y); }
+  static V Xor(V x, V y) { return _mm_xor_si128(x, y); }
+  static V Eq16(V x, V y) { return _mm_cmpeq_epi16(x, y); }
+  static V Gt16(V x, V y) { return _mm_cmpgt_epi16(x, y); }
+  static V Sign16(V x) { return _mm_srai_epi16(x, 15); }
+  static V Madd16(V x, V y) { return _mm_madd_epi16(x, y); }
+  static V Add32(V x, V y) { return _mm_add_epi32(x, y); }
+  static V Add64(V x, V y) { return _mm_add_epi64(x, y); }
+  static V Low32(V x, V y) { return _mm_unpacklo_epi32(x, y); }
+  static V High32(V x, V y) { return _mm_unpackhi_epi32(x, y); }
+  static std::int64_t Sum32(V v) {
+    alignas(16) std::int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+    return static_cast<std::int64_t>(out[0]) + out[1] + out[2] + out[3];
   }
-}
+  static std::int64_t Sum64(V v) {
+    alignas(16) std::int64_t out[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+    return out[0] + out[1];
+  }
+};
 
 #endif
+
+}  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+// The AVX2 form of the kernel (distance/indpairs_avx2.cpp).
+void CountAvx2(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c);
+#endif
+
+namespace {
+
+// Counts of one pair with the widest vectors the processor has.
+void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) {
+    CountAvx2(a, b, count, padded, c);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  CountPairKernel<Sse2>(a, b, count, padded, c);
+#else
+  CountScalar(a, b, count, padded, c);
+#endif
+}
 
 }  // namespace
 
@@ -273,7 +207,7 @@ bool IndProfiles::Build(const CounterTable& individuals, const CounterRow& poole
 
 void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws) {
   const int count = static_cast<int>(draws.size());
-  padded_ = (count + 7) / 8 * 8;
+  padded_ = (count + kPadding - 1) / kPadding * kPadding;
   const int n = profiles.individuals();
   data_.assign(static_cast<std::size_t>(n) * 4 * static_cast<std::size_t>(padded_), 0);
   for (int t = 0; t < n; ++t) {
@@ -301,18 +235,29 @@ void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& 
 
 IndPairCounts DrawnProfiles::Count(int t, int u) const {
   IndPairCounts c;
-#if defined(__SSE2__)
   CountVector(Block(t), Block(u), padded_, padded_, c);
-#else
-  CountScalar(Block(t), Block(u), padded_, padded_, c);
-#endif
   return c;
 }
 
-IndPairCounts DrawnProfiles::CountOneByOne(int t, int u) const {
-  IndPairCounts c;
-  CountScalar(Block(t), Block(u), padded_, padded_, c);
-  return c;
+bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) const {
+  counts = IndPairCounts();
+  if (lanes == 1) {
+    CountScalar(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#if defined(__SSE2__)
+  if (lanes == 8) {
+    CountPairKernel<Sse2>(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  if (lanes == 16 && __builtin_cpu_supports("avx2")) {
+    CountAvx2(Block(t), Block(u), padded_, padded_, counts);
+    return true;
+  }
+#endif
+  return false;
 }
 
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,

@@ -71,11 +71,12 @@ struct IndPairCounts {
 class DrawnProfiles {
  public:
   void Gather(const IndProfiles& profiles, const std::vector<int>& draws);
-  // Counts of the pair (t, u), eight loci per step where the processor has
-  // 128-bit integer vectors.
+  // Counts of the pair (t, u) with the widest integer vectors the processor
+  // has (16 loci per step with AVX2, 8 with SSE2, else one by one).
   IndPairCounts Count(int t, int u) const;
-  // The same counts one locus at a time (the portable form).
-  IndPairCounts CountOneByOne(int t, int u) const;
+  // The same counts with `lanes` loci per step: 1 (the portable form), 8 or
+  // 16; false when the processor lacks that width.
+  bool CountWith(int lanes, int t, int u, IndPairCounts& counts) const;
 
  private:
   const std::int16_t* Block(int t) const {

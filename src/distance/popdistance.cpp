@@ -19,7 +19,7 @@ int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
   if (PopCounts.empty()) CountAllels();
   const int folder = EnterSubFolder("Distance_data", 46, 47);
   if (folder != 0) return folder;
-  BootstrapCount = static_cast<int>(bootstraps);
+  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
   if (Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, "Proportion of shared allels & others");
     POP_DIST_POSA();

@@ -9,8 +9,10 @@ void GlobalPool::Prepare(const std::vector<int>& c) {
   for (int n : c) total_ += n > 0 ? n : 0;
   popOf_.assign(static_cast<std::size_t>(total_), 0);
   entryOf_.assign(static_cast<std::size_t>(total_), 0);
+  offsets_.assign(c.size(), 0);
   std::size_t g = 0;
   for (std::size_t p = 0; p < c.size(); ++p) {
+    offsets_[p] = static_cast<int>(g);
     for (int s = 0; s < c[p]; ++s, ++g) {
       popOf_[g] = static_cast<int>(p);
       entryOf_[g] = s;
@@ -117,6 +119,34 @@ int GlobalPool::Take(int j) {
   word &= ~(1ULL << bit);
   --remaining_;
   return 64 * pos + bit;
+}
+
+void GlobalPool::PrepareAlleles(const Datensatz& data) {
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+  codes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0) * static_cast<std::size_t>(total_), -1);
+  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
+  codeLoci_ = 0;
+  if (static_cast<int>(offsets_.size()) != pops) return;  // prepared for another data set
+  for (int l = 0; l < loci; ++l) {
+    const LociObj& locus = data.Locus(l + 1);
+    std::vector<int>& sizes = sizes_[static_cast<std::size_t>(l)];
+    for (int g = 0; g < total_; ++g) {
+      int size = PopOf(g) < pops ? locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g)) : -1;
+      if (size >= 0) sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    int* codes = codes_.data() + static_cast<std::size_t>(l) * total_;
+    for (int g = 0; g < total_; ++g) {
+      if (PopOf(g) >= pops) continue;
+      int size = locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g));
+      if (size < 0) continue;
+      int index = static_cast<int>(std::lower_bound(sizes.begin(), sizes.end(), size) - sizes.begin());
+      codes[g] = index << 1 | locus.isHaploid(PopOf(g) + 1, EntryOf(g));
+    }
+  }
+  codeLoci_ = loci;
 }
 
 int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry) {

@@ -2,7 +2,10 @@
 // permutation test: the pool of free positions and the drawing routine.
 #pragma once
 
+#include <algorithm>
 #include <vector>
+
+#include "model/lociclass.h"
 
 // The positions still to be drawn, numbered globally 0 ... T-1 over all
 // populations in population order. The remaining positions keep their
@@ -26,14 +29,50 @@ class GlobalPool {
   // Population (0-based) and entry of global position g (0 <= g < T).
   int PopOf(int g) const { return popOf_[static_cast<std::size_t>(g)]; }
   int EntryOf(int g) const { return entryOf_[static_cast<std::size_t>(g)]; }
+  // Global position of entry 0 of population p (0-based).
+  int Offset(int p) const { return offsets_[static_cast<std::size_t>(p)]; }
+
+  // Optional allele codes of every chromosome of `data` (Prepare first):
+  // per locus and global position, allele index << 1 | haploid flag, or -1
+  // for a missing allele; the index points into the ascending list of the
+  // locus's distinct sizes. With them CountMixGlobal counts without
+  // searching the allele tables.
+  void PrepareAlleles(const Datensatz& data);
+  bool HasAlleles(int loci) const { return codeLoci_ == loci && codeLoci_ > 0; }
+  const int* Codes(int locus) const { return codes_.data() + static_cast<std::size_t>(locus) * total_; }
+  const std::vector<int>& Sizes(int locus) const { return sizes_[static_cast<std::size_t>(locus)]; }
+
+  // Scratch of the counting: row of an allele index in the counter being
+  // filled, valid where its stamp is current.
+  struct RowCache {
+    std::vector<int> row;
+    std::vector<unsigned> stamp;
+    unsigned current = 0;
+    void Start(std::size_t kinds) {
+      if (row.size() < kinds) {
+        row.assign(kinds, 0);
+        stamp.assign(kinds, 0);
+      }
+      if (++current == 0) {  // wrapped: forget every old stamp
+        std::fill(stamp.begin(), stamp.end(), 0);
+        current = 1;
+      }
+    }
+  };
+  RowCache pooledRows;
+  RowCache popRows;
 
  private:
+  std::vector<int> codes_;
+  std::vector<std::vector<int>> sizes_;
+  int codeLoci_ = 0;
   std::vector<unsigned long long> bits_;  // bit b of word w: position 64 w + b remains
   // 1-based Fenwick tree of remaining counts per word, over span_ words
   // (the smallest power of two >= the word count; words beyond are empty).
   std::vector<int> tree_;
   std::vector<int> popOf_;
   std::vector<int> entryOf_;
+  std::vector<int> offsets_;
   int total_ = 0;
   int remaining_ = 0;
   int span_ = 1;

@@ -10,6 +10,54 @@
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 
+namespace {
+
+// Counts one chromosome exactly as AllelCount::AddAllel does, the row of
+// its allele being known from the cache instead of searched for.
+inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, const int* sizes,
+                     int kTableStep) {
+  const int size = code < 0 ? -1 : sizes[code >> 1];
+  if (counter.numPositions % 2 == 0) {
+    counter.numPositions += 1;
+    counter.pendingAllele = size;
+  } else {
+    if (counter.pendingAllele < 0 && size < 0) counter.numPositions -= 2;
+    if (size >= 0 && counter.pendingAllele >= 0 && size != counter.pendingAllele) counter.numHetero += 1;
+    counter.numPositions += 1;
+    counter.pendingAllele = -1;
+  }
+  if (size < 0) return;
+  const int w = (code & 1) != 0 ? 1 : 2;
+  const std::size_t index = static_cast<std::size_t>(code >> 1);
+  if (counter.alleles.empty()) counter.alleles.resize(static_cast<std::size_t>(kTableStep));
+  if (counter.numAlleles == 0) {
+    counter.alleles[0] = AlleleEntry{size, 1};
+    counter.numAlleles = 1;
+    counter.numCopies = 1;
+    counter.weight = w;
+    counter.minAllele = size;
+    counter.maxAllele = size;
+  } else if (rows.stamp[index] == rows.current) {
+    counter.alleles[static_cast<std::size_t>(rows.row[index])].count += 1;
+    counter.numCopies += 1;
+    counter.weight += w;
+    return;
+  } else {
+    counter.alleles[static_cast<std::size_t>(counter.numAlleles)] = AlleleEntry{size, 1};
+    counter.numCopies += 1;
+    counter.weight += w;
+    counter.numAlleles += 1;
+    if (size < counter.minAllele) counter.minAllele = size;
+    if (size > counter.maxAllele) counter.maxAllele = size;
+  }
+  rows.row[index] = counter.numAlleles - 1;
+  rows.stamp[index] = rows.current;
+  if (counter.numAlleles >= counter.capacity())
+    counter.alleles.resize(counter.alleles.size() + static_cast<std::size_t>(kTableStep));
+}
+
+}  // namespace
+
 int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                               std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
                               int total, GlobalPool& pool, int linked, int genotypes) const {
@@ -20,39 +68,44 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
                           : static_cast<std::size_t>(numLoci > 0 ? numLoci : 0);
   for (const CounterRow& row : mix)
     if (row.size() < nLoci) nLoci = row.size();
+  // Allele codes prepared for this data set: count through the row cache.
+  const bool coded = pool.HasAlleles(numLoci) && pool.Total() == total;
+  constexpr int kTableStep = 40;  // the allele table's growth step (AllelCount)
   if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
     AllelCount& pooled = mix[0][li];
     pooled.Clr();
     if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
-    const LociObj& locus = loci[li];
-    // Every source entry lies inside its population's arrays at this locus
-    // (all loci hold the same individuals): read them directly.
-    bool direct = static_cast<int>(locus.popData.size()) >= nPops &&
-                  static_cast<int>(locus.popInfo.size()) >= nPops;
-    for (int q = 0; q < nPops && direct; ++q) {
-      const std::size_t qi = static_cast<std::size_t>(q);
-      direct = locus.popData[qi].used >= c[qi] && locus.popInfo[qi].used >= c[qi] &&
-               locus.popData[qi].capacity() >= c[qi] && locus.popInfo[qi].capacity() >= c[qi];
+    if (coded) {
+      const int* codes = pool.Codes(l);
+      const std::vector<int>& sizes = pool.Sizes(l);
+      pool.pooledRows.Start(sizes.size());
+      for (int k = 0; k < nPops; ++k) {
+        AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
+        counter.Clr();
+        pool.popRows.Start(sizes.size());
+        const int* entries = srcEntry[static_cast<std::size_t>(k)].data();
+        const int* pops = srcPop[static_cast<std::size_t>(k)].data();
+        for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
+          const int code = codes[pool.Offset(pops[s]) + entries[s]];
+          AddCoded(counter, pool.popRows, code, sizes.data(), kTableStep);
+          AddCoded(pooled, pool.pooledRows, code, sizes.data(), kTableStep);
+        }
+      }
+      continue;
     }
+    const LociObj& locus = loci[li];
     for (int k = 0; k < nPops; ++k) {
       AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
       counter.Clr();
       const std::vector<int>& entries = srcEntry[static_cast<std::size_t>(k)];
       const std::vector<int>& pops = srcPop[static_cast<std::size_t>(k)];
       for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
-        const int q = pops[static_cast<std::size_t>(s)];
+        const int q = pops[static_cast<std::size_t>(s)] + 1;
         const int e = entries[static_cast<std::size_t>(s)];
-        int allele, flag;
-        if (direct) {
-          allele = locus.popData[static_cast<std::size_t>(q)].entries[static_cast<std::size_t>(e)];
-          const int info = locus.popInfo[static_cast<std::size_t>(q)].entries[static_cast<std::size_t>(e)];
-          flag = info < 0 ? 0 : (info & 1);  // as LociObj::isHaploid
-        } else {
-          allele = locus.GetDataChromosom(q + 1, e);
-          flag = locus.isHaploid(q + 1, e);
-        }
+        const int allele = locus.GetDataChromosom(q, e);
+        const int flag = locus.isHaploid(q, e);
         counter.AddAllel(allele, flag);
         pooled.AddAllel(allele, flag);
       }
@@ -93,6 +146,7 @@ struct GlobalPermutationRun {
       for (int s = 0; s < n; ++s) srcEntry[static_cast<std::size_t>(p)][static_cast<std::size_t>(s)] = s;
     }
     pool.Prepare(c);
+    pool.PrepareAlleles(data);
     perLocus.Create(5, nLoci > 0 ? nLoci : 5);
     defined.Create(2, nLoci > 0 ? nLoci : 2);
     exceeded.Create(3, nLoci > 0 ? nLoci : 3);

@@ -72,6 +72,11 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   }
 
   const bool replicaFiles = (Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
+  // With loci resampled independently and no random discarding, every draw
+  // of a replica belongs to one locus in locus order, so the drawing can be
+  // done while counting (the same draws in the same order, no sample table).
+  const std::uint32_t hf = Settings.HetRangeFlags;
+  work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
     results.SetZero();
@@ -100,7 +105,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
         work.varLine = work.hetLine;
         work.alleleLine = work.hetLine;
       }
-      MakeHetReplika(r, p - 1, work);
+      if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
       AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
       if (replicaFiles) {
         work.hetLine.push_back('\n');
@@ -152,10 +157,11 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork
   if (n <= 0) return 0;
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
   const float nf = static_cast<float>(n);
+  qvl::RandomGenerator& generator = qvl::GlobalGenerator();
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     for (int k = 0; k < n; ++k) {
-      int drawn = static_cast<int>(nf * rand2());
+      int drawn = static_cast<int>(nf * generator.Next());
       if (drawn >= n) drawn = n - 1;
       const int d = step * drawn;
       row[k * step] = d;
@@ -171,37 +177,54 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const bool linked = (flags & HF_LOCI_LINKED) != 0;
   const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
   const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
+  const bool sampleIndividuals = (flags & HF_SAMPLE_INDIVIDUALS) != 0;
   const int n = work.slots;
+  qvl::RandomGenerator& generator = qvl::GlobalGenerator();
   long double lastHet = -1;
   for (int l = 0; l < work.nLoci; ++l) {
     const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
     const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-    int* rowOf = work.rowOf.data();
-    int* order = work.order.data();
+    // counts[id] for allele id (0 = missing), ids in order of first appearance.
     int* counts = work.counts.data();
-    int distinct = 0;
-    int copies = 0;
-    int weight = 0;
-    auto add = [&](std::int32_t value) {
+    int* order = work.order.data();
+    int seen = 0;
+    int haploidCopies = 0;
+    auto add = [counts, order, &seen, &haploidCopies](std::int32_t value) {
       const int id = value >> 1;
-      if (id == 0) return;  // missing allele
-      int& row = rowOf[id - 1];
-      if (row < 0) {
-        row = distinct;
-        order[distinct] = id - 1;
-        counts[distinct] = 0;
-        ++distinct;
-      }
-      ++counts[row];
-      ++copies;
-      weight += (value & 1) ? 1 : 2;
+      // Branch-free: the id is kept in the order list only on its first copy.
+      order[seen] = id;
+      seen += counts[id]++ == 0;
+      haploidCopies += (value & 1) & (id != 0);
     };
-    for (int j = 0; j < n; j += 2) {
+    if (work.drawWhileCounting) {
+      // Loci drawn one after the other and no other draw in between: each
+      // locus's slots are drawn here, in the order MakeHetReplika would draw
+      // them, and counted at once.
+      // The draws of the locus first (the generator's chain alone), then
+      // the counting, which then does not wait for the generator.
+      int* drawn = work.samples.data();
+      const int draws = sampleIndividuals ? n / 2 : n;
+      const float nf = static_cast<float>(draws);
+      for (int k = 0; k < draws; ++k) {
+        const int d = static_cast<int>(nf * generator.Next());
+        drawn[k] = d < draws ? d : draws - 1;
+      }
+      if (sampleIndividuals) {
+        for (int k = 0; k < draws; ++k) {
+          add(code[2 * drawn[k]]);
+          add(code[2 * drawn[k] + 1]);
+        }
+        if (n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
+      } else {
+        for (int k = 0; k < draws; ++k) add(code[drawn[k]]);
+      }
+    }
+    for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
       std::int32_t c1 = code[samp[j]];
       // An odd slot count leaves the last slot without a partner: missing.
       std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
       if (discard && (c1 & 1)) {
-        if (rand2() >= 0.5f)
+        if (generator.Next() >= 0.5f)
           c2 = c1;
         else
           c1 = c2;
@@ -214,22 +237,30 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     // appearance as counting allele by allele would leave them.
     AllelCount& counter = work.counters[static_cast<std::size_t>(l)];
     const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
+    int distinct = 0;
+    int copies = 0;
+    counter.minAllele = -1;
+    counter.maxAllele = -1;
+    for (int i = 0; i < seen; ++i) {
+      const int id = order[i];
+      const int count = counts[id];
+      counts[id] = 0;
+      if (id == 0) continue;
+      const int size = sizes[id - 1];
+      AlleleEntry& row = counter.alleles[static_cast<std::size_t>(distinct)];
+      row.size = size;
+      row.count = count;
+      if (distinct == 0 || size < counter.minAllele) counter.minAllele = size;
+      if (distinct == 0 || size > counter.maxAllele) counter.maxAllele = size;
+      ++distinct;
+      copies += count;
+    }
     counter.numAlleles = distinct;
     counter.numCopies = copies > 0 ? copies : -1;
-    counter.weight = copies > 0 ? weight : -1;
+    counter.weight = copies > 0 ? 2 * copies - haploidCopies : -1;
     counter.numHetero = 0;
     counter.numPositions = 0;
     counter.pendingAllele = -1;
-    counter.minAllele = -1;
-    counter.maxAllele = -1;
-    for (int i = 0; i < distinct; ++i) {
-      const int size = sizes[order[i]];
-      counter.alleles[static_cast<std::size_t>(i)].size = size;
-      counter.alleles[static_cast<std::size_t>(i)].count = counts[i];
-      if (i == 0 || size < counter.minAllele) counter.minAllele = size;
-      if (i == 0 || size > counter.maxAllele) counter.maxAllele = size;
-      rowOf[order[i]] = -1;
-    }
 
     long double h = counter.CalcHet();
     const long double v = counter.CalcVar(counter.CalcMean());

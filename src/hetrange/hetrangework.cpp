@@ -48,9 +48,8 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
     maxIds = std::max(maxIds, local.size());
   }
   sizeStart[static_cast<std::size_t>(nLoci)] = static_cast<int>(sizes.size());
-  rowOf.assign(maxIds, -1);
-  order.assign(maxIds, 0);
-  counts.assign(maxIds, 0);
+  order.assign(maxIds + 2, 0);  // one spare: the branch-free count writes one past the last id
+  counts.assign(maxIds + 1, 0);
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

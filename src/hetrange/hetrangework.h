@@ -29,16 +29,19 @@ struct HetRangeWork {
   std::vector<int> sizes;
   std::vector<int> sizeStart;
 
-  // Counting scratch: counter row of each allele id (-1 while not seen), ids
-  // in order of first appearance and their copy numbers.
-  std::vector<int> rowOf;
-  std::vector<int> order;
+  // Counting scratch: copies of each allele id (0 = missing; all 0 between
+  // loci) and the ids in order of first appearance.
   std::vector<int> counts;
+  std::vector<int> order;
 
   // Per locus of the current population: whether a valid variance and a
   // valid allele number have been accumulated yet.
   std::vector<char> varSeen;
   std::vector<char> alleleSeen;
+
+  // Draw each locus's slots while counting it instead of filling the sample
+  // table first (loci independent, no random discarding).
+  bool drawWhileCounting = false;
 
   // Line buffers of the three replica files.
   std::string hetLine;

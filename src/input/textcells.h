@@ -35,6 +35,11 @@ inline void AppendIntCell(std::string& out, long value, long minimum) {
   AppendInt(out, value);
   out += '\t';
 }
+// Gives a freshly opened result file a larger stdio buffer (fewer writes
+// for the big tables). Must be called before anything is written to it.
+inline void LargeBuffer(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+}
 // Writes the buffer to the file (when there is one) and empties it.
 inline void Flush(std::string& out, std::FILE* file) {
   if (file != nullptr && !out.empty()) std::fwrite(out.data(), 1, out.size(), file);

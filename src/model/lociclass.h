@@ -293,7 +293,9 @@ class Datensatz {
                 int jackknife, class PairPool& pool) const;
   // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
   // permuted counter (mix: pooled row first, population k at k) from a new
-  // reassignment (one for all loci when linked, else one per locus).
+  // reassignment (one for all loci when linked, else one per locus). pool
+  // must be prepared with c; when it also holds the allele codes of this
+  // data set the chromosomes are counted through them.
   int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                      std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
                      GlobalPool& pool, int linked, int genotypes) const;

@@ -128,6 +128,8 @@ int AnalyseDataObj::CountAllels() {
     if (Settings.Switches & SW_ALLELE_COUNTS) counts = OpenResult("Allelecount.xls", "wb");
     if (Settings.Switches & SW_ALLELE_FREQS) freqs = OpenResult("Allelefrequencies.xls", "wb");
   }
+  qvl::LargeBuffer(counts.get());
+  qvl::LargeBuffer(freqs.get());
   const int twoColumns = ColumnFormat == 2 ? 1 : 0;
   if (counts) data.LociNamen(counts.get(), twoColumns);
   if (freqs) data.LociNamen(freqs.get(), twoColumns);

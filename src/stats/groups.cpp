@@ -8,15 +8,12 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "stats/cellformat.h"
 
 namespace {
 
-void NotDefined(std::FILE* f, int cells) {
-  for (int i = 0; i < cells; ++i) std::fputs("n.d.\t", f);
-}
-
-void StatCell(std::FILE* f, long double v) {
-  if (f != nullptr) WriteStatCell(f, v);
+void NotDefined(std::string& line, int cells) {
+  for (int i = 0; i < cells; ++i) line += "n.d.\t";
 }
 
 const char* const kSummaryTail =
@@ -38,6 +35,7 @@ int AnalyseDataObj::GruppenAusgabe() {
   const char* names[kTables] = {"Hetexpgroup.xls", "Vargroup.xls",          "HetexpRDgroup.xls",
                                 "VarRDgroup.xls",  "VarRDrepeatgroup.xls", "Varrepeatgroup.xls"};
   FileHandle tables[kTables];
+  std::string lines[kTables];  // the current row of each table
   for (int i = 0; i < kTables; ++i) {
     tables[i] = OpenResult(names[i], "wb");
     WriteLocusHeader(tables[i].get());
@@ -46,12 +44,14 @@ int AnalyseDataObj::GruppenAusgabe() {
   for (int g = 1;; ++g) {
     AUSGABE(45, g);
     if (data.TestGroup(g) == 0) break;
-    for (FileHandle& t : tables)
-      if (t) std::fprintf(t.get(), "Grp %.2d\t", g);
+    char label[32];
+    std::snprintf(label, sizeof label, "Grp %.2d\t", g);
+    for (std::string& line : lines) line = label;
     char summaryName[32];
     std::snprintf(summaryName, sizeof summaryName, "SumGrp%.2d.xls", g);
     FileHandle summary = OpenResult(summaryName, "wb");
     std::FILE* s = summary.get();
+    std::string row;
     if (s != nullptr) std::fprintf(s, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kSummaryTail);
 
     for (int l = 1; l <= loci; ++l) {
@@ -65,49 +65,57 @@ int AnalyseDataObj::GruppenAusgabe() {
       const long double mx = data.CalcMax(PopCounts, l, g);
       const long double M = data.CalcMean(PopCounts, l, g);
       const long double u2 = static_cast<long double>(u) * u;
-      StatCell(tables[kHet].get(), H);
-      StatCell(tables[kVar].get(), V);
-      StatCell(tables[kHetRD].get(), hRD);
-      StatCell(tables[kVarRD].get(), vRD);
-      StatCell(tables[kVarRepeat].get(), u > 0 && V >= 0 ? V / u2 : -1);
-      StatCell(tables[kVarRDRepeat].get(), u > 0 && vRD >= 0 ? vRD / u2 : -1);
+      qvl::AppendStat(lines[kHet], H);
+      qvl::AppendStat(lines[kVar], V);
+      qvl::AppendStat(lines[kHetRD], hRD);
+      qvl::AppendStat(lines[kVarRD], vRD);
+      qvl::AppendStat(lines[kVarRepeat], u > 0 && V >= 0 ? V / u2 : -1);
+      qvl::AppendStat(lines[kVarRDRepeat], u > 0 && vRD >= 0 ? vRD / u2 : -1);
       if (s == nullptr) continue;
 
-      const std::string name = data.GetLociName(l);
-      std::fprintf(s, "%s\t", name.c_str());
-      if (TwoColumnData()) std::fprintf(s, "%s\t", data.GetLociName2(l).c_str());
+      row += data.GetLociName(l);
+      row += '\t';
+      if (TwoColumnData()) {
+        row += data.GetLociName2(l);
+        row += '\t';
+      }
       if (H >= 0) {
-        WriteStatCell(s, H);
-        WriteStatCell(s, hRD);
-        WriteStatCell(s, V);
-        WriteStatCell(s, vRD);
+        qvl::AppendStat(row, H);
+        qvl::AppendStat(row, hRD);
+        qvl::AppendStat(row, V);
+        qvl::AppendStat(row, vRD);
       } else {
-        NotDefined(s, 4);
+        NotDefined(row, 4);
       }
       if (u > 0 && H >= 0 && V >= 0) {
-        WriteStatCell(s, V / u2);
-        WriteStatCell(s, vRD / u2);
+        qvl::AppendStat(row, V / u2);
+        qvl::AppendStat(row, vRD / u2);
       } else {
-        NotDefined(s, 2);
+        NotDefined(row, 2);
       }
       if (mn >= 0) {
-        std::fprintf(s, "%d\t", static_cast<int>(mn));
-        WriteStatCell(s, M);
-        std::fprintf(s, "%d\t", static_cast<int>(mx));
+        qvl::AppendInt(row, static_cast<long>(mn));
+        row += '\t';
+        qvl::AppendStat(row, M);
+        qvl::AppendInt(row, static_cast<long>(mx));
+        row += '\t';
       } else {
-        NotDefined(s, 3);
+        NotDefined(row, 3);
       }
       if (u > 0 && t > 0 && mn >= 0 && M >= 0) {
-        WriteStatCell(s, (mn - t) / u);
-        WriteStatCell(s, (M - t) / u);
-        WriteStatCell(s, (mx - t) / u);
+        qvl::AppendStat(row, (mn - t) / u);
+        qvl::AppendStat(row, (M - t) / u);
+        qvl::AppendStat(row, (mx - t) / u);
       } else {
-        NotDefined(s, 3);
+        NotDefined(row, 3);
       }
-      std::fputc('\n', s);
+      row += '\n';
+      qvl::Flush(row, s);
     }
-    for (FileHandle& t : tables)
-      if (t) std::fputc('\n', t.get());
+    for (int i = 0; i < kTables; ++i) {
+      lines[i] += '\n';
+      qvl::Flush(lines[i], tables[i].get());
+    }
     CloseResult(summary);
   }
 

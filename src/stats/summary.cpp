@@ -44,8 +44,10 @@ int AnalyseDataObj::TABAusgabe() {
 
   FileHandle file = OpenResult("Summary.xls", "wb");
   std::FILE* f = file.get();
+  qvl::LargeBuffer(f);
   if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
   std::string line;
+  const std::string marks(static_cast<std::size_t>(pops > 0 ? pops : 0), 'P');
   for (int l = 1; l <= loci; ++l) {
     const std::string name = data.GetLociName(l);
     const std::string name2 = data.GetLociName2(l);
@@ -53,9 +55,7 @@ int AnalyseDataObj::TABAusgabe() {
     AUSGABE(37, name.c_str());
     const int u = data.GetLociRepeatMuster(l);
     const int t = data.GetLociRepeatRest(l);
-    for (int p = 1; p <= pops; ++p) {
-      AUSGABE(38, "P");
-      if (f == nullptr) continue;
+    for (int p = 1; p <= pops && f != nullptr; ++p) {
       const AllelCount& c = PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l - 1)];
       line += name;
       line += '\t';
@@ -132,6 +132,9 @@ int AnalyseDataObj::TABAusgabe() {
       line += '\n';
       qvl::Flush(line, f);
     }
+    // One progress mark per population, printed together once the locus is
+    // written (one console flush per locus instead of one per row).
+    AUSGABE(38, marks.c_str());
   }
   CloseResult(file);
   LogStep("Create tabular result files...");

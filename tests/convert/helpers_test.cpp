@@ -67,11 +67,14 @@ TEST(TextAppend, MatchesPrintf) {
     qvl::AppendInt(s, v);
     std::snprintf(buf, sizeof buf, "%ld", v);
     EXPECT_EQ(s, buf);
-    for (int digits : {2, 3, 4}) {
+    for (int digits : {1, 2, 3, 4}) {
       s.clear();
       qvl::AppendZeroPadded(s, v, digits);
       std::snprintf(buf, sizeof buf, "%.*ld", digits, v);
       EXPECT_EQ(s, buf) << v << " " << digits;
+      char put[32];
+      char* end = qvl::PutInt(put, static_cast<int>(v), digits);
+      EXPECT_EQ(std::string(put, end), buf) << v << " " << digits;
     }
   }
   const double values[] = {0.0, 1.0, 0.5, 0.0078125, 0.0000005, 0.0000015, 0.0000025, 1.0 / 3,

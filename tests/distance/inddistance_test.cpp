@@ -116,14 +116,37 @@ TEST(IndividualDistances, CompactWalkEqualsCounterWalk) {
         compared += slow.Count(s, t, u) > 0;
       }
   EXPECT_GT(compared, 1000);
-  // The vector and the one-by-one counts agree (draws not a multiple of 8).
+  // Every vector width gives the one-by-one counts (draws not a multiple of 8).
   qvl::dist::DrawnProfiles drawn;
   drawn.Gather(profiles, draws);
-  for (int t = 0; t < n; ++t)
-    for (int u = t + 1; u < n; ++u) {
-      const qvl::dist::IndPairCounts v = drawn.Count(t, u), o = drawn.CountOneByOne(t, u);
+  int widths = 0;
+  for (int lanes : {8, 16}) {
+    qvl::dist::IndPairCounts v, o;
+    if (!drawn.CountWith(lanes, 0, 1, v)) continue;
+    ++widths;
+    for (int t = 0; t < n; ++t)
+      for (int u = t + 1; u < n; ++u) {
+        ASSERT_TRUE(drawn.CountWith(lanes, t, u, v));
+        ASSERT_TRUE(drawn.CountWith(1, t, u, o));
+        const std::int64_t* pv = &v.eligible;
+        const std::int64_t* po = &o.eligible;
+        for (std::size_t k = 0; k < sizeof(v) / sizeof(std::int64_t); ++k) ASSERT_EQ(po[k], pv[k]) << lanes << " " << k;
+      }
+  }
+  EXPECT_GE(widths, 1);
+  // More draws than one chunk of 16-bit lane counters holds.
+  std::vector<int> many;
+  for (int d = 0; d < 70001; ++d) many.push_back(static_cast<int>(gen() % loci));
+  drawn.Gather(profiles, many);
+  for (int lanes : {8, 16}) {
+    qvl::dist::IndPairCounts v, o;
+    for (int u = 1; u < 6; ++u) {
+      if (!drawn.CountWith(lanes, 0, u, v)) continue;
+      ASSERT_TRUE(drawn.CountWith(1, 0, u, o));
       const std::int64_t* pv = &v.eligible;
       const std::int64_t* po = &o.eligible;
-      for (std::size_t k = 0; k < sizeof(v) / sizeof(std::int64_t); ++k) ASSERT_EQ(po[k], pv[k]) << k;
+      for (std::size_t k = 0; k < sizeof(v) / sizeof(std::int64_t); ++k) ASSERT_EQ(po[k], pv[k]) << lanes << " " << k;
+      EXPECT_GT(o.eligible, 32768);
     }
+  }
 }

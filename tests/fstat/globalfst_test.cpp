@@ -240,13 +240,14 @@ namespace {
 // The whole program on a copy of the data: "GlobFst.xls" prints the
 // reference values rounded to six decimals, and a fixed seed gives the same
 // file twice.
-std::string RunGlobal(const std::string& name, const std::vector<std::string>& extra) {
+std::string RunGlobal(const std::string& name, const std::vector<std::string>& extra, std::string* gstFile = nullptr) {
   qvltest::TempDir dir;
   qvltest::WriteFile(dir.file(name + ".dat"), qvltest::ReadFile(qvltest::ExamplePath(name + ".dat")));
   std::vector<std::string> args = {"-i", name + ".dat", "-fst"};
   args.insert(args.end(), extra.begin(), extra.end());
   qvltest::RunResult run = qvltest::RunQvl(args, dir.path());
   EXPECT_NE(-1, run.status);
+  if (gstFile != nullptr) *gstFile = qvltest::ReadFile(dir.file(name + ".dat_QVLresult00/Single_data/GST.xls"));
   return qvltest::ReadFile(dir.file(name + ".dat_QVLresult00/F-Statistic/GlobFst.xls"));
 }
 
@@ -258,8 +259,18 @@ std::string Printed(double v) {
 
 TEST(GlobalFstProgram, PrintsTheReferenceValues) {
   for (const std::string name : {"nancycats", "swallowtails"}) {
-    const std::string file = RunGlobal(name, {"n=0"});
+    std::string gstFile;
+    const std::string file = RunGlobal(name, {"n=0"}, &gstFile);
     ASSERT_FALSE(file.empty()) << name;
+    // Without populations of a single copy and without monomorphic loci the
+    // pooled Gst and Gst' equal those of the descriptive statistics.
+    const std::size_t nei = gstFile.find("Gst Nei\t");
+    ASSERT_NE(std::string::npos, nei) << name;
+    const std::string neiLine = gstFile.substr(nei + 8, gstFile.find('\n', nei) - nei - 8);
+    const std::string gst = neiLine.substr(0, neiLine.find('\t'));
+    const std::string gstPrime = neiLine.substr(neiLine.find('\t') + 1);
+    EXPECT_NE(std::string::npos, file.find("Gst over all loci:\t" + gst + "\n")) << name << " " << gst;
+    EXPECT_NE(std::string::npos, file.find("Gst' over all loci:\t" + gstPrime + "\n")) << name << " " << gstPrime;
     const auto ref = ReadReference(qvltest::ExamplePath("reference/" + name + ".wc84_global.tsv"));
     const RefRow& all = ref.at("ALL_sum_over_loci");
     EXPECT_NE(std::string::npos, file.find("global Fst over all loci:\t" + Printed(all.fst) + "\n")) << name;

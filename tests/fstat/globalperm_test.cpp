@@ -317,3 +317,76 @@ TEST(GlobalPermutation, FixedSeedReproducesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+void ExpectSameCounter(const AllelCount& want, const AllelCount& got, const std::string& where) {
+  ASSERT_EQ(want.numAlleles, got.numAlleles) << where;
+  for (int i = 0; i < want.numAlleles; ++i) {
+    ASSERT_EQ(want.alleles[static_cast<std::size_t>(i)].size, got.alleles[static_cast<std::size_t>(i)].size) << where;
+    ASSERT_EQ(want.alleles[static_cast<std::size_t>(i)].count, got.alleles[static_cast<std::size_t>(i)].count) << where;
+  }
+  ASSERT_EQ(want.capacity(), got.capacity()) << where;
+  ASSERT_EQ(want.numCopies, got.numCopies) << where;
+  ASSERT_EQ(want.weight, got.weight) << where;
+  ASSERT_EQ(want.numHetero, got.numHetero) << where;
+  ASSERT_EQ(want.numPositions, got.numPositions) << where;
+  ASSERT_EQ(want.pendingAllele, got.pendingAllele) << where;
+  ASSERT_EQ(want.minAllele, got.minAllele) << where;
+  ASSERT_EQ(want.maxAllele, got.maxAllele) << where;
+}
+
+// Counting through the prepared allele codes leaves every permuted counter
+// exactly as counting allele by allele does, for the same draws: on real
+// data with missing genotypes, and on data with haploid-marked individuals,
+// half-typed individuals and more than 40 sizes at a locus.
+TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
+  int columnFormat = 0;
+  std::vector<std::unique_ptr<Datensatz>> sets;
+  sets.push_back(fstbtest::ParseDataFile(qvltest::ExamplePath("swallowtails.dat"), columnFormat));
+  std::vector<Pop> pops(3);
+  for (int p = 0; p < 3; ++p) {
+    pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);
+    for (int i = 0; i < 30; ++i) {
+      int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
+      std::string second = i % 9 == 4 ? "-" : std::to_string(b);
+      std::string first = i % 11 == 6 ? "-" : std::to_string(a);
+      pops[static_cast<std::size_t>(p)].inds.push_back(
+          Ind{first + "/" + second + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
+    }
+  }
+  sets.push_back(BuildData({"L1", "L2"}, pops));
+  for (const auto& data : sets) {
+    std::vector<int> c;
+    for (int p = 1; p <= data->GetPopAnzahl(); ++p) c.push_back(data->GetAnzDatenChromosome(p));
+    int total = 0;
+    for (int n : c) total += n;
+    for (int mode = 0; mode < 3; ++mode) {
+      const int linked = mode == 2, genotypes = mode >= 1;
+      auto table = [&] {
+        CounterTable mix(c.size() + 1);
+        for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(data->GetLociAnzahl()));
+        return mix;
+      };
+      CounterTable plain = table(), coded = table();
+      Table e1 = EmptyTable(c), p1 = EmptyTable(c), e2 = EmptyTable(c), p2 = EmptyTable(c);
+      GlobalPool plainPool, codedPool;
+      plainPool.Prepare(c);
+      codedPool.Prepare(c);
+      codedPool.PrepareAlleles(*data);
+      ASSERT_TRUE(codedPool.HasAlleles(data->GetLociAnzahl()));
+      for (int round = 0; round < 3; ++round) {
+        srand2(31 + round);
+        data->CountMixGlobal(plain, e1, p1, c, total, plainPool, linked, genotypes);
+        srand2(31 + round);
+        data->CountMixGlobal(coded, e2, p2, c, total, codedPool, linked, genotypes);
+        for (std::size_t k = 0; k < plain.size(); ++k)
+          for (std::size_t l = 0; l < plain[k].size(); ++l)
+            ExpectSameCounter(plain[k][l], coded[k][l],
+                              "row " + std::to_string(k) + " locus " + std::to_string(l) + " mode " + std::to_string(mode));
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -211,3 +211,64 @@ TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return cells;
+    start = tab + 1;
+  }
+}
+
+// The whole F-statistics step with three copies of the same locus: every
+// replica mean is that locus's value, so each row's six numbers are the
+// value itself: the pair's Fst, and the global Fst, Fit, Fis of GlobFst.xls.
+TEST(Heterogeneity, WholeStepWithIdenticalLoci) {
+  const std::string a = "100/102 100/102 100/102", b = "100/100 100/100 100/100", c = "102/104 102/104 102/104";
+  const std::string d = "104/104 104/104 104/104", e = "100/104 100/104 100/104";
+  Session s(BuildData({"A", "B", "C"}, {{"P1", {{a}, {b}, {b}}}, {"P2", {{c}, {d}, {a}}}, {"P3", {{e}, {b}, {d}}}}));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_H_OBS | FF_HETEROGENEITY | FF_GLOBAL;
+  ASSERT_EQ(0, o.CalcDistancesSpecial(0));
+  const std::string het = s.Read("F-Statistic/LocusFHeterogeneity.xls");
+  const std::string glob = s.Read("F-Statistic/GlobFst.xls");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= het.size();) {
+    std::size_t end = het.find('\n', start);
+    if (end == std::string::npos) end = het.size();
+    lines.push_back(het.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(lines.size(), 14u);
+  EXPECT_EQ("Analysis takes 2 Loci out of 3 Loci total.", lines[3]);
+  // Pair rows: names, then lower, mean, upper, empty, lower, mean, upper.
+  const char* pairs[3][2] = {{"P1", "P2"}, {"P1", "P3"}, {"P2", "P3"}};
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::string> cells = SplitTabs(lines[static_cast<std::size_t>(8 + r)]);
+    ASSERT_EQ(10u, cells.size()) << lines[static_cast<std::size_t>(8 + r)];
+    EXPECT_EQ(pairs[r][0], cells[0]);
+    EXPECT_EQ(pairs[r][1], cells[1]);
+    for (int k : {3, 4, 6, 7, 8}) EXPECT_EQ(cells[2], cells[static_cast<std::size_t>(k)]) << r;
+    EXPECT_EQ("", cells[5]);
+  }
+  EXPECT_EQ("", lines[11]);
+  EXPECT_EQ(0u, lines[14].rfind("Global:\t", 0));
+  std::vector<std::string> global = SplitTabs(lines[14]);
+  ASSERT_EQ(25u, global.size());
+  auto value = [&](const std::string& label) {
+    std::size_t at = glob.find(label);
+    return glob.substr(at + label.size(), glob.find('\n', at) - at - label.size());
+  };
+  const std::string fst = value("global Fst over all loci:\t"), fit = value("global Fit over all loci:\t"),
+                    fis = value("global Fis over all loci:\t");
+  const std::string expected[6] = {fst, fit, fis, fst, fit, fis};
+  for (int t = 0; t < 6; ++t)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(expected[t], global[static_cast<std::size_t>(1 + 4 * t + k)]) << t;
+}
+
+}  // namespace

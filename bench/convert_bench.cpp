@@ -1,0 +1,224 @@
+// Costs of the format conversions and of the heterozygosity range on a data
+// set of 1,350 individuals in 79 populations at 678 loci (generated: sizes
+// 100..122 in steps of 2, 3 % missing alleles, 5 % inbred individuals).
+//
+//   build/bench/convert_bench                          all benchmarks
+//   build/bench/convert_bench --benchmark_filter=Gene  one of them
+//
+// Each benchmark runs the analysis once per iteration in a fresh result
+// folder under the system's temporary folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/analysedataobj.h"
+#include "numeric/randsci.h"
+
+namespace {
+
+constexpr int kPopulations = 79;
+constexpr int kIndividuals = 1350;
+constexpr int kLoci = 678;
+
+std::string MakeFolder() {
+  char pattern[] = "/tmp/qvl_convert_bench_XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? std::string(dir) : std::string("/tmp");
+}
+
+// Writes the generated data file and returns its path.
+std::string WriteDataFile(const std::string& folder) {
+  const std::string path = folder + "/bench.dat";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return path;
+  srand2(2024);
+  std::fputs("2\t\t", f);
+  for (int l = 0; l < kLoci; ++l) std::fputs("\t2\t", f);
+  std::fputs("\n\t\t", f);
+  for (int l = 0; l < kLoci; ++l) std::fputs("\t0\t", f);
+  std::fputs("\n\t\t", f);
+  for (int l = 0; l < kLoci; ++l) std::fprintf(f, "\tL%d\tL%db", l + 1, l + 1);
+  std::fputs("\n", f);
+  int written = 0;
+  for (int p = 0; p < kPopulations; ++p) {
+    const int n = kIndividuals / kPopulations + (p < kIndividuals % kPopulations ? 1 : 0);
+    for (int i = 0; i < n; ++i, ++written) {
+      const bool inbred = rand2() < 0.05f;
+      std::fprintf(f, "Pop%02d\t%s\t%d", p + 1, inbred ? "h" : "d", p % 4);
+      for (int l = 0; l < kLoci; ++l) {
+        for (int c = 0; c < 2; ++c) {
+          if (rand2() < 0.03f)
+            std::fputs("\t", f);
+          else
+            std::fprintf(f, "\t%d", 100 + 2 * static_cast<int>(random2(12.0f)));
+        }
+      }
+      std::fputs("\n", f);
+    }
+  }
+  std::fclose(f);
+  return path;
+}
+
+// The loaded data set, shared by all benchmarks (loaded once); its folder
+// with every result is removed at exit.
+struct Loaded {
+  std::string folder;
+  std::unique_ptr<AnalyseDataObj> obj;
+  Loaded() = default;
+  Loaded(Loaded&& other) noexcept : folder(std::move(other.folder)), obj(std::move(other.obj)) {
+    other.folder.clear();
+  }
+  ~Loaded() {
+    if (folder.size() > 5 && folder.compare(0, 5, "/tmp/") == 0) {
+      if (chdir("/tmp") != 0) return;
+      obj.reset();
+      const std::string command = "rm -rf '" + folder + "'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cleanup of %s failed\n", folder.c_str());
+    }
+  }
+};
+
+Loaded& Data() {
+  static Loaded loaded = [] {
+    Loaded l;
+    l.folder = MakeFolder();
+    const std::string path = WriteDataFile(l.folder);
+    l.obj = std::make_unique<AnalyseDataObj>();
+    l.obj->DataFileName = "bench.dat";
+    l.obj->DataFileBaseName = "bench.dat";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) {
+      l.obj->CheckDataFile(f);
+      l.obj->GetDataFile(f);
+      std::fclose(f);
+    }
+    l.obj->ResultFolderPath = l.folder;
+    if (chdir(l.folder.c_str()) != 0) std::perror("chdir");
+    l.obj->CountAllels();
+    return l;
+  }();
+  return loaded;
+}
+
+// Every result of the previous iteration is removed before the next one.
+void Clean(const Loaded& l) {
+  const std::string command = "rm -rf '" + l.folder + "/Formats&Data' '" + l.folder + "/Resampling_data'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cleanup failed\n");
+}
+
+// Silences the console messages of the analyses while they run.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (null) {
+      dup2(fileno(null), 1);
+      std::fclose(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, 1);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void BM_GenePop(benchmark::State& state) {
+  Loaded& l = Data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Clean(l);
+    state.ResumeTiming();
+    QuietStdout quiet;
+    benchmark::DoNotOptimize(l.obj->MakeGenePop());
+  }
+}
+BENCHMARK(BM_GenePop)->Unit(benchmark::kMillisecond);
+
+void BM_NextFormates(benchmark::State& state) {
+  Loaded& l = Data();
+  l.obj->Settings.Switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Clean(l);
+    state.ResumeTiming();
+    QuietStdout quiet;
+    benchmark::DoNotOptimize(l.obj->MakeNextFormates());
+  }
+}
+BENCHMARK(BM_NextFormates)->Unit(benchmark::kMillisecond);
+
+// 79 populations make 3,081 pair files.
+void BM_IMFormat(benchmark::State& state) {
+  Loaded& l = Data();
+  l.obj->Settings.Switches |= SW_FMT_IM;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Clean(l);
+    state.ResumeTiming();
+    QuietStdout quiet;
+    benchmark::DoNotOptimize(l.obj->MakeIMFormat());
+  }
+}
+BENCHMARK(BM_IMFormat)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The heterozygosity range with the default flags (replica files, zero
+// correction, chromosome sampling, loci independent); the argument is the
+// number of replicas.
+void BM_HetRange(benchmark::State& state) {
+  Loaded& l = Data();
+  l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Clean(l);
+    srand2(1);
+    state.ResumeTiming();
+    QuietStdout quiet;
+    benchmark::DoNotOptimize(l.obj->CalcHetRange());
+  }
+  state.counters["draws"] = static_cast<double>(kLoci) * 2.0 * kIndividuals * static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_HetRange)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
+
+// The same without replica files.
+void BM_HetRangeNoReplicaFiles(benchmark::State& state) {
+  Loaded& l = Data();
+  l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
+  const std::uint32_t flags = l.obj->Settings.HetRangeFlags;
+  l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Clean(l);
+    srand2(1);
+    state.ResumeTiming();
+    QuietStdout quiet;
+    benchmark::DoNotOptimize(l.obj->CalcHetRange());
+  }
+  l.obj->Settings.HetRangeFlags = flags;
+}
+BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
+
+// The generator alone: the design draws one value per allele slot, locus
+// and replica, 1.83e9 values for 1,000 replicas of this data set.
+void BM_Rand2(benchmark::State& state) {
+  srand2(3);
+  for (auto _ : state) benchmark::DoNotOptimize(rand2());
+}
+BENCHMARK(BM_Rand2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,409 @@
+// Permutation test of the pairwise F-statistics: the drawing of one
+// reassignment, the filled mixed counters, the p-value rules and table,
+// equality of the fast test with the counter-based reassignment, and
+// reproducibility under a fixed seed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "fstat/pair_files.h"
+#include "fstat/pair_mix.h"
+#include "fstat/pair_pvalues.h"
+#include "fstat/wc84.h"
+#include "numeric/randsci.h"
+#include "pair_testdata.h"
+#include "testsupport.h"
+
+namespace {
+
+// The reassignment drawn literally: a pool array from which the drawn
+// entries are erased, the tail moving down. Genotype mode takes the pair at
+// pool positions 2r, 2r + 1; a single entry left over is taken after a draw.
+void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB, PairSelection& selA,
+                PairSelection& selB) {
+  const int e1 = n1 - (jackknife ? JackknifeCut(n1) : 0);
+  const int e2 = n2 - (jackknife ? JackknifeCut(n2) : 0);
+  std::vector<int> pool;
+  for (int i = 0; i < e1 + e2; ++i) pool.push_back(i);
+  PairSelection* dest = e1 > 0 ? &selA : &selB;
+  int pos = 0;
+  int taken = 0;
+  auto put = [&](int v) {
+    dest->slot[static_cast<std::size_t>(pos)] = v < e1 ? v : v - e1;
+    dest->pop[static_cast<std::size_t>(pos)] = v < e1 ? popA : popB;
+    ++pos;
+    if (++taken == e1 && dest == &selA) {
+      dest = &selB;
+      pos = 0;
+    }
+  };
+  while (!pool.empty()) {
+    const int b = static_cast<int>(pool.size());
+    if (genotypes) {
+      int r = static_cast<int>(random2(static_cast<float>(b / 2)));
+      if (r >= b / 2) r = b / 2 - 1;
+      if (b == 1) {
+        put(pool[0]);
+        pool.clear();
+        continue;
+      }
+      const int v1 = pool[static_cast<std::size_t>(2 * r)];
+      const int v2 = pool[static_cast<std::size_t>(2 * r + 1)];
+      pool.erase(pool.begin() + 2 * r, pool.begin() + 2 * r + 2);
+      put(v1);
+      put(v2);
+    } else {
+      int r = static_cast<int>(random2(static_cast<float>(b)));
+      if (r >= b) r = b - 1;
+      const int v = pool[static_cast<std::size_t>(r)];
+      pool.erase(pool.begin() + r);
+      put(v);
+    }
+  }
+  for (int k = e1; k < n1; ++k) {
+    selA.slot[static_cast<std::size_t>(k)] = k;
+    selA.pop[static_cast<std::size_t>(k)] = popA;
+  }
+  for (int k = e2; k < n2; ++k) {
+    selB.slot[static_cast<std::size_t>(k)] = k;
+    selB.pop[static_cast<std::size_t>(k)] = popB;
+  }
+}
+
+TEST(MakeMix2, DrawsExactlyTheLiteralPoolRemoval) {
+  const int sizes[][2] = {{4, 6}, {40, 36}, {82, 66}, {130, 4}, {5, 7}, {6, 3}, {1, 2}, {0, 4}, {200, 140}};
+  for (int genotypes = 0; genotypes <= 1; ++genotypes)
+    for (int jackknife = 0; jackknife <= 1; ++jackknife)
+      for (const auto& n : sizes) {
+        SCOPED_TRACE(testing::Message() << "genotypes " << genotypes << " jackknife " << jackknife << " sizes "
+                                        << n[0] << "/" << n[1]);
+        for (int round = 0; round < 5; ++round) {
+          PairSelection a, b, ra, rb;
+          a.Resize(n[0]);
+          b.Resize(n[1]);
+          ra.Resize(n[0]);
+          rb.Resize(n[1]);
+          PairPool pool;
+          srand2(100 + round);
+          MakeMix2(1, genotypes, 1, jackknife, n[0], n[1], 3, 7, a, b, pool);
+          const float next = rand2();
+          srand2(100 + round);
+          LiteralMix(genotypes, jackknife, n[0], n[1], 3, 7, ra, rb);
+          ASSERT_EQ(a.slot, ra.slot);
+          ASSERT_EQ(a.pop, ra.pop);
+          ASSERT_EQ(b.slot, rb.slot);
+          ASSERT_EQ(b.pop, rb.pop);
+          // The same random numbers were used: the sequences continue alike.
+          ASSERT_EQ(next, rand2());
+        }
+      }
+}
+
+TEST(MakeMix2, KeepsSizesAndWholeGenotypes) {
+  const int n1 = 12;
+  const int n2 = 8;
+  int splits = 0;
+  for (int genotypes = 0; genotypes <= 1; ++genotypes) {
+    srand2(5);
+    for (int round = 0; round < 50; ++round) {
+      PairSelection a, b;
+      a.Resize(n1);
+      b.Resize(n2);
+      PairPool pool;
+      MakeMix2(1, genotypes, 0, 0, n1, n2, 0, 1, a, b, pool);
+      // Every slot of both populations is used exactly once.
+      std::multiset<std::pair<int, int>> used;
+      for (int k = 0; k < n1; ++k) used.insert({a.pop[k], a.slot[k]});
+      for (int k = 0; k < n2; ++k) used.insert({b.pop[k], b.slot[k]});
+      std::multiset<std::pair<int, int>> all;
+      for (int s = 0; s < n1; ++s) all.insert({0, s});
+      for (int s = 0; s < n2; ++s) all.insert({1, s});
+      ASSERT_EQ(used, all);
+      for (const PairSelection* sel : {&a, &b}) {
+        const int n = sel == &a ? n1 : n2;
+        for (int k = 0; k < n; k += 2) {
+          const bool whole = sel->pop[k] == sel->pop[k + 1] && sel->slot[k] % 2 == 0 &&
+                             sel->slot[k + 1] == sel->slot[k] + 1;
+          if (genotypes)
+            ASSERT_TRUE(whole) << "position " << k;
+          else if (!whole)
+            ++splits;
+        }
+      }
+    }
+  }
+  // Allele mode pairs random alleles.
+  EXPECT_GT(splits, 0);
+}
+
+TEST(MakeMix2, WithoutPermutationEverySampleKeepsItsSlots) {
+  PairSelection a, b;
+  a.Resize(4);
+  b.Resize(6);
+  PairPool pool;
+  MakeMix2(0, 1, 1, 0, 4, 6, 2, 5, a, b, pool);
+  EXPECT_EQ(a.slot, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(a.pop, (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(b.slot, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(b.pop, (std::vector<int>(6, 5)));
+}
+
+TEST(JackknifeCut, TenthOfTheIndividuals) {
+  // 20 individuals keep 36 slots, 6 individuals (e = 0.6) keep 10, 5 slots
+  // keep all, 1000 individuals lose 79.
+  const int cases[][2] = {{40, 4}, {12, 2}, {5, 0}, {6, 2}, {2000, 158}, {1600, 158}, {1598, 158}, {100, 10}};
+  for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c[0]), c[1]) << c[0];
+}
+
+CounterTable MixTable(int rows, int loci) {
+  CounterTable mix(static_cast<std::size_t>(rows));
+  for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(loci));
+  return mix;
+}
+
+std::vector<std::pair<int, int>> Content(const AllelCount& c) {
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i < c.numAlleles; ++i) out.push_back({c.alleles[i].size, c.alleles[i].count});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(AllelMix, LinkedLociShareOneReassignment) {
+  // twin.dat: two loci with the same genotypes, A with 4 and B with 5 individuals.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("twin.dat"), obj);
+  PairMixState state;
+  state.Prepare(10);
+  state.slotMap.Create(2, {8, 10});
+  CounterTable mix = MixTable(3, 2);
+  int differing = 0;
+  for (int linked = 1; linked >= 0; --linked) {
+    srand2(11);
+    for (int round = 0; round < 30; ++round) {
+      obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
+                            state.pool);
+      for (int row = 0; row < 3; ++row) {
+        // Sizes kept: 4 and 5 individuals, every position typed.
+        const int expected = row == 0 ? 18 : (row == 1 ? 8 : 10);
+        EXPECT_EQ(mix[row][0].numCopies, expected);
+        EXPECT_EQ(mix[row][0].numPositions, expected);
+      }
+      const bool same = Content(mix[1][0]) == Content(mix[1][1]) && mix[1][0].numHetero == mix[1][1].numHetero;
+      if (linked)
+        ASSERT_TRUE(same);
+      else if (!same)
+        ++differing;
+      EXPECT_EQ(Content(mix[0][0]), Content(obj.PopCounts[0][0]));
+    }
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST(AllelMix, LocusWithoutDataInOnePopulationStaysEmpty) {
+  // pair.dat: C holds data at L2 only through one individual; A at both loci.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("pair.dat"), obj);
+  // Make locus 2 of population C untyped.
+  for (int k = 0; k < 6; ++k) obj.DataSet->loci[1].popData[2].entries[k] = -1;
+  obj.PopCounts[3][1].Clr();
+  PairMixState state;
+  state.Prepare(6);
+  state.slotMap.Create(2, {6, 6, 6});
+  CounterTable mix = MixTable(3, 2);
+  obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool);
+  EXPECT_GT(mix[1][0].numCopies, 0);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(mix[row][1].numCopies, -1);
+}
+
+TEST(PValues, CountsBecomePValuesAndCorrectedValues) {
+  // 10 populations (M = 45 pairs), N = 1000.
+  CMatrix q[3];
+  for (CMatrix& m : q) {
+    m.Create(10, 10);
+    m.SetZero();
+  }
+  q[0].Cell(0, 1) = 30;    // 0.03 above, 1.35 below the diagonal
+  q[0].Cell(2, 5) = 0;     // never reached: 1/N, M/N
+  q[0].Cell(3, 4) = 1000;  // always reached: 1, M
+  q[1].Cell(0, 1) = 1;
+  pair_pvalues::CountsToPValues(q, 10, [](int, int) { return 1000.0; });
+  EXPECT_DOUBLE_EQ(q[0].Cell(0, 1), 0.03);
+  EXPECT_DOUBLE_EQ(q[0].Cell(1, 0), 1.35);
+  EXPECT_DOUBLE_EQ(q[0].Cell(2, 5), 0.001);
+  EXPECT_DOUBLE_EQ(q[0].Cell(5, 2), 0.045);
+  EXPECT_DOUBLE_EQ(q[0].Cell(3, 4), 1.0);
+  EXPECT_DOUBLE_EQ(q[0].Cell(4, 3), 45.0);
+  EXPECT_DOUBLE_EQ(q[1].Cell(0, 1), 0.001);
+  EXPECT_DOUBLE_EQ(q[2].Cell(0, 1), 0.001);
+  EXPECT_EQ(q[0].Cell(3, 3), 0.0);
+}
+
+TEST(PValues, TableMarksOnlyCorrectedValuesAboveFivePercent) {
+  qvltest::KeepCwd keep;
+  qvltest::TempDir dir;
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("pair.dat"), obj);
+  CMatrix f;
+  CMatrix q;
+  f.Create(3, 3);
+  q.Create(3, 3);
+  f.SetZero();
+  q.SetZero();
+  f.Cell(0, 1) = f.Cell(1, 0) = 0.25;
+  f.Cell(0, 2) = f.Cell(2, 0) = obj.UndefinedValue;
+  f.Cell(1, 2) = f.Cell(2, 1) = -0.125;
+  q.Cell(0, 1) = 0.05;
+  q.Cell(1, 0) = 0.05;  // exactly the level: printed
+  q.Cell(0, 2) = 0.5;
+  q.Cell(2, 0) = 1.5;
+  q.Cell(1, 2) = 0.06;
+  q.Cell(2, 1) = 0.050001;  // above the level: "n.s."
+  ASSERT_EQ(pair_files::WritePValueTable(obj, "p.xls", f, q), 0);
+  EXPECT_EQ(qvltest::ReadFile(dir.file("p.xls")),
+            "Fst-values:\n"
+            "A\t0.000000\t0.250000\tn.d.\n"
+            "B\t0.250000\t0.000000\t-0.125000\n"
+            "C\tn.d.\t-0.125000\t0.000000\n"
+            "\n\nP-values:\n"
+            "A\t0.000000\t0.050000\tn.d.\n"
+            "B\t0.050000\t0.000000\t0.060000\n"
+            "C\tn.d.\tn.s.\t0.000000\n"
+            "\n");
+}
+
+// Counts of permuted values at least the observed ones, drawn with the
+// counter-based reassignment (AllelMix) and the estimator on counters.
+void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatrix* counts) {
+  const std::uint32_t flags = obj.Settings.FstFlags;
+  const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+  const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
+  const int p = obj.PopulationCount;
+  CounterTable mix = MixTable(3, obj.LociCount);
+  PairMixState state;
+  state.Prepare(obj.MaxChromosomes);
+  std::vector<int> slots;
+  for (int q = 0; q < p; ++q) slots.push_back(obj.DataSet->GetAnzDatenChromosome(q + 1));
+  state.slotMap.Create(obj.LociCount, slots);
+  CMatrix local[3];
+  for (CMatrix& m : local) m.Create(p, p);
+  for (int m = 0; m < 3; ++m) {
+    counts[m].Create(p, p);
+    counts[m].SetZero();
+  }
+  CMatrix perLocus;
+  srand2(seed);
+  for (int r = 0; r < obj.PermutationCount; ++r)
+    for (int j = 0; j < p - 1; ++j)
+      for (int k = j + 1; k < p; ++k) {
+        obj.DataSet->AllelMix(obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
+                              0, state.pool);
+        obj.FST_SINGLE_WC84(j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        for (int m = 0; m < 3; ++m)
+          if (local[m].Cell(j, k) >= observed[m].Cell(j, k)) counts[m].Cell(j, k) += 1.0;
+      }
+  pair_pvalues::CountsToPValues(counts, p, [&](int, int) { return static_cast<double>(obj.PermutationCount); });
+}
+
+void ExpectSameMatrices(const CMatrix* a, const CMatrix* b, int p) {
+  for (int m = 0; m < 3; ++m)
+    for (int i = 0; i < p; ++i)
+      for (int j = 0; j < p; ++j) ASSERT_EQ(a[m].Cell(i, j), b[m].Cell(i, j)) << m << " " << i << " " << j;
+}
+
+TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
+  struct Case {
+    const char* file;
+    int permutations;
+  };
+  const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200}, {"nancycats.dat", 15}};
+  const std::uint32_t modes[] = {0x9A39,                        // genotypes, linked, Hobs
+                                 0x9A39 & ~0x18u,               // alleles, unlinked
+                                 (0x9A39 & ~0x10u),             // genotypes, unlinked
+                                 (0x9A39 & ~0x1u) | FF_H_EXP,   // Hexp
+                                 (0x9A39 & ~0x9u) | FF_H_AUTO}; // alleles, linked, AUTO
+  for (const Case& c : files) {
+    AnalyseDataObj obj;
+    const std::string path = std::string(c.file) == "nancycats.dat" ? pairtest::ExampleData(c.file)
+                                                                      : pairtest::FixturePath(c.file);
+    pairtest::LoadDat(path, obj);
+    obj.PermutationCount = c.permutations;
+    for (std::uint32_t flags : modes) {
+      SCOPED_TRACE(testing::Message() << c.file << " flags " << std::hex << flags);
+      obj.Settings.FstFlags = flags;
+      pairtest::PairMatrices observed;
+      pairtest::RunPairs(obj, observed);
+      CMatrix fast[3];
+      for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
+      qvl::SetFixedSeed(77);
+      ASSERT_EQ(obj.FST_P_WC84(fast, observed.m, obj.PopCounts, observed.perLocus), 0);
+      qvl::ClearFixedSeed();
+      CMatrix reference[3];
+      CounterBasedCounts(obj, observed.m, 77, reference);
+      ExpectSameMatrices(fast, reference, obj.PopulationCount);
+    }
+  }
+}
+
+TEST(FstPWc84, TiesCount) {
+  // tie.dat: A and B each hold 100/100 and 102/102 (no heterozygote). A
+  // reassignment either gives each sample one individual of each kind, the
+  // observed samples again (a tie), or fixes the samples for different
+  // alleles, where b = c = 0 leaves Fst undefined (not counted). The p-value
+  // is therefore the share of ties, replayed here from the same seed.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("tie.dat"), obj);
+  obj.Settings.FstFlags = 0x9A39;
+  obj.PermutationCount = 60;
+  pairtest::PairMatrices observed;
+  pairtest::RunPairs(obj, observed);
+  CMatrix q[3];
+  for (CMatrix& m : q) m.Create(2, 2);
+  qvl::SetFixedSeed(3);
+  obj.FST_P_WC84(q, observed.m, obj.PopCounts, observed.perLocus);
+  qvl::ClearFixedSeed();
+
+  srand2(3);
+  int ties = 0;
+  for (int r = 0; r < obj.PermutationCount; ++r) {
+    PairSelection a, b;
+    a.Resize(4);
+    b.Resize(4);
+    PairPool pool;
+    MakeMix2(1, 1, 1, 0, 4, 4, 0, 1, a, b, pool);
+    // Slot 0 of either population is a 100/100 individual, slot 2 a 102/102 one.
+    if (a.slot[0] != a.slot[2]) ++ties;
+  }
+  ASSERT_GT(ties, 1);
+  ASSERT_LT(ties, obj.PermutationCount);
+  EXPECT_DOUBLE_EQ(q[0].Cell(0, 1), ties / 60.0);
+  EXPECT_DOUBLE_EQ(q[0].Cell(1, 0), ties / 60.0);
+}
+
+TEST(FstPWc84, FixedSeedReproducesThePValues) {
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), obj);
+  obj.Settings.FstFlags = 0x9A39;
+  obj.PermutationCount = 40;
+  pairtest::PairMatrices observed;
+  pairtest::RunPairs(obj, observed);
+  CMatrix runs[3][3];
+  const long seeds[3] = {9, 9, 10};
+  for (int r = 0; r < 3; ++r) {
+    for (CMatrix& m : runs[r]) m.Create(obj.PopulationCount, obj.PopulationCount);
+    qvl::SetFixedSeed(seeds[r]);
+    srand2(12345);  // whatever ran before: the test seeds itself
+    obj.FST_P_WC84(runs[r], observed.m, obj.PopCounts, observed.perLocus);
+  }
+  qvl::ClearFixedSeed();
+  ExpectSameMatrices(runs[0], runs[1], obj.PopulationCount);
+  bool differs = false;
+  for (int i = 0; i < obj.PopulationCount; ++i)
+    for (int j = 0; j < obj.PopulationCount; ++j) differs |= runs[0][0].Cell(i, j) != runs[2][0].Cell(i, j);
+  EXPECT_TRUE(differs);
+}
+
+}  // namespace
