@@ -84,7 +84,9 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
 int main(int argc, char** argv) {
   const int permutations = argc > 1 ? std::atoi(argv[1]) : 1000;
   const std::string file = argc > 2 ? argv[2] : "swallowtails.dat";
-  const bool quick = argc > 3 && std::string(argv[3]) == "quick";
+  const bool quick = argc > 3 && std::string(argv[3]).compare(0, 5, "quick") == 0;
+  // "quick-alleles": the default test with alleles moved and loci unlinked instead.
+  const bool quickAlleles = argc > 3 && std::string(argv[3]) == "quick-alleles";
   char folder[] = "/tmp/fsta_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
   const std::uint32_t variants[] = {0x9A39, 0x9A39 & ~0x18u, 0x9A39 & ~0x10u};
   const char* names[] = {"FST_P_WC84 genotypes, linked", "FST_P_WC84 alleles, unlinked",
                          "FST_P_WC84 genotypes, unlinked"};
-  for (int v = 0; v < (quick ? 1 : 3); ++v) {
+  for (int v = quickAlleles ? 1 : 0; v < (quick ? (quickAlleles ? 2 : 1) : 3); ++v) {
     data->Settings.FstFlags = variants[v];
     CMatrix pValues[3];
     for (CMatrix& m : pValues) m.Create(p, p);

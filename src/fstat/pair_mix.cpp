@@ -54,17 +54,23 @@ void PairPool::Fill(int d) {
   const int n = d > 0 ? d : 0;
   left_ = n;
   words_n_ = (n + 63) / 64;
-  words_.assign(static_cast<std::size_t>(words_n_), ~std::uint64_t{0});
-  if (n % 64 != 0) words_.back() = (std::uint64_t{1} << (n % 64)) - 1;
-  tree_.assign(static_cast<std::size_t>(words_n_) + 1, 0);
+  words_.assign(static_cast<std::size_t>(words_n_ > 0 ? words_n_ : 1), 0);
+  for (int i = 0; i < words_n_; ++i) words_[static_cast<std::size_t>(i)] = ~std::uint64_t{0};
+  if (n % 64 != 0) words_[static_cast<std::size_t>(words_n_ - 1)] = (std::uint64_t{1} << (n % 64)) - 1;
+  // The search steps from the highest power of two below the word count
+  // down to 1; nodes beyond the last word hold a count that is never taken.
+  topBit_ = 1;
+  while (topBit_ * 2 < words_n_ + 1) topBit_ *= 2;
+  if (words_n_ <= 1) topBit_ = 0;
+  const int size = 2 * (topBit_ > 0 ? topBit_ : 1);
+  tree_.assign(static_cast<std::size_t>(size) + 1, 0);
   for (int i = 1; i <= words_n_; ++i) {
     const int full = i < words_n_ || n % 64 == 0 ? 64 : n % 64;
     tree_[static_cast<std::size_t>(i)] += full;
     const int parent = i + (i & -i);
     if (parent <= words_n_) tree_[static_cast<std::size_t>(parent)] += tree_[static_cast<std::size_t>(i)];
   }
-  topBit_ = 1;
-  while (topBit_ * 2 <= words_n_) topBit_ *= 2;
+  for (int i = words_n_ + 1; i <= size; ++i) tree_[static_cast<std::size_t>(i)] = 1 << 30;
 }
 
 void PairSlotMap::Create(int loci, const std::vector<int>& counts) {
@@ -110,13 +116,9 @@ class SelectionWriter {
   // the others slots of B (stored minus n1).
   void Put(int v) {
     const std::size_t at = static_cast<std::size_t>(pos_);
-    if (v < n1_) {
-      dest_->slot[at] = v;
-      dest_->pop[at] = popA_;
-    } else {
-      dest_->slot[at] = v - n1_;
-      dest_->pop[at] = popB_;
-    }
+    const bool inB = v >= n1_;
+    dest_->slot[at] = v - (inB ? n1_ : 0);
+    dest_->pop[at] = inB ? popB_ : popA_;
     ++pos_;
     ++taken_;
     if (dest_ == &selA_ && taken_ == n1_) {

@@ -21,15 +21,17 @@ class PairPool {
   int size() const { return left_; }
   // Entry at position k (0-based) of the remaining entries.
   int At(int k) const {
-    // The last word whose preceding words hold at most k values.
+    // The last word whose preceding words hold at most k values; the tree is
+    // padded to a power of two with counts never taken, so no bound test
+    // (and no unpredictable branch) is needed.
     int pos = 0;
     int remaining = k;
     for (int step = topBit_; step > 0; step >>= 1) {
       const int next = pos + step;
-      if (next <= words_n_ && tree_[static_cast<std::size_t>(next)] <= remaining) {
-        pos = next;
-        remaining -= tree_[static_cast<std::size_t>(next)];
-      }
+      const int count = tree_[static_cast<std::size_t>(next)];
+      const bool take = count <= remaining;
+      pos = take ? next : pos;
+      remaining -= take ? count : 0;
     }
     return 64 * pos + SelectInWord(words_[static_cast<std::size_t>(pos)], remaining);
   }
@@ -48,7 +50,7 @@ class PairPool {
   std::vector<int> tree_;             // Fenwick tree of the words' counts, 1-based
   int words_n_ = 0;
   int left_ = 0;
-  int topBit_ = 0;
+  int topBit_ = 0;  // highest power of two not above the word count (0 for one word)
 };
 
 // One mixed sample: position k takes slot slot[k] of population pop[k]

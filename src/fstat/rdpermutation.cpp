@@ -90,7 +90,11 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
       const double t = (m / 2) * JackknifeFraction;
       count = t < 1.0 ? 1 : static_cast<int>(t);
       if (count > 79) count = 79;
-      auto draw = [&]() { return m <= 5 ? -1 : static_cast<std::int32_t>(random2(static_cast<float>(m / 2))); };
+      auto draw = [&]() {
+        if (m <= 5) return std::int32_t{-1};
+        const std::int32_t r = static_cast<std::int32_t>(random2(static_cast<float>(m / 2)));
+        return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
+      };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
       std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
       // Every individual is left out at most once: a repeated number is drawn again.

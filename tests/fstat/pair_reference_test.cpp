@@ -64,7 +64,9 @@ void CompareWithReference(const char* data, const char* reference) {
       worst = std::fmax(worst, std::fabs(fst - e.fst));
     }
   }
-  testing::Test::RecordProperty("max_abs_fst_difference", std::to_string(worst));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", worst);
+  testing::Test::RecordProperty("max_abs_fst_difference", text);
 }
 
 TEST(PairReference, NancycatsObservedHeterozygosity) {
