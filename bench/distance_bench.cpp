@@ -2,9 +2,7 @@
 // all nine individual measures for 1,350 individuals and 678 loci, and one
 // bootstrap replicate of the population distances.
 //
-// Usage: distance_bench [individuals loci populations [light]]
-// With "light" the individual counters are built with three-row tables
-// (model/allelcount_light.h) instead of by CountIAllels.
+// Usage: distance_bench [individuals loci populations]
 // Progress output of the runs goes to /dev/null; the report goes to stderr.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,7 +17,6 @@
 #include "app/analysedataobj.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
-#include "model/allelcount_light.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -79,7 +76,6 @@ int main(int argc, char** argv) {
   const int individuals = argc > 1 ? std::atoi(argv[1]) : 1350;
   const int loci = argc > 2 ? std::atoi(argv[2]) : 678;
   const int pops = argc > 3 ? std::atoi(argv[3]) : 30;
-  const bool light = argc > 4 && std::string(argv[4]) == "light";
 
   char folder[] = "/tmp/qvl_distance_bench_XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
@@ -97,16 +93,9 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   obj.CountAllels();
-  if (light) {
-    for (int p = 1; p <= pops; ++p)
-      for (int i = 0; i < obj.DataSet->GetAnzDatenChromosome(p) / 2; ++i)
-        obj.IndCounts.push_back(AllelCountIndLight(*obj.DataSet, p, i));
-    obj.IndividualCount = static_cast<int>(obj.IndCounts.size());
-  } else {
-    obj.CountIAllels();
-  }
-  std::fprintf(stderr, "allele counting (population and %s individual counters): %.2f s, peak %.0f MiB\n",
-               light ? "three-row" : "40-row", Seconds(start), PeakMiB());
+  obj.CountIAllels();
+  std::fprintf(stderr, "allele counting (population and individual counters): %.2f s, peak %.0f MiB\n",
+               Seconds(start), PeakMiB());
 
   // The pair walk alone, as the run does it for one replicate of all loci.
   {

@@ -14,46 +14,18 @@ namespace {
 
 // Counts one chromosome exactly as AllelCount::AddAllel does, the row of
 // its allele being known from the cache instead of searched for.
-inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, const int* sizes,
-                     int kTableStep) {
+inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, const int* sizes) {
   const int size = code < 0 ? -1 : sizes[code >> 1];
-  if (counter.numPositions % 2 == 0) {
-    counter.numPositions += 1;
-    counter.pendingAllele = size;
-  } else {
-    if (counter.pendingAllele < 0 && size < 0) counter.numPositions -= 2;
-    if (size >= 0 && counter.pendingAllele >= 0 && size != counter.pendingAllele) counter.numHetero += 1;
-    counter.numPositions += 1;
-    counter.pendingAllele = -1;
-  }
+  counter.PairChromosome(size);
   if (size < 0) return;
-  const int w = (code & 1) != 0 ? 1 : 2;
   const std::size_t index = static_cast<std::size_t>(code >> 1);
-  if (counter.alleles.empty()) counter.alleles.resize(static_cast<std::size_t>(kTableStep));
-  if (counter.numAlleles == 0) {
-    counter.alleles[0] = AlleleEntry{size, 1};
-    counter.numAlleles = 1;
-    counter.numCopies = 1;
-    counter.weight = w;
-    counter.minAllele = size;
-    counter.maxAllele = size;
-  } else if (rows.stamp[index] == rows.current) {
-    counter.alleles[static_cast<std::size_t>(rows.row[index])].count += 1;
-    counter.numCopies += 1;
-    counter.weight += w;
-    return;
-  } else {
-    counter.alleles[static_cast<std::size_t>(counter.numAlleles)] = AlleleEntry{size, 1};
-    counter.numCopies += 1;
-    counter.weight += w;
-    counter.numAlleles += 1;
-    if (size < counter.minAllele) counter.minAllele = size;
-    if (size > counter.maxAllele) counter.maxAllele = size;
+  const bool known = counter.numAlleles > 0 && rows.stamp[index] == rows.current;
+  const int row = known ? rows.row[index] : counter.numAlleles;
+  counter.AddCopy(row, size, (code & 1) != 0 ? 1 : 2);
+  if (!known) {
+    rows.row[index] = counter.numAlleles - 1;
+    rows.stamp[index] = rows.current;
   }
-  rows.row[index] = counter.numAlleles - 1;
-  rows.stamp[index] = rows.current;
-  if (counter.numAlleles >= counter.capacity())
-    counter.alleles.resize(counter.alleles.size() + static_cast<std::size_t>(kTableStep));
 }
 
 }  // namespace
@@ -70,7 +42,6 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
     if (row.size() < nLoci) nLoci = row.size();
   // Allele codes prepared for this data set: count through the row cache.
   const bool coded = pool.HasAlleles(numLoci) && pool.Total() == total;
-  constexpr int kTableStep = 40;  // the allele table's growth step (AllelCount)
   if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
@@ -89,8 +60,8 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
         const int* pops = srcPop[static_cast<std::size_t>(k)].data();
         for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
           const int code = codes[pool.Offset(pops[s]) + entries[s]];
-          AddCoded(counter, pool.popRows, code, sizes.data(), kTableStep);
-          AddCoded(pooled, pool.pooledRows, code, sizes.data(), kTableStep);
+          AddCoded(counter, pool.popRows, code, sizes.data());
+          AddCoded(pooled, pool.pooledRows, code, sizes.data());
         }
       }
       continue;

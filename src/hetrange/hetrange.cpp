@@ -241,6 +241,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     int copies = 0;
     counter.minAllele = -1;
     counter.maxAllele = -1;
+    counter.alleles.resize(static_cast<std::size_t>(seen));  // at most one row per size seen
     for (int i = 0; i < seen; ++i) {
       const int id = order[i];
       const int count = counts[id];
@@ -255,6 +256,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       ++distinct;
       copies += count;
     }
+    counter.alleles.resize(static_cast<std::size_t>(distinct));
     counter.numAlleles = distinct;
     counter.numCopies = copies > 0 ? copies : -1;
     counter.weight = copies > 0 ? 2 * copies - haploidCopies : -1;

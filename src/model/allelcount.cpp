@@ -10,10 +10,11 @@ constexpr int kTableStep = 40;  // rows added each time the allele table fills u
 
 }  // namespace
 
-AllelCount::AllelCount() : alleles(kTableStep) {}
+AllelCount::AllelCount() = default;
 
 void AllelCount::init(int c) {
-  std::vector<AlleleEntry>(static_cast<std::size_t>(c > 0 ? c : 0)).swap(alleles);
+  std::vector<AlleleEntry>().swap(alleles);
+  capacity_ = c > 0 ? c : 0;
   std::vector<AlleleEntry>().swap(rdCounts);
   numAlleles = 0;
   numCopies = -1;
@@ -33,7 +34,7 @@ void AllelCount::init(int c) {
 }
 
 void AllelCount::Clr() {
-  std::fill(alleles.begin(), alleles.end(), AlleleEntry{});
+  alleles.clear();  // keeps the memory for the next replicate
   std::vector<AlleleEntry>().swap(rdCounts);
   numAlleles = 0;
   numCopies = -1;
@@ -52,8 +53,8 @@ void AllelCount::Clr() {
   rdSumAlleles = -1.0;
 }
 
-void AllelCount::AddAllel(int size, int haploidFlag) {
-  // Pairing: every call is one chromosome, two per individual in succession.
+void AllelCount::PairChromosome(int size) {
+  // Every call is one chromosome, two per individual in succession.
   if (numPositions % 2 == 0) {
     numPositions += 1;
     pendingAllele = size;
@@ -63,36 +64,40 @@ void AllelCount::AddAllel(int size, int haploidFlag) {
     numPositions += 1;
     pendingAllele = -1;
   }
-  if (size < 0) return;
+}
 
-  const int w = haploidFlag != 0 ? 1 : 2;
-  // A table of zero rows (init(0)) gets its first step before the first copy.
-  if (alleles.empty()) alleles.resize(kTableStep);
+void AllelCount::AddCopy(int row, int size, int w) {
   if (numAlleles == 0) {
-    alleles[0] = AlleleEntry{size, 1};
+    alleles.assign(1, AlleleEntry{size, 1});
     numAlleles = 1;
     numCopies = 1;
     weight = w;
     minAllele = size;
     maxAllele = size;
+  } else if (row < numAlleles) {
+    alleles[static_cast<std::size_t>(row)].count += 1;
+    numCopies += 1;
+    weight += w;
+    return;
   } else {
-    for (int i = 0; i < numAlleles; ++i) {
-      if (alleles[static_cast<std::size_t>(i)].size == size) {
-        alleles[static_cast<std::size_t>(i)].count += 1;
-        numCopies += 1;
-        weight += w;
-        return;
-      }
-    }
-    alleles[static_cast<std::size_t>(numAlleles)] = AlleleEntry{size, 1};
+    alleles.push_back(AlleleEntry{size, 1});
     numCopies += 1;
     weight += w;
     numAlleles += 1;
     if (size < minAllele) minAllele = size;
     if (size > maxAllele) maxAllele = size;
   }
-  // Keep one free row at all times.
-  if (numAlleles >= capacity()) alleles.resize(alleles.size() + kTableStep);
+  // The table grows by a fixed step as soon as it is full, so one free row
+  // always remains (a table of zero rows gets its first step here).
+  while (numAlleles >= capacity_) capacity_ += kTableStep;
+}
+
+void AllelCount::AddAllel(int size, int haploidFlag) {
+  PairChromosome(size);
+  if (size < 0) return;
+  int row = 0;
+  while (row < numAlleles && alleles[static_cast<std::size_t>(row)].size != size) ++row;
+  AddCopy(row, size, haploidFlag != 0 ? 1 : 2);
 }
 
 void AllelCount::AddHaploidSet(int first, int second) {

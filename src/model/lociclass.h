@@ -23,8 +23,12 @@ struct AlleleEntry {
 // Counts the alleles of one locus in one sample and answers every
 // per-sample statistic. Owns its tables; movable, never copied.
 //
-// The allele table is a vector whose size() is the reported `capacity`
-// (40 rows after construction, growing by 40 rows whenever it fills up).
+// `capacity` is the size of the allele table as the counter reports it: 40
+// rows after construction, 40 more whenever the rows in use reach it, so one
+// free row always remains. Only the rows in use are held in memory
+// (alleles.size() == numAlleles): an individual's counter holds at most two
+// sizes, and tables of hundreds of thousands of such counters must not pay
+// for 38 empty rows each.
 class AllelCount {
  public:
   AllelCount();
@@ -54,8 +58,15 @@ class AllelCount {
   void AllelZahl(std::FILE* file, int i) const;
   // Writes "%d\t%f\t" (size, frequency) of row i, or "\t\t".
   void AllelFreq(std::FILE* file, int i) const;
-  // Rows allocated in the allele table.
-  int capacity() const { return static_cast<int>(alleles.size()); }
+  // Rows of the allele table (see above).
+  int capacity() const { return capacity_; }
+  // The two halves of AddAllel, for counting loops that know the row of a
+  // size without searching: the pairing bookkeeping of one chromosome
+  // (missing sizes included), then one copy of weight w (1 haploid, 2
+  // ordinary) added to row `row`, or appended as a new size when row is
+  // numAlleles.
+  void PairChromosome(int size);
+  void AddCopy(int row, int size, int w);
 
   // ---- statistics (stats/counterstats.cpp) ----
   // -1 when not computable: empty counter or too small a weight.
@@ -85,7 +96,7 @@ class AllelCount {
   // The replicate means are read with qvl::RDHet ... (stats/rdvalues.h).
 
   // Fields read directly by the analyses.
-  std::vector<AlleleEntry> alleles;  // distinct sizes; size() is the capacity
+  std::vector<AlleleEntry> alleles;  // the distinct sizes, one row each (rows in use only)
   std::int32_t numAlleles = 0;       // rows of alleles in use
   std::int32_t numCopies = -1;       // allele copies counted (N); -1 while empty
   std::int32_t weight = -1;          // sum of copy weights (2 ordinary, 1 haploid); -1 while empty
@@ -102,6 +113,9 @@ class AllelCount {
   double rdSumVar = -1.0;
   double rdSumMean = -1.0;
   double rdSumAlleles = -1.0;
+
+ private:
+  std::int32_t capacity_ = 40;  // reported table size; always > numAlleles
 };
 
 // Comparison of two allele rows by size, as used by SortAllele.

@@ -172,8 +172,7 @@ TEST(AllelCount, ClrAndInitResetEverything) {
   EXPECT_EQ(c.rdReplicates, 0);
   EXPECT_EQ(c.rdSumHet, -1.0);
   EXPECT_TRUE(c.rdCounts.empty());
-  EXPECT_EQ(c.alleles[44].size, 0);
-  EXPECT_EQ(c.alleles[44].count, 0);
+  EXPECT_TRUE(c.alleles.empty());  // no row in use holds an old size
   // Reuse after Clr counts from scratch, pairing included.
   Count(c, {{100, 102}});
   EXPECT_EQ(c.numCopies, 2);

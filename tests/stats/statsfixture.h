@@ -52,8 +52,4 @@ class StatsRun {
   std::unique_ptr<AnalyseDataObj> obj_;
 };
 
-// Parses a data file of the program's own format into a data set (used on
-// the bundled real data). Sets ColumnFormat of obj.
-std::unique_ptr<Datensatz> ParseDataFile(const std::string& path, int& columnFormat);
-
 }  // namespace statstest
