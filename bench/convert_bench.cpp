@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/analysedataobj.h"
 #include "numeric/randsci.h"
@@ -64,10 +65,23 @@ std::string WriteDataFile(const std::string& folder) {
   return path;
 }
 
-// The loaded data set, shared by all benchmarks (loaded once).
+// The loaded data set, shared by all benchmarks (loaded once); its folder
+// with every result is removed at exit.
 struct Loaded {
   std::string folder;
   std::unique_ptr<AnalyseDataObj> obj;
+  Loaded() = default;
+  Loaded(Loaded&& other) noexcept : folder(std::move(other.folder)), obj(std::move(other.obj)) {
+    other.folder.clear();
+  }
+  ~Loaded() {
+    if (folder.size() > 5 && folder.compare(0, 5, "/tmp/") == 0) {
+      if (chdir("/tmp") != 0) return;
+      obj.reset();
+      const std::string command = "rm -rf '" + folder + "'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cleanup of %s failed\n", folder.c_str());
+    }
+  }
 };
 
 Loaded& Data() {
@@ -195,7 +209,7 @@ void BM_HetRangeNoReplicaFiles(benchmark::State& state) {
   }
   l.obj->Settings.HetRangeFlags = flags;
 }
-BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(1000)->Iterations(1);
+BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
 
 // The generator alone: the design draws one value per allele slot, locus
 // and replica, 1.83e9 values for 1,000 replicas of this data set.

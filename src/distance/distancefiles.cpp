@@ -23,12 +23,13 @@ void AppendFixed(std::string& out, double v, int width, int decimals) {
     const double whole = std::floor(x);
     const double frac = x - whole;
     if (std::fabs(frac - 0.5) > 1e-4) {
-      std::uint64_t n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-      const std::uint64_t unit = decimals == 5 ? 100000 : 1000000;
+      const std::uint64_t n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+      const std::uint32_t unit = decimals == 5 ? 100000 : 1000000;
       char digits[32];
       int len = 0;
-      std::uint64_t fracPart = n % unit;
-      std::uint64_t intPart = n / unit;
+      // Both parts fit 32 bits (|v| < 1e5).
+      std::uint32_t fracPart = static_cast<std::uint32_t>(n % unit);
+      std::uint32_t intPart = static_cast<std::uint32_t>(n / unit);
       for (int k = 0; k < decimals; ++k) {
         digits[len++] = static_cast<char>('0' + fracPart % 10);
         fracPart /= 10;
@@ -112,13 +113,27 @@ void WriteMatrixBlock(std::FILE* file, const std::vector<std::string>& labels, b
                       const std::function<double(int, int)>& entry) {
   const int n = static_cast<int>(labels.size());
   if (!nexus) std::fprintf(file, "%d\n", n);
+  // Entries are fetched for blocks of rows with the column outermost: the
+  // entry of (r, c) is read from the cell (min, max), so both triangles then
+  // walk the pair tables along short runs of neighbouring cells.
+  constexpr int kBlock = 32;
+  std::vector<double> block(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
   std::string line;
-  for (int r = 0; r < n; ++r) {
-    line = labels[static_cast<std::size_t>(r)];
-    for (int c = 0; c < n; ++c) AppendMatrixValue(line, entry(r, c));
-    if (!nexus) line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), file);
-    if (nexus) EndNexus(file, r, n);
+  for (int first = 0; first < n; first += kBlock) {
+    const int rows = first + kBlock < n ? kBlock : n - first;
+    for (int c = 0; c < n; ++c)
+      for (int k = 0; k < rows; ++k)
+        block[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] =
+            entry(first + k, c);
+    for (int k = 0; k < rows; ++k) {
+      const int r = first + k;
+      line = labels[static_cast<std::size_t>(r)];
+      const double* values = block.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+      for (int c = 0; c < n; ++c) AppendMatrixValue(line, values[c]);
+      if (!nexus) line.push_back('\n');
+      std::fwrite(line.data(), 1, line.size(), file);
+      if (nexus) EndNexus(file, r, n);
+    }
   }
   if (!nexus) std::fputs("\n", file);
 }

@@ -42,7 +42,10 @@ bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTax
 void AppendMatrixFile(AnalyseDataObj& obj, const std::string& name, const std::vector<std::string>& labels,
                       bool nexus, const std::function<double(int, int)>& entry) {
   FileHandle file = obj.OpenResult(name.c_str(), "rb+");
-  if (!file) return;
+  if (!file) {
+    AUSGABE(51, nullptr);
+    return;
+  }
   if (std::fseek(file.get(), 0, SEEK_END) != 0) {
     AUSGABE(51, nullptr);
     obj.WriteFailed = true;

@@ -1,6 +1,7 @@
 // Per-locus terms and matrix entries of the nine distance measures.
 #include "distance/measures.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string>
@@ -21,42 +22,6 @@ const MeasureInfo kInfo[kMeasureCount] = {
     {DF_DC_DA, "CAS", false}, {DF_DC_DA, "DAN", false}, {DF_DS, "DSG", true},
 };
 
-// The allele walk shared by populations and individuals: every allele of
-// the pooled list, in list order, looked up in both samples.
-void WalkAlleles(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, PairTerms& t) {
-  for (int r = 0; r < pooled.numAlleles; ++r) {
-    const int size = pooled.alleles[static_cast<std::size_t>(r)].size;
-    const int ni = ci.GetAllelNummer(size);
-    const int nj = cj.GetAllelNummer(size);
-    if (ni == 0 && nj == 0) continue;
-    t.U += 1.0;
-    const double xi = ni != 0 ? static_cast<double>(ci.GetFrequenz(ni - 1)) : 0.0;
-    const double xj = nj != 0 ? static_cast<double>(cj.GetFrequenz(nj - 1)) : 0.0;
-    if (ni != 0) t.Jx += xi * xi;
-    if (nj != 0) t.Jy += xj * xj;
-    if (ni != 0 && nj != 0) {
-      t.S += xi < xj ? xi : xj;
-      t.A += 1.0;
-      const double p = xi * xj;
-      t.K += p;
-      t.Q += std::sqrt(p);
-    }
-  }
-}
-
-// Chord term and Nei's corrected homozygosities, from the walked sums.
-void FinishTerms(const AllelCount& ci, const AllelCount& cj, PairTerms& t) {
-  // Rounding can carry Q of two identical samples just above 1.
-  const double oneMinusQ = 1.0 - t.Q;
-  t.chord = oneMinusQ > 0.0 ? std::sqrt(2.0 * oneMinusQ) : 0.0;
-  const double Ni = ci.numCopies, Nj = cj.numCopies;
-  if (Ni > 1 && Nj > 1) {
-    t.dsOk = true;
-    t.Jxp = (Ni * t.Jx - 1.0) / (Ni - 1.0);
-    t.Jyp = (Nj * t.Jy - 1.0) / (Nj - 1.0);
-  }
-}
-
 }  // namespace
 
 const MeasureInfo& Info(int m) { return kInfo[m]; }
@@ -70,27 +35,110 @@ double SampleVariance(const AllelCount& c) {
 
 int RepeatDivisor(int repeatUnit) { return repeatUnit <= 0 ? 1 : repeatUnit; }
 
+namespace {
+
+// Dad, Dmu and D1 of a population pair from means and variances.
+void MeansTerms(double mi, double mj, double vi, double vj, int repeat, PairTerms& t) {
+  const double r = RepeatDivisor(repeat);
+  if (!(mi > -1 && mj > -1)) return;
+  const double diff = mi - mj;
+  t.meansOk = true;
+  t.dad = std::fabs(diff) / r;
+  t.dmu = diff * diff / (r * r);
+  // A variance that cannot be computed (a sample of weight 2) leaves D1
+  // undefined instead of entering -1 as a variance.
+  if (vi >= 0 && vj >= 0) {
+    t.d1Ok = true;
+    t.d1 = (diff * diff + vi + vj) / (r * r);
+  }
+}
+
+// Chord term and Nei's corrected homozygosities, from the walked sums.
+void FinishTerms(double Ni, double Nj, PairTerms& t) {
+  // Rounding can carry Q of two identical samples just above 1.
+  const double oneMinusQ = 1.0 - t.Q;
+  t.chord = oneMinusQ > 0.0 ? std::sqrt(2.0 * oneMinusQ) : 0.0;
+  if (Ni > 1 && Nj > 1) {
+    t.dsOk = true;
+    t.Jxp = (Ni * t.Jx - 1.0) / (Ni - 1.0);
+    t.Jyp = (Nj * t.Jy - 1.0) / (Nj - 1.0);
+  }
+}
+
+// One allele of the walk, present in i, in j or in both.
+void AddAllele(bool inI, double xi, bool inJ, double xj, PairTerms& t) {
+  t.U += 1.0;
+  if (inI) t.Jx += xi * xi;
+  if (inJ) t.Jy += xj * xj;
+  if (inI && inJ) {
+    t.S += xi < xj ? xi : xj;
+    t.A += 1.0;
+    const double p = xi * xj;
+    t.K += p;
+    t.Q += std::sqrt(p);
+  }
+}
+
+// The allele walk shared by populations and individuals: every allele of
+// the pooled list, in list order, looked up in both samples.
+void WalkAlleles(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, PairTerms& t) {
+  for (int r = 0; r < pooled.numAlleles; ++r) {
+    const int size = pooled.alleles[static_cast<std::size_t>(r)].size;
+    const int ni = ci.GetAllelNummer(size);
+    const int nj = cj.GetAllelNummer(size);
+    if (ni == 0 && nj == 0) continue;
+    const double xi = ni != 0 ? static_cast<double>(ci.GetFrequenz(ni - 1)) : 0.0;
+    const double xj = nj != 0 ? static_cast<double>(cj.GetFrequenz(nj - 1)) : 0.0;
+    AddAllele(ni != 0, xi, nj != 0, xj, t);
+  }
+}
+
+}  // namespace
+
 PairTerms PopPairTerms(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, int repeat) {
   PairTerms t;
   if (ci.numAlleles < 1 || cj.numAlleles < 1) return t;
   t.eligible = true;
   WalkAlleles(ci, cj, pooled, t);
-  const double r = RepeatDivisor(repeat);
-  const double mi = SampleMean(ci), mj = SampleMean(cj);
-  if (mi > -1 && mj > -1) {
-    const double diff = mi - mj;
-    t.meansOk = true;
-    t.dad = std::fabs(diff) / r;
-    t.dmu = diff * diff / (r * r);
-    // A variance that cannot be computed (a sample of weight 2) leaves D1
-    // undefined instead of entering -1 as a variance.
-    const double vi = SampleVariance(ci), vj = SampleVariance(cj);
-    if (vi >= 0 && vj >= 0) {
-      t.d1Ok = true;
-      t.d1 = (diff * diff + vi + vj) / (r * r);
+  MeansTerms(SampleMean(ci), SampleMean(cj), SampleVariance(ci), SampleVariance(cj), repeat, t);
+  FinishTerms(ci.numCopies, cj.numCopies, t);
+  return t;
+}
+
+SampleProfile MakeProfile(const AllelCount& c, const AllelCount& pooled) {
+  SampleProfile p;
+  p.typed = c.numAlleles >= 1;
+  if (!p.typed) return p;
+  for (int r = 0; r < pooled.numAlleles; ++r) {
+    const int n = c.GetAllelNummer(pooled.alleles[static_cast<std::size_t>(r)].size);
+    if (n != 0) p.alleles.emplace_back(r, static_cast<double>(c.GetFrequenz(n - 1)));
+  }
+  p.mean = SampleMean(c);
+  p.variance = SampleVariance(c);
+  p.copies = c.numCopies;
+  return p;
+}
+
+PairTerms PopPairTerms(const SampleProfile& pi, const SampleProfile& pj, int repeat) {
+  PairTerms t;
+  if (!pi.typed || !pj.typed) return t;
+  t.eligible = true;
+  // Merge of the two lists: the alleles present in either, in pooled-list
+  // order, as the walk over the pooled list meets them.
+  std::size_t a = 0, b = 0;
+  while (a < pi.alleles.size() || b < pj.alleles.size()) {
+    const int ra = a < pi.alleles.size() ? pi.alleles[a].first : INT_MAX;
+    const int rb = b < pj.alleles.size() ? pj.alleles[b].first : INT_MAX;
+    if (ra == rb) {
+      AddAllele(true, pi.alleles[a++].second, true, pj.alleles[b++].second, t);
+    } else if (ra < rb) {
+      AddAllele(true, pi.alleles[a++].second, false, 0.0, t);
+    } else {
+      AddAllele(false, 0.0, true, pj.alleles[b++].second, t);
     }
   }
-  FinishTerms(ci, cj, t);
+  MeansTerms(pi.mean, pj.mean, pi.variance, pj.variance, repeat, t);
+  FinishTerms(pi.copies, pj.copies, t);
   return t;
 }
 
@@ -108,7 +156,7 @@ PairTerms IndPairTerms(const AllelCount& ct, const AllelCount& cu, const AllelCo
     t.d1Ok = true;
     t.d1 = t.dmu;
   }
-  FinishTerms(ct, cu, t);
+  FinishTerms(ct.numCopies, cu.numCopies, t);
   return t;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/lociclass.h"
@@ -65,6 +66,20 @@ int RepeatDivisor(int repeatUnit);
 PairTerms PopPairTerms(const AllelCount& ci, const AllelCount& cj, const AllelCount& pooled, int repeat);
 // Terms of two individual counters: no repeat unit, D1 without variances.
 PairTerms IndPairTerms(const AllelCount& ct, const AllelCount& cu, const AllelCount& pooled);
+
+// A population counter at one locus, prepared once per run for the pair
+// walk: its alleles as (row in the pooled list, frequency) in pooled-list
+// order, with the values the measures read from the counter.
+struct SampleProfile {
+  std::vector<std::pair<int, double>> alleles;
+  bool typed = false;  // the counter holds at least one allele
+  double mean = -1, variance = -1;
+  double copies = 0;   // N
+};
+SampleProfile MakeProfile(const AllelCount& c, const AllelCount& pooled);
+
+// The same terms as PopPairTerms, from prepared profiles.
+PairTerms PopPairTerms(const SampleProfile& pi, const SampleProfile& pj, int repeat);
 
 // Per-locus value of measure m for the pair; empty for "n.d.".
 std::optional<double> PerLocusValue(int m, const PairTerms& t, bool lnTransform);

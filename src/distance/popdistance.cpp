@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
@@ -66,6 +67,17 @@ int AnalyseDataObj::POP_DIST_POSA() {
   }
   const std::vector<std::string> labels = qvl::dist::PopLabels(data);
 
+  // Every population counter prepared once for the pair walk.
+  std::vector<qvl::dist::SampleProfile> profiles;
+  profiles.reserve(static_cast<std::size_t>(pops) * static_cast<std::size_t>(loci));
+  for (int p = 1; p <= pops; ++p)
+    for (int l = 0; l < loci; ++l)
+      profiles.push_back(qvl::dist::MakeProfile(PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)],
+                                                PopCounts[0][static_cast<std::size_t>(l)]));
+  auto profile = [&](int pop, int locus) -> const qvl::dist::SampleProfile& {
+    return profiles[static_cast<std::size_t>(pop) * static_cast<std::size_t>(loci) + static_cast<std::size_t>(locus)];
+  };
+
   const int replicates = BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
   for (int b = 0; b < replicates; ++b) {
@@ -93,10 +105,8 @@ int AnalyseDataObj::POP_DIST_POSA() {
       if (pooled.numAlleles > 0) {
         const int repeat = data.GetLociRepeatMuster(locus + 1);
         for (int i = 0; i + 1 < pops; ++i) {
-          const AllelCount& ci = PopCounts[static_cast<std::size_t>(i + 1)][static_cast<std::size_t>(locus)];
           for (int j = i + 1; j < pops; ++j) {
-            const AllelCount& cj = PopCounts[static_cast<std::size_t>(j + 1)][static_cast<std::size_t>(locus)];
-            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(ci, cj, pooled, repeat);
+            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
             qvl::dist::Accumulate(layout, tables, i, j, terms);
             if (!perLocus) continue;
             for (int m = 0; m < kMeasureCount; ++m) {

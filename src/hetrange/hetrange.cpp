@@ -72,6 +72,11 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   }
 
   const bool replicaFiles = (Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
+  // With loci resampled independently and no random discarding, every draw
+  // of a replica belongs to one locus in locus order, so the drawing can be
+  // done while counting (the same draws in the same order, no sample table).
+  const std::uint32_t hf = Settings.HetRangeFlags;
+  work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
     results.SetZero();
@@ -100,7 +105,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
         work.varLine = work.hetLine;
         work.alleleLine = work.hetLine;
       }
-      MakeHetReplika(r, p - 1, work);
+      if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
       AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
       if (replicaFiles) {
         work.hetLine.push_back('\n');
@@ -172,6 +177,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const bool linked = (flags & HF_LOCI_LINKED) != 0;
   const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
   const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
+  const bool sampleIndividuals = (flags & HF_SAMPLE_INDIVIDUALS) != 0;
   const int n = work.slots;
   qvl::RandomGenerator& generator = qvl::GlobalGenerator();
   long double lastHet = -1;
@@ -190,7 +196,30 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       seen += counts[id]++ == 0;
       haploidCopies += (value & 1) & (id != 0);
     };
-    for (int j = 0; j < n; j += 2) {
+    if (work.drawWhileCounting) {
+      // Loci drawn one after the other and no other draw in between: each
+      // locus's slots are drawn here, in the order MakeHetReplika would draw
+      // them, and counted at once.
+      // The draws of the locus first (the generator's chain alone), then
+      // the counting, which then does not wait for the generator.
+      int* drawn = work.samples.data();
+      const int draws = sampleIndividuals ? n / 2 : n;
+      const float nf = static_cast<float>(draws);
+      for (int k = 0; k < draws; ++k) {
+        const int d = static_cast<int>(nf * generator.Next());
+        drawn[k] = d < draws ? d : draws - 1;
+      }
+      if (sampleIndividuals) {
+        for (int k = 0; k < draws; ++k) {
+          add(code[2 * drawn[k]]);
+          add(code[2 * drawn[k] + 1]);
+        }
+        if (n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
+      } else {
+        for (int k = 0; k < draws; ++k) add(code[drawn[k]]);
+      }
+    }
+    for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
       std::int32_t c1 = code[samp[j]];
       // An odd slot count leaves the last slot without a partner: missing.
       std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);

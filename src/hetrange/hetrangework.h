@@ -39,6 +39,10 @@ struct HetRangeWork {
   std::vector<char> varSeen;
   std::vector<char> alleleSeen;
 
+  // Draw each locus's slots while counting it instead of filling the sample
+  // table first (loci independent, no random discarding).
+  bool drawWhileCounting = false;
+
   // Line buffers of the three replica files.
   std::string hetLine;
   std::string varLine;

@@ -88,7 +88,11 @@ int AnalyseDataObj::Uebersicht() {
   AUSGABE(21, nullptr);
   const std::string folder = ResultFolderPath + "/Single_data";
   // An existing folder is used as it is; only a real failure is reported.
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) AUSGABE(22, nullptr);
+  if (mkdir(folder.c_str(), 0777) != 0) {
+    struct stat existing;
+    if (errno != EEXIST || stat(folder.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode))
+      AUSGABE(22, nullptr);
+  }
   if (folder.size() > 4096 || chdir(folder.c_str()) != 0) {
     AUSGABE(19, nullptr);
     return 1;

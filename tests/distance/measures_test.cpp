@@ -177,3 +177,30 @@ TEST(DistanceMeasures, SlotLayoutFollowsTheMeasureOrder) {
   EXPECT_FALSE(dcds.enabled[kDfs]);
   EXPECT_EQ(0, SlotLayout(DF_CALC | DF_RST | DF_PER_LOCUS | DF_NEXUS).slots);
 }
+
+TEST(DistanceMeasures, PreparedProfilesGiveTheCounterWalkExactly) {
+  const char* samples[] = {"100/102 100/100", "100/104 104/104", "200/200", "100/-", "-/-",
+                           "100/102 102/102 104/104 104/106 106/106 108/108 108/-", "106/108 110/100"};
+  for (bool haploid : {false, true}) {
+    for (const char* a : samples) {
+      for (const char* b : samples) {
+        AllelCount ca = Counter(a, haploid), cb = Counter(b);
+        if (haploid) {
+          ca.rdDone = 3;
+          ca.rdSumVar = 5.0;
+        }
+        const AllelCount pooled = Counter(std::string(a) + " " + b + " 120/122");
+        const PairTerms x = PopPairTerms(ca, cb, pooled, 3);
+        const PairTerms y = PopPairTerms(MakeProfile(ca, pooled), MakeProfile(cb, pooled), 3);
+        const std::string where = std::string(a) + " | " + b;
+        EXPECT_EQ(x.eligible, y.eligible) << where;
+        const double xs[] = {x.S, x.A, x.U, x.K, x.Q, x.Jx, x.Jy, x.dad, x.dmu, x.d1, x.chord, x.Jxp, x.Jyp};
+        const double ys[] = {y.S, y.A, y.U, y.K, y.Q, y.Jx, y.Jy, y.dad, y.dmu, y.d1, y.chord, y.Jxp, y.Jyp};
+        for (int k = 0; k < 13; ++k) EXPECT_EQ(xs[k], ys[k]) << where << " term " << k;
+        EXPECT_EQ(x.meansOk, y.meansOk) << where;
+        EXPECT_EQ(x.d1Ok, y.d1Ok) << where;
+        EXPECT_EQ(x.dsOk, y.dsOk) << where;
+      }
+    }
+  }
+}

@@ -192,3 +192,12 @@ TEST(DistanceRun, GatesAndReturnCodes) {
     EXPECT_FALSE(run.Exists("Distance_data"));
   }
 }
+
+TEST(DistanceRun, MatrixFileThatCannotBeReopenedIsSkippedAndCountsAsFailure) {
+  DistRun run(ThreePops());
+  AnalyseDataObj& obj = run.obj();
+  ASSERT_FALSE(obj.WriteFailed);
+  qvl::dist::AppendMatrixFile(obj, "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
+  EXPECT_TRUE(obj.WriteFailed);
+  EXPECT_FALSE(run.Exists("missing_Pop.txt"));  // "rb+" never creates
+}

@@ -251,6 +251,8 @@ TEST(HetRange, SameAsPlainEvaluation) {
       base | HF_ZERO_CORRECT | HF_LOCI_LINKED,
       base | HF_SAMPLE_INDIVIDUALS | HF_RANDOM_DISCARD,
       base | HF_ZERO_CORRECT | HF_SAMPLE_INDIVIDUALS | HF_LOCI_LINKED | HF_RANDOM_DISCARD,
+      base | HF_SAMPLE_INDIVIDUALS,
+      base | HF_SAMPLE_INDIVIDUALS | HF_LOCI_LINKED,
   };
   const char* const summaryNames[9] = {"HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
                                        "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",

@@ -110,6 +110,18 @@ TEST(Uebersicht, RandomDiscardingRunsOncePerCounter) {
   EXPECT_EQ(t[0][0].rdDone, 200);
 }
 
+// A second overview in the same result folder reuses "Single_data" without
+// reporting a failed creation.
+TEST(Uebersicht, ExistingFolderIsNoFailure) {
+  StatsRun run(SmallOrdinary());
+  run.obj().Uebersicht();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run.obj().Uebersicht(), 0);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console.find("Can't create Subfolder Single_data"), std::string::npos);
+  EXPECT_EQ(run.Read("Single_data/Hetexp.xls"), qvltest::ReadFile(qvltest::DataPath("stats/overview/Hetexp.xls")));
+}
+
 TEST(Uebersicht, WithoutDataSetAndBlockedFolder) {
   AnalyseDataObj obj;
   EXPECT_EQ(obj.Uebersicht(), -4);
@@ -118,6 +130,7 @@ TEST(Uebersicht, WithoutDataSetAndBlockedFolder) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(run.obj().Uebersicht(), 1);
   const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("Can't create Subfolder Single_data"), std::string::npos);
   EXPECT_NE(console.find("Can't change into Subfolder Single_data"), std::string::npos);
 }
 
