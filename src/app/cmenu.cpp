@@ -369,6 +369,7 @@ int CMenuAllg::DoWork(int) {
   parameters.BootstrapLoci = bootstrapLoci_;
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
+  data_->CloseResult(data_->RunLog);  // the run log is a result file too: a failed write is reported
   std::printf("\n");
   std::fflush(stdout);
   return 0;

@@ -10,6 +10,7 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -181,12 +182,11 @@ TEST_P(Catalogue, EndsAsExpected) {
   else
     box.CopyFixture(c.file);
   const std::vector<std::string> fixturesBefore = qvlrel::ListFolder(qvltest::DataPath("reliability"));
-  const std::vector<std::string> escapedBefore = EscapedFiles();
 
   const qvltest::RunResult run = qvltest::RunQvl(qvlrel::AllAnalyses(c.file), box.run());
 
   // -1: a signal (sanitizer abort, CPU-time limit, crash).
-  ASSERT_EQ(run.status, c.status) << "output:\n" << run.output;
+  EXPECT_EQ(run.status, c.status) << "output:\n" << run.output;
   const std::string resultFolder = std::string(c.file) + "_QVLresult00";
   if (c.status == kRejected) {
     const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;
@@ -201,7 +201,10 @@ TEST_P(Catalogue, EndsAsExpected) {
   const std::vector<std::string> stray = box.StrayPaths({c.file}, {resultFolder});
   EXPECT_TRUE(stray.empty()) << "written outside the result folder:\n" << Joined(stray);
   EXPECT_EQ(qvlrel::ListFolder(qvltest::DataPath("reliability")), fixturesBefore);
-  EXPECT_EQ(EscapedFiles(), escapedBefore);
+  const std::vector<std::string> escaped = EscapedFiles();
+  EXPECT_TRUE(escaped.empty()) << "written outside the result folder:\n" << Joined(escaped);
+  // Removed again, so that the next run can notice them anew.
+  for (const std::string& f : escaped) std::remove(f.c_str());
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
