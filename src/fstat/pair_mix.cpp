@@ -54,9 +54,10 @@ void PairPool::Fill(int d) {
   const int n = d > 0 ? d : 0;
   left_ = n;
   words_n_ = (n + 63) / 64;
-  words_.assign(static_cast<std::size_t>(words_n_ > 0 ? words_n_ : 1), 0);
+  words_.assign(static_cast<std::size_t>(words_n_ > 2 ? words_n_ : 2), 0);
   for (int i = 0; i < words_n_; ++i) words_[static_cast<std::size_t>(i)] = ~std::uint64_t{0};
   if (n % 64 != 0) words_[static_cast<std::size_t>(words_n_ - 1)] = (std::uint64_t{1} << (n % 64)) - 1;
+  count0_ = n < 64 ? n : 64;
   // The search steps from the highest power of two below the word count
   // down to 1; nodes beyond the last word hold a count that is never taken.
   topBit_ = 1;

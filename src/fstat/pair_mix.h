@@ -21,6 +21,11 @@ class PairPool {
   int size() const { return left_; }
   // Entry at position k (0-based) of the remaining entries.
   int At(int k) const {
+    if (words_n_ <= 2) {
+      // One or two words: the first word's count decides.
+      const bool second = k >= count0_;
+      return (second ? 64 : 0) + SelectInWord(words_[second ? 1 : 0], k - (second ? count0_ : 0));
+    }
     // The last word whose preceding words hold at most k values; the tree is
     // padded to a power of two with counts never taken, so no bound test
     // (and no unpredictable branch) is needed.
@@ -39,8 +44,12 @@ class PairPool {
   void Remove(int value) {
     const int word = value / 64;
     words_[static_cast<std::size_t>(word)] &= ~(std::uint64_t{1} << (value % 64));
-    for (int i = word + 1; i <= words_n_; i += i & -i) --tree_[static_cast<std::size_t>(i)];
     --left_;
+    if (words_n_ <= 2) {
+      count0_ -= word == 0 ? 1 : 0;
+      return;
+    }
+    for (int i = word + 1; i <= words_n_; i += i & -i) --tree_[static_cast<std::size_t>(i)];
   }
   // Position of the k-th set bit (0-based) of w; k below the count of set bits.
   static int SelectInWord(std::uint64_t w, int k);
@@ -50,6 +59,7 @@ class PairPool {
   std::vector<int> tree_;             // Fenwick tree of the words' counts, 1-based
   int words_n_ = 0;
   int left_ = 0;
+  int count0_ = 0;  // values left in the first word (used for one or two words)
   int topBit_ = 0;  // highest power of two not above the word count (0 for one word)
 };
 

@@ -12,9 +12,7 @@ constexpr int kTableStep = 40;  // rows added each time the allele table fills u
 
 AllelCount::AllelCount() = default;
 
-void AllelCount::init(int c) {
-  std::vector<AlleleEntry>().swap(alleles);
-  capacity_ = c > 0 ? c : 0;
+void AllelCount::ResetCounts() {
   std::vector<AlleleEntry>().swap(rdCounts);
   numAlleles = 0;
   numCopies = -1;
@@ -33,24 +31,15 @@ void AllelCount::init(int c) {
   rdSumAlleles = -1.0;
 }
 
+void AllelCount::init(int c) {
+  std::vector<AlleleEntry>().swap(alleles);
+  capacity_ = c > 0 ? c : 0;
+  ResetCounts();
+}
+
 void AllelCount::Clr() {
   alleles.clear();  // keeps the memory for the next replicate
-  std::vector<AlleleEntry>().swap(rdCounts);
-  numAlleles = 0;
-  numCopies = -1;
-  weight = -1;
-  rdDrawn = 0;
-  numHetero = 0;
-  numPositions = 0;
-  pendingAllele = -1;
-  maxAllele = -1;
-  minAllele = -1;
-  rdReplicates = 0;
-  rdDone = 0;
-  rdSumHet = -1.0;
-  rdSumVar = -1.0;
-  rdSumMean = -1.0;
-  rdSumAlleles = -1.0;
+  ResetCounts();
 }
 
 void AllelCount::PairChromosome(int size) {

@@ -40,7 +40,7 @@ class AllelCount {
   // ---- counting (model/allelcount.cpp) ----
   // Frees the allele table and allocates one of c rows; resets every field.
   void init(int c);
-  // Zero-fills the existing table (capacity kept), frees rdCounts, resets every field.
+  // Empties the table (capacity and memory kept), frees rdCounts, resets every field.
   void Clr();
   // Counts one chromosome; chromosomes arrive in individual pairs.
   void AddAllel(int size, int haploidFlag);
@@ -115,6 +115,8 @@ class AllelCount {
   double rdSumAlleles = -1.0;
 
  private:
+  // Every field but the allele table as after construction (rdCounts freed).
+  void ResetCounts();
   std::int32_t capacity_ = 40;  // reported table size; always > numAlleles
 };
 

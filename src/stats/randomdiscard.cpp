@@ -147,14 +147,50 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
   const int first = p == 0 ? 1 : p;
   const int last = p == 0 ? l.numPops : p;
   c.StartRD(replicates);
-  do {
-    for (int q = first; q <= last; ++q) {
-      const ChromosomeArray& data = l.popData[static_cast<std::size_t>(q - 1)];
-      const int individuals = data.used / 2;
-      for (int i = 0; i < individuals; ++i) {
-        c.AddHaploidSet(data.entries[static_cast<std::size_t>(2 * i)],
-                        data.entries[static_cast<std::size_t>(2 * i + 1)]);
+  // The rows of every individual's chromosomes are found once, not once per
+  // replicate: an individual typed at one chromosome always gives that row,
+  // one typed at both draws one of its two rows (the same draw, in the same
+  // order, as AddHaploidSet makes). A size without a row counts nothing.
+  auto rowOf = [&c](int size) {
+    for (int r = 0; r < c.numAlleles; ++r)
+      if (c.rdCounts[static_cast<std::size_t>(r)].size == size) return r;
+    return -1;
+  };
+  std::vector<int> fixedRows;
+  std::vector<int> pairRows;  // first and second row of each individual typed at both
+  for (int q = first; q <= last; ++q) {
+    const ChromosomeArray& data = l.popData[static_cast<std::size_t>(q - 1)];
+    const int individuals = data.used / 2;
+    for (int i = 0; i < individuals; ++i) {
+      const int a = data.entries[static_cast<std::size_t>(2 * i)];
+      const int b = data.entries[static_cast<std::size_t>(2 * i + 1)];
+      if (a < 0 && b < 0) continue;
+      if (a < 0 || b < 0) {
+        const int row = rowOf(a < 0 ? b : a);
+        if (row >= 0) fixedRows.push_back(row);
+        continue;
       }
+      pairRows.push_back(rowOf(a));
+      pairRows.push_back(rowOf(b));
+    }
+  }
+  const std::size_t pairs = pairRows.size() / 2;
+  do {
+    if (c.numAlleles > 0) {
+      AlleleEntry* counts = c.rdCounts.data();
+      int drawn = static_cast<int>(fixedRows.size());
+      for (int row : fixedRows) counts[row].count += 1;
+      const int* rows = pairRows.data();
+      for (std::size_t k = 0; k < pairs; ++k) {
+        // The second row when the draw is above one half: an index, not a
+        // branch, since the draw is a coin toss no predictor can follow.
+        const int row = rows[2 * k + (InternRand() > 0.5f ? 1 : 0)];
+        if (row >= 0) {
+          counts[row].count += 1;
+          ++drawn;
+        }
+      }
+      c.rdDrawn += drawn;
     }
   } while (c.RDEnd() != 0);
 }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "testsupport.h"
+#include "datasets.h"
 
 namespace fstbtest {
 
@@ -26,13 +25,10 @@ struct Pop {
 
 std::unique_ptr<Datensatz> BuildData(const std::vector<std::string>& loci, const std::vector<Pop>& pops);
 
-// Parses a data file of the program's own format (two header lines or
-// three); sets columnFormat.
+// Loads a data file through the program's check and reader; sets columnFormat.
 std::unique_ptr<Datensatz> ParseDataFile(const std::string& path, int& columnFormat);
 
-// Counters of a data set as the allele count builds them: row 0 pooled, row
-// p population p, every counter sorted.
-CounterTable CountersOf(const Datensatz& data);
+using qvltest::CountersOf;
 
 // An analysis object on a data set in a fresh temporary folder (the working
 // folder while the object lives), counters built, permutations off.
