@@ -4,8 +4,14 @@
 // (its results are incomplete). QVL_MEMORY_LIMIT_MB sets the limit.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sandbox.h"
 #include "testsupport.h"
@@ -109,5 +115,54 @@ TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
   EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/Beta_POP.xls"));
   EXPECT_FALSE(qvltest::ReadFile(result + "F-Statistic/GlobFst.xls").empty());
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Runs qvl with an address-space limit (ulimit -v); the exit status, -1
+// after a signal.
+int RunWithAddressLimit(const std::vector<std::string>& args, const std::string& cwd, rlim_t bytes,
+                        std::string& output) {
+  const std::string out = cwd + "/console.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    if (std::freopen(out.c_str(), "wb", stdout) == nullptr) _exit(127);
+    std::vector<std::string> copies(args);
+    std::string program = QVL_BINARY;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  output = qvltest::ReadFile(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Memory that runs out although the limit allowed it (here: the limit is
+// raised above an address-space limit of the process): the analysis ends
+// with message 18 instead of the program, and the run goes on. (Not in the
+// AddressSanitizer build, which cannot run under an address-space limit.)
+TEST(MemoryLimit, AllocationFailureEndsOnlyTheAnalysis) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "P" + std::to_string(i) + "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
+  qvltest::WriteFile(dir.file("pops.dat"), text);
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1000000");
+  std::string output;
+  // F-beta needs a table of 20000 x 20000 doubles (3.2 GB) in 1 GB.
+  const int status = RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(),
+                                         rlim_t{1} << 30, output);
+  EXPECT_EQ(status, 255) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+  EXPECT_NE(output.find("Can't allocate memory!"), std::string::npos);
+  // The global F-statistics before it were written; the run log was closed normally.
+  EXPECT_FALSE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/F-Statistic/GlobFst.xls")).empty());
+  EXPECT_NE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/QVL.log")).find("Count Allels..."), std::string::npos);
+}
+#endif
 
 }  // namespace
