@@ -1,9 +1,10 @@
-// Two runs on the same data file that start at the same moment: the
-// creation of the numbered result folder is what claims it, so each run
-// gets a folder of its own with its own complete run log, and no folder is
-// shared or reused.
+// Result folders are never shared, overwritten or reused: two runs on the
+// same data file that start at the same moment each get a folder of their
+// own with their own complete run log (the creation of the numbered folder
+// is what claims it), and anything that already has a folder's name is skipped.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,7 @@ std::vector<int> RunTogether(int count, const std::vector<std::string>& args, co
   return statuses;
 }
 
-TEST(ConcurrentRuns, EachRunGetsItsOwnResultFolder) {
+TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
   qvlrel::PrepareChildRuns();
   qvltest::TempDir dir;
   qvltest::WriteFile(dir.file("same.dat"),
@@ -102,6 +103,32 @@ TEST(ConcurrentRuns, EachRunGetsItsOwnResultFolder) {
         << folder << ":\n" << log;
     EXPECT_TRUE(qvltest::FileExists(dir.file(folder + "/Distance_data/POSA_Pop.txt"))) << folder;
   }
+}
+
+// Whatever already has a result folder's name (a folder, a file, a link to
+// another folder, a dangling link) is skipped and left as it is.
+TEST(ResultFolders, ExistingNamesAreNeverReused) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("same.dat"),
+                     "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\nB\td\t2\t120\t120\n");
+  ASSERT_EQ(mkdir(dir.file("same.dat_QVLresult00").c_str(), 0777), 0);
+  qvltest::WriteFile(dir.file("same.dat_QVLresult00/QVL.log"), "earlier run\n");
+  qvltest::WriteFile(dir.file("same.dat_QVLresult01"), "a file\n");
+  ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0777), 0);
+  ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("same.dat_QVLresult02").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("missing").c_str(), dir.file("same.dat_QVLresult03").c_str()), 0);
+
+  const qvltest::RunResult run =
+      qvltest::RunQvl({"-i", "same.dat", "-fst", "global", "n=0", "-seed", "7"}, dir.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(qvltest::ReadFile(dir.file("same.dat_QVLresult04/QVL.log")).find("Do some F-statistics..."),
+            std::string::npos);
+  EXPECT_EQ(qvltest::ReadFile(dir.file("same.dat_QVLresult00/QVL.log")), "earlier run\n");
+  EXPECT_EQ(qvlrel::ListFolder(dir.file("same.dat_QVLresult00")), std::vector<std::string>{"QVL.log"});
+  EXPECT_EQ(qvltest::ReadFile(dir.file("same.dat_QVLresult01")), "a file\n");
+  EXPECT_TRUE(qvlrel::ListFolder(dir.file("elsewhere")).empty());
+  EXPECT_FALSE(qvltest::FileExists(dir.file("missing")));
 }
 
 }  // namespace
