@@ -100,7 +100,7 @@ int AnalyseDataObj::MakeIMFormat() {
 }
 
 FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB) {
-  const std::string fileName = "IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB) + ".txt";
+  const std::string fileName = qvl::UnusedFileName("IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
   if (fileName.size() > kMaxPath) {
     std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", fileName.c_str());
     std::fflush(stdout);

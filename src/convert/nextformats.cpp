@@ -114,7 +114,7 @@ void AnalyseDataObj::WriteMsvarFiles(const std::vector<int>& steps) {
   std::string text;
   for (int p = 1; p <= data.GetPopAnzahl() && p < static_cast<int>(PopCounts.size()); ++p) {
     const CounterRow& counters = PopCounts[static_cast<std::size_t>(p)];
-    const std::string fileName = qvl::SafeFileName(data.GetPopName(p)) + ".beau.infile";
+    const std::string fileName = qvl::UnusedFileName(qvl::SafeFileName(data.GetPopName(p)), ".beau.infile");
     FileHandle file = OpenResult(fileName.c_str(), "wb");
     if (!file) continue;  // reported; the other populations are written
 

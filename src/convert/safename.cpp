@@ -1,5 +1,7 @@
 #include "convert/safename.h"
 
+#include <sys/stat.h>
+
 namespace qvl {
 
 std::string SafeFileName(const std::string& name) {
@@ -9,6 +11,16 @@ std::string SafeFileName(const std::string& name) {
     if (c == '/' || c == '\\') c = '_';
   }
   return out;
+}
+
+std::string UnusedFileName(const std::string& stem, const std::string& suffix) {
+  std::string name = stem + suffix;
+  struct stat info;
+  // Only a regular file is another population's output; anything else of
+  // that name is left to the open, which reports it.
+  for (int n = 2; lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode); ++n)
+    name = stem + "_" + std::to_string(n) + suffix;
+  return name;
 }
 
 }  // namespace qvl

@@ -2,6 +2,7 @@
 // square matrices, the heterogeneity among loci, and the permutation test
 // (plain, or after random discarding or jackknifing) with its p-value table,
 // means and confidence bounds.
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,14 @@ int AnalyseDataObj::FST_ALLG() {
   // populations skips the run with a message instead of ending the program.
   const double pairCount = 0.5 * static_cast<double>(p) * (static_cast<double>(p) - 1.0);
   const double bytes = 8.0 * (8.0 * static_cast<double>(p) * p + static_cast<double>(LociCount) * pairCount);
+  // Pair counts are computed as int products p * (p - 1): more populations
+  // than they can count are refused as well.
+  if (2.0 * pairCount > static_cast<double>(INT_MAX)) {
+    std::printf("\n!! ERROR %d populations are too many for the pairwise F-statistics: skipped ERROR !!\n", p);
+    std::fflush(stdout);
+    WriteFailed = true;
+    return -1;
+  }
   if (!qvl::FitsMemoryLimit(bytes, "The pairwise F-statistics tables")) {
     WriteFailed = true;  // the run's results are incomplete
     return -1;

@@ -88,7 +88,10 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     FileHandle varFile;
     FileHandle alleleFile;
     if (replicaFiles) {
-      const std::string base = qvl::SafeFileName(name);
+      // A name that comes back (or sanitises to one already used) gets a
+      // numbered base instead of overwriting the earlier population's files.
+      const std::string het = qvl::UnusedFileName(qvl::SafeFileName(name), "_HetRange.xls");
+      const std::string base = het.substr(0, het.size() - std::string("_HetRange.xls").size());
       hetFile = OpenResult((base + "_HetRange.xls").c_str(), "wb+");
       varFile = OpenResult((base + "_VarRange.xls").c_str(), "wb+");
       alleleFile = OpenResult((base + "_AlleleRange.xls").c_str(), "wb+");

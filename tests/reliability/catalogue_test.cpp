@@ -171,6 +171,14 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
+// The step lines of the run log of a run with every analysis, in order.
+const char* const kStepLines[] = {
+    "Count Allels...", "Make Overview...", "Generate Errorreport...", "Create tabular result files...",
+    "Make Group results...", "Make Genepop files...", "Create msvar/beaumont ...", "Create Arlequin ...",
+    "Create Migrate/LAMARC ...", "Create IM-formated population pair files", "Calculate Distances...",
+    "Calculate Individual Distances...", "Do some F-statistics...",
+    "Calculate heterosygosity range as a sampling artefact"};
+
 class Catalogue : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Catalogue, EndsAsExpected) {
@@ -194,8 +202,15 @@ TEST_P(Catalogue, EndsAsExpected) {
     EXPECT_FALSE(qvltest::FileExists(box.file(resultFolder))) << "a rejected file left a result folder";
   } else {
     EXPECT_EQ(run.output.find("Error in data file"), std::string::npos) << run.output;
-    EXPECT_FALSE(qvltest::ReadFile(box.file(resultFolder + "/QVL.log")).empty())
-        << "no result folder with a run log; output:\n" << run.output;
+    // The run log holds the step line of every analysis, in pipeline order:
+    // no analysis ended the run early.
+    const std::string log = qvltest::ReadFile(box.file(resultFolder + "/QVL.log"));
+    std::size_t at = 0;
+    for (const char* step : kStepLines) {
+      const std::size_t found = log.find(step, at);
+      EXPECT_NE(found, std::string::npos) << "no step line \"" << step << "\" (in order) in the run log:\n" << log;
+      if (found != std::string::npos) at = found;
+    }
   }
   // Nothing outside the run's own result folder, nothing in the fixtures.
   const std::vector<std::string> stray = box.StrayPaths({c.file}, {resultFolder});
