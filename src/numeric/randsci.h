@@ -19,6 +19,22 @@ class RandomGenerator {
   void Seed(long seed);
   // Next value, strictly between 0 and 1 (single precision).
   inline float Next();
+  // Draws `count` values, exactly the ones `count` calls of Next() would give,
+  // and passes each in turn to sink(float). The loop keeps the state in
+  // registers; use it for long runs of draws with nothing else drawing between.
+  template <class Sink>
+  void Generate(int count, Sink&& sink);
+
+  // The value of a table output iy in 1 ... 2^31 - 2: iy / (2^31 - 1) rounded
+  // to single precision, and 1 - 2^-23 for the values above 1 - 1.2e-7
+  // (compared as a double). 1 - 2^-23 is the smallest float above that
+  // limit and the next float below it lies under the limit, so the limit
+  // test is the same as taking the minimum with 1 - 2^-23.
+  static float ToUnit(std::int32_t iy) {
+    const float r = static_cast<float>(iy * (1.0 / 2147483647.0));
+    const float upper = 0.99999988079071044921875f;
+    return r < upper ? r : upper;
+  }
 
   // One congruential step, 16807 * state mod (2^31 - 1), by Schrage's method
   // in 32-bit arithmetic. Exact for every state in 0 ... 2^31 - 1; it also
@@ -62,10 +78,29 @@ inline float RandomGenerator::Next() {
   const int j = static_cast<int>(static_cast<std::uint32_t>(iy_) >> 26);
   iy_ = iv_[j];
   iv_[j] = idom_;
-  const float r = static_cast<float>(iy_ * (1.0 / 2147483647.0));
-  // Above 1 - 1.2e-7 (compared as a double) the value is 1 - 2^-23.
-  if (static_cast<double>(r) > 0.99999988) return 0.99999988079071044921875f;
-  return r;
+  return ToUnit(iy_);
+}
+
+template <class Sink>
+void RandomGenerator::Generate(int count, Sink&& sink) {
+  // Until the table is built (or after a seed that leads to state 0) the
+  // ordinary draw runs; once the state is positive and the table built, every
+  // state and table entry stays in 1 ... 2^31 - 2 and no check is needed.
+  while (count > 0 && (idom_ <= 0 || iy_ == 0)) {
+    sink(StartAndNext());
+    --count;
+  }
+  std::int32_t idom = idom_;
+  std::int32_t iy = iy_;
+  for (int k = 0; k < count; ++k) {
+    idom = FastStep(idom);
+    const int j = static_cast<int>(static_cast<std::uint32_t>(iy) >> 26);
+    iy = iv_[j];
+    iv_[j] = idom;
+    sink(ToUnit(iy));
+  }
+  idom_ = idom;
+  iy_ = iy;
 }
 
 // Seed used where the design seeds from the clock: the fixed seed given on

@@ -95,6 +95,39 @@ TEST(RandomSequence, FastStepEqualsSchrageStep) {
   EXPECT_EQ(qvl::RandomGenerator::SchrageStep(INT32_MIN), 2147483647 - 16807);
 }
 
+TEST(RandomSequence, GenerateGivesTheDrawsOfNext) {
+  const long seeds[] = {1, -5, 0, 2147483647L, -2147483648L, 987654321};
+  for (long seed : seeds) {
+    qvl::RandomGenerator batch;
+    PlainGenerator plain;
+    batch.Seed(seed);
+    plain.Seed(seed);
+    // Runs of varied length, starting with the one that builds the table.
+    for (int run = 0; run < 3000; ++run) {
+      const int count = (run * 37) % 101;
+      std::vector<float> got;
+      batch.Generate(count, [&got](float v) { got.push_back(v); });
+      ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], plain.Next()) << seed << " " << run;
+      // Interleaved single draws continue the same sequence.
+      ASSERT_EQ(batch.Next(), plain.Next());
+    }
+  }
+}
+
+TEST(RandomSequence, ToUnitEqualsTheLimitTest) {
+  auto plainUnit = [](std::int32_t iy) {
+    const float r = static_cast<float>(iy * (1.0 / 2147483647.0));
+    if (static_cast<double>(r) > 0.99999988) return 0.99999988079071044921875f;
+    return r;
+  };
+  // Every output near the upper limit, and a spread over the rest.
+  for (std::int32_t iy = 2147483646; iy > 2147483646 - (1 << 22); --iy)
+    ASSERT_EQ(qvl::RandomGenerator::ToUnit(iy), plainUnit(iy)) << iy;
+  for (std::int32_t iy = 1; iy < 2147483647 - 977; iy += 977)
+    ASSERT_EQ(qvl::RandomGenerator::ToUnit(iy), plainUnit(iy)) << iy;
+}
+
 TEST(RandomSequence, GlobalDrawFollowsItsSeed) {
   PlainGenerator plain;
   srand2(99);
