@@ -160,17 +160,22 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork
   if (n <= 0) return 0;
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
   const float nf = static_cast<float>(n);
-  qvl::RandomGenerator& generator = qvl::GlobalGenerator();
+  // A local copy keeps the generator's state in registers while the table is
+  // written; it goes back to the process-wide generator afterwards.
+  qvl::RandomGenerator generator = qvl::GlobalGenerator();
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
-    for (int k = 0; k < n; ++k) {
-      int drawn = static_cast<int>(nf * generator.Next());
+    int k = 0;
+    generator.Generate(n, [&](float u) {
+      int drawn = static_cast<int>(nf * u);
       if (drawn >= n) drawn = n - 1;
       const int d = step * drawn;
       row[k * step] = d;
       if (step == 2) row[k * step + 1] = d + 1;
-    }
+      ++k;
+    });
   }
+  qvl::GlobalGenerator() = generator;
   return 0;
 }
 
@@ -182,7 +187,9 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
   const bool sampleIndividuals = (flags & HF_SAMPLE_INDIVIDUALS) != 0;
   const int n = work.slots;
-  qvl::RandomGenerator& generator = qvl::GlobalGenerator();
+  // Local copy of the generator (kept in registers), written back at the end;
+  // nothing else draws while a replica is evaluated.
+  qvl::RandomGenerator generator = qvl::GlobalGenerator();
   long double lastHet = -1;
   for (int l = 0; l < work.nLoci; ++l) {
     const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
@@ -208,10 +215,11 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       int* drawn = work.samples.data();
       const int draws = sampleIndividuals ? n / 2 : n;
       const float nf = static_cast<float>(draws);
-      for (int k = 0; k < draws; ++k) {
-        const int d = static_cast<int>(nf * generator.Next());
-        drawn[k] = d < draws ? d : draws - 1;
-      }
+      int* next = drawn;
+      generator.Generate(draws, [&next, nf, draws](float u) {
+        const int d = static_cast<int>(nf * u);
+        *next++ = d < draws ? d : draws - 1;
+      });
       if (sampleIndividuals) {
         for (int k = 0; k < draws; ++k) {
           add(code[2 * drawn[k]]);
@@ -341,5 +349,6 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
     }
   }
+  qvl::GlobalGenerator() = generator;
   return lastHet < 0 ? -100 : 0;
 }

@@ -1,7 +1,10 @@
 // The one random generator of the program: Park-Miller minimal standard
-// (multiplier 16807, modulus 2^31-1, Schrage's method) with a 32-entry
-// Bays-Durham shuffle. Every randomised analysis draws from it, so that a
-// given seed reproduces a whole run.
+// (multiplier 16807, modulus 2^31-1) with a 32-entry Bays-Durham shuffle.
+// Every randomised analysis draws from it, so that a given seed reproduces a
+// whole run.
+//
+// The draw is defined here so that the resampling loops can inline it; the
+// rare (re)building of the shuffle table stays out of line.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +18,90 @@ class RandomGenerator {
   // Sets the congruential state; the shuffle table is rebuilt on the next draw.
   void Seed(long seed);
   // Next value, strictly between 0 and 1 (single precision).
-  float Next();
+  inline float Next();
+  // Draws `count` values, exactly the ones `count` calls of Next() would give,
+  // and passes each in turn to sink(float). The loop keeps the state in
+  // registers; use it for long runs of draws with nothing else drawing between.
+  template <class Sink>
+  void Generate(int count, Sink&& sink);
+
+  // The value of a table output iy in 1 ... 2^31 - 2: iy / (2^31 - 1) rounded
+  // to single precision, and 1 - 2^-23 for the values above 1 - 1.2e-7
+  // (compared as a double). 1 - 2^-23 is the smallest float above that
+  // limit and the next float below it lies under the limit, so the limit
+  // test is the same as taking the minimum with 1 - 2^-23.
+  static float ToUnit(std::int32_t iy) {
+    const float r = static_cast<float>(iy * (1.0 / 2147483647.0));
+    const float upper = 0.99999988079071044921875f;
+    return r < upper ? r : upper;
+  }
+
+  // One congruential step, 16807 * state mod (2^31 - 1), by Schrage's method
+  // in 32-bit arithmetic. Exact for every state in 0 ... 2^31 - 1; it also
+  // defines the step from -2^31, the one negative state the table building
+  // can start from.
+  static std::int32_t SchrageStep(std::int32_t state) {
+    const std::int32_t k = state / 127773;
+    state = 16807 * (state - k * 127773) - 2836 * k;
+    if (state < 0) state += 2147483647;
+    return state;
+  }
+  // The same step for a state in 0 ... 2^31 - 1 by a 64-bit product folded
+  // modulo 2^31 - 1 (2^31 = 1 mod 2^31 - 1): the same value as SchrageStep
+  // there, without a division.
+  static std::int32_t FastStep(std::int32_t state) {
+    std::uint64_t x = 16807u * static_cast<std::uint64_t>(static_cast<std::uint32_t>(state));
+    x = (x & 0x7fffffffu) + (x >> 31);
+    if (x >= 0x7fffffffu) x -= 0x7fffffffu;
+    return static_cast<std::int32_t>(x);
+  }
 
  private:
-  void Step();
+  // (Re)builds the shuffle table from the current state and draws.
+  float StartAndNext();
   std::int32_t idom_ = 0;  // congruential state
   std::int32_t iy_ = 0;    // last table output; 0 = table not yet built
   std::int32_t iv_[32] = {};
 };
 
-// The process-wide generator behind rand2/random2/srand2.
-RandomGenerator& GlobalGenerator();
+// The process-wide generator behind rand2/random2/srand2 (constant-initialised,
+// zero state at program start).
+extern RandomGenerator g_globalGenerator;
+inline RandomGenerator& GlobalGenerator() { return g_globalGenerator; }
+
+inline float RandomGenerator::Next() {
+  // A positive state and a built table: the table building has run and every
+  // later state lies in 1 ... 2^31 - 2, where the fast step is exact.
+  if (__builtin_expect(idom_ <= 0 || iy_ == 0, 0)) return StartAndNext();
+  idom_ = FastStep(idom_);
+  // iy_ is positive here, so the division by 67108864 is a shift.
+  const int j = static_cast<int>(static_cast<std::uint32_t>(iy_) >> 26);
+  iy_ = iv_[j];
+  iv_[j] = idom_;
+  return ToUnit(iy_);
+}
+
+template <class Sink>
+void RandomGenerator::Generate(int count, Sink&& sink) {
+  // Until the table is built (or after a seed that leads to state 0) the
+  // ordinary draw runs; once the state is positive and the table built, every
+  // state and table entry stays in 1 ... 2^31 - 2 and no check is needed.
+  while (count > 0 && (idom_ <= 0 || iy_ == 0)) {
+    sink(StartAndNext());
+    --count;
+  }
+  std::int32_t idom = idom_;
+  std::int32_t iy = iy_;
+  for (int k = 0; k < count; ++k) {
+    idom = FastStep(idom);
+    const int j = static_cast<int>(static_cast<std::uint32_t>(iy) >> 26);
+    iy = iv_[j];
+    iv_[j] = idom;
+    sink(ToUnit(iy));
+  }
+  idom_ = idom;
+  iy_ = iy;
+}
 
 // Seed used where the design seeds from the clock: the fixed seed given on
 // the command line (-seed N) when there is one, else time(NULL).
@@ -40,10 +116,11 @@ void ClearFixedSeed();
 // Seeds the process-wide generator.
 void srand2(long seed);
 // Next uniform value in (0, 1).
-float rand2();
+inline float rand2() { return qvl::g_globalGenerator.Next(); }
 // rand2() * x in single precision; truncate toward zero for an index 0..x-1.
-float random2(float x);
-// rand2(), the draw of random discarding.
+inline float random2(float x) { return rand2() * x; }
+// rand2(), the draw of random discarding (also declared by the data model,
+// so it stays an ordinary function).
 float InternRand();
 // Seeds the generator for a randomised analysis: srand2(qvl::ClockSeed()).
 void InternStartRDGen();

@@ -11,6 +11,7 @@
 #include "app/ausgabe.h"
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
+#include "numeric/randsci.h"
 #include "stats/rdvalues.h"
 
 void AllelCount::StartRD(int replicates) {
@@ -181,15 +182,17 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
       int drawn = static_cast<int>(fixedRows.size());
       for (int row : fixedRows) counts[row].count += 1;
       const int* rows = pairRows.data();
-      for (std::size_t k = 0; k < pairs; ++k) {
-        // The second row when the draw is above one half: an index, not a
-        // branch, since the draw is a coin toss no predictor can follow.
-        const int row = rows[2 * k + (InternRand() > 0.5f ? 1 : 0)];
+      // One draw per individual typed at both chromosomes, in individual
+      // order; the second row when the draw is above one half (an index, not
+      // a branch: the draw is a coin toss no predictor can follow).
+      qvl::GlobalGenerator().Generate(static_cast<int>(pairs), [&](float draw) {
+        const int row = rows[draw > 0.5f ? 1 : 0];
+        rows += 2;
         if (row >= 0) {
           counts[row].count += 1;
           ++drawn;
         }
-      }
+      });
       c.rdDrawn += drawn;
     }
   } while (c.RDEnd() != 0);

@@ -108,7 +108,7 @@ TEST(CreateNewDataSheetMix, JackknifeLeavesOutATenthOfTheIndividuals) {
   for (int i = 0; i < 20; ++i) EXPECT_GT(leftOutA[static_cast<std::size_t>(i)], 0) << i;
 }
 
-// The design's reassignment with the six-row table and the estimator on
+// The plain reassignment with the six-row table and the estimator on
 // counters; returns the p-values, means and (with FF_CI_TEST) the bounds.
 struct RdOutcome {
   CMatrix p[3];

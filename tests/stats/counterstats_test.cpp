@@ -89,7 +89,7 @@ TEST(CounterStats, HandComputedCases) {
   }
 }
 
-TEST(CounterStats, DesignExampleToSixDecimals) {
+TEST(CounterStats, WorkedExampleToSixDecimals) {
   AllelCount c;
   for (int s : {100, 102, 100, 100}) c.AddAllel(s, 0);
   char buf[64];
