@@ -92,8 +92,15 @@ void RandomGenerator::Generate(int count, Sink&& sink) {
   }
   std::int32_t idom = idom_;
   std::int32_t iy = iy_;
+  // The state's chain keeps the folded product unreduced, below
+  // 2^31 + 2^15 (16807 times that still folds below it) and congruent to the
+  // state; the reduced state, one subtraction away, is what the table and
+  // FastStep see, so the values are the same.
+  std::uint64_t folded = static_cast<std::uint32_t>(idom);
   for (int k = 0; k < count; ++k) {
-    idom = FastStep(idom);
+    const std::uint64_t x = 16807u * folded;
+    folded = (x & 0x7fffffffu) + (x >> 31);
+    idom = static_cast<std::int32_t>(folded >= 0x7fffffffu ? folded - 0x7fffffffu : folded);
     const int j = static_cast<int>(static_cast<std::uint32_t>(iy) >> 26);
     iy = iv_[j];
     iv_[j] = idom;
