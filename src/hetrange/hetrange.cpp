@@ -160,17 +160,16 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork
   (void)population;
   if (n <= 0) return 0;
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
-  const float nf = static_cast<float>(n);
+  const qvl::SlotIndex& index = work.Index(n);
   // A local copy keeps the generator's state in registers while the table is
   // written; it goes back to the process-wide generator afterwards.
   qvl::RandomGenerator generator = qvl::GlobalGenerator();
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     int k = 0;
-    generator.Generate(n, [&](float u) {
-      int drawn = static_cast<int>(nf * u);
-      if (drawn >= n) drawn = n - 1;
-      const int d = step * drawn;
+    // trunc(n * rand2()), at most n - 1, taken from the table output.
+    generator.GenerateRaw(n, [&](std::int32_t iy) {
+      const int d = step * index(iy);
       row[k * step] = d;
       if (step == 2) row[k * step + 1] = d + 1;
       ++k;
@@ -215,12 +214,12 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       // the counting, which then does not wait for the generator.
       int* drawn = work.samples.data();
       const int draws = sampleIndividuals ? n / 2 : n;
-      const float nf = static_cast<float>(draws);
       int* next = drawn;
-      generator.Generate(draws, [&next, nf, draws](float u) {
-        const int d = static_cast<int>(nf * u);
-        *next++ = d < draws ? d : draws - 1;
-      });
+      if (draws > 0) {
+        // trunc(draws * rand2()), at most draws - 1, from the table output.
+        const qvl::SlotIndex& index = work.Index(draws);
+        generator.GenerateRaw(draws, [&next, &index](std::int32_t iy) { *next++ = index(iy); });
+      }
       if (sampleIndividuals) {
         for (int k = 0; k < draws; ++k) {
           add(code[2 * drawn[k]]);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hetrange/slotindex.h"
 #include "model/lociclass.h"
 
 struct HetRangeWork {
@@ -58,6 +59,14 @@ struct HetRangeWork {
   // valid allele number have been accumulated yet.
   std::vector<char> varSeen;
   std::vector<char> alleleSeen;
+
+  // Index of a draw among the slots (or individuals) drawn from, for the
+  // current count; Index(n) rebuilds it when the count changes.
+  qvl::SlotIndex slotIndex;
+  const qvl::SlotIndex& Index(int n) {
+    if (slotIndex.n() != n) slotIndex.Build(n);
+    return slotIndex;
+  }
 
   // Draw each locus's slots while counting it instead of filling the sample
   // table first (loci independent, no random discarding).
