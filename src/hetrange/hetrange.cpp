@@ -3,6 +3,8 @@
 // maximum per population and locus, and optionally every replica's values.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #include "app/analysedataobj.h"
@@ -103,20 +105,22 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
 
     for (int r = 0; r < HetRangeReplicas; ++r) {
       if (replicaFiles) {
-        work.hetLine.clear();
-        qvl::AppendInt(work.hetLine, r + 1);
-        work.varLine = work.hetLine;
-        work.alleleLine = work.hetLine;
+        char number[16];
+        const int length = std::snprintf(number, sizeof number, "%d", r + 1);
+        for (HetRangeWork::Line* line : {&work.hetLine, &work.varLine, &work.alleleLine}) {
+          line->used = 0;
+          line->Put(number, static_cast<std::size_t>(length));
+        }
       }
       if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
       AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
       if (replicaFiles) {
-        work.hetLine.push_back('\n');
-        work.varLine.push_back('\n');
-        work.alleleLine.push_back('\n');
-        PutText(hetFile, work.hetLine);
-        PutText(varFile, work.varLine);
-        PutText(alleleFile, work.alleleLine);
+        const std::pair<const FileHandle*, HetRangeWork::Line*> lines[3] = {
+            {&hetFile, &work.hetLine}, {&varFile, &work.varLine}, {&alleleFile, &work.alleleLine}};
+        for (const auto& fl : lines) {
+          fl.second->Put("\n", 1);
+          if (*fl.first) std::fwrite(fl.second->text.data(), 1, fl.second->used, fl.first->get());
+        }
       }
     }
 
@@ -159,17 +163,16 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork
   (void)population;
   if (n <= 0) return 0;
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
-  const float nf = static_cast<float>(n);
+  const qvl::SlotIndex& index = work.Index(n);
   // A local copy keeps the generator's state in registers while the table is
   // written; it goes back to the process-wide generator afterwards.
   qvl::RandomGenerator generator = qvl::GlobalGenerator();
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     int k = 0;
-    generator.Generate(n, [&](float u) {
-      int drawn = static_cast<int>(nf * u);
-      if (drawn >= n) drawn = n - 1;
-      const int d = step * drawn;
+    // trunc(n * rand2()), at most n - 1, taken from the table output.
+    generator.GenerateRaw(n, [&](std::int32_t iy) {
+      const int d = step * index(iy);
       row[k * step] = d;
       if (step == 2) row[k * step + 1] = d + 1;
       ++k;
@@ -214,12 +217,12 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       // the counting, which then does not wait for the generator.
       int* drawn = work.samples.data();
       const int draws = sampleIndividuals ? n / 2 : n;
-      const float nf = static_cast<float>(draws);
       int* next = drawn;
-      generator.Generate(draws, [&next, nf, draws](float u) {
-        const int d = static_cast<int>(nf * u);
-        *next++ = d < draws ? d : draws - 1;
-      });
+      if (draws > 0) {
+        // trunc(draws * rand2()), at most draws - 1, from the table output.
+        const qvl::SlotIndex& index = work.Index(draws);
+        generator.GenerateRaw(draws, [&next, &index](std::int32_t iy) { *next++ = index(iy); });
+      }
       if (sampleIndividuals) {
         for (int k = 0; k < draws; ++k) {
           add(code[2 * drawn[k]]);
@@ -244,58 +247,79 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       add(c2);
     }
 
-    // Hand the counts to the locus's counter, rows in order of first
-    // appearance as counting allele by allele would leave them.
-    AllelCount& counter = work.counters[static_cast<std::size_t>(l)];
+    // The distinct alleles in order of first appearance (the order counting
+    // allele by allele leaves the counter's rows in), their copies and the
+    // sum of sizes (exact in 64-bit integers, as it is in the counter's
+    // long double sum of integer products).
     const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
+    int* dCount = work.distinctCount.data();
+    int* dSize = work.distinctSize.data();
     int distinct = 0;
     int copies = 0;
-    counter.minAllele = -1;
-    counter.maxAllele = -1;
-    counter.alleles.resize(static_cast<std::size_t>(seen));  // at most one row per size seen
+    std::int64_t sizeSum = 0;
     for (int i = 0; i < seen; ++i) {
       const int id = order[i];
       const int count = counts[id];
       counts[id] = 0;
       if (id == 0) continue;
       const int size = sizes[id - 1];
-      AlleleEntry& row = counter.alleles[static_cast<std::size_t>(distinct)];
-      row.size = size;
-      row.count = count;
-      if (distinct == 0 || size < counter.minAllele) counter.minAllele = size;
-      if (distinct == 0 || size > counter.maxAllele) counter.maxAllele = size;
+      dCount[distinct] = count;
+      dSize[distinct] = size;
       ++distinct;
       copies += count;
+      sizeSum += static_cast<std::int64_t>(count) * size;
     }
-    counter.alleles.resize(static_cast<std::size_t>(distinct));
-    counter.numAlleles = distinct;
-    counter.numCopies = copies > 0 ? copies : -1;
-    counter.weight = copies > 0 ? 2 * copies - haploidCopies : -1;
-    counter.numHetero = 0;
-    counter.numPositions = 0;
-    counter.pendingAllele = -1;
+    const int weight = copies > 0 ? 2 * copies - haploidCopies : -1;
 
-    long double h = counter.CalcHet();
-    const long double v = counter.CalcVar(counter.CalcMean());
+    // The counter's heterozygosity and size variance: undefined without
+    // copies or with a weight of 2 or less; otherwise
+    // H = min(1, (1 - sum (k/n)^2) * w/(w-2)) and
+    // V = sum k (size - mean)^2 / n * w/(w-2), summed in long double in
+    // order of first appearance.
+    long double h = -1.0L;
+    long double v = -1.0L;
+    if (copies > 0 && weight > 2) {
+      const long double* square = work.SquareRow(copies);
+      const long double wc = work.correction[static_cast<std::size_t>(weight)];
+      long double s = 0.0L;
+      for (int i = 0; i < distinct; ++i) s += square[dCount[i]];
+      h = std::min(1.0L, (1.0L - s) * wc);
+      const long double n = static_cast<long double>(copies);
+      const long double mean = static_cast<long double>(sizeSum) / n;
+      long double sum = 0.0L;
+      for (int i = 0; i < distinct; ++i) {
+        const long double d = static_cast<long double>(dSize[i]) - mean;
+        sum += static_cast<long double>(dCount[i]) * d * d;
+      }
+      v = sum / n * wc;
+    }
     const int a = distinct > 0 ? distinct : -1;
-    if (zeroCorrect) h = qvl::ZeroCorrectHet(h, counter.weight);
+    if (zeroCorrect) h = qvl::ZeroCorrectHet(h, weight);
     lastHet = h;
 
     if (hetFile || varFile || alleleFile) {
-      if (h < 0)
-        work.hetLine += "\tn.d.";
-      else {
-        work.hetLine.push_back('\t');
-        qvl::AppendFixed6(work.hetLine, static_cast<double>(h));
+      const std::size_t room = qvl::kMaxFixedText + 8;
+      char* p = work.hetLine.Room(room);
+      *p++ = '\t';
+      if (h < 0) {
+        std::memcpy(p, "n.d.", 4);
+        p += 4;
+      } else {
+        p = qvl::PutFixed(p, static_cast<double>(h));
       }
-      if (v < 0)
-        work.varLine += "\tn.d.";
-      else {
-        work.varLine.push_back('\t');
-        qvl::AppendFixed6(work.varLine, static_cast<double>(v));
+      work.hetLine.Commit(p);
+      p = work.varLine.Room(room);
+      *p++ = '\t';
+      if (v < 0) {
+        std::memcpy(p, "n.d.", 4);
+        p += 4;
+      } else {
+        p = qvl::PutFixed(p, static_cast<double>(v));
       }
-      work.alleleLine.push_back('\t');
-      qvl::AppendFixed6(work.alleleLine, a);
+      work.varLine.Commit(p);
+      p = work.alleleLine.Room(room);
+      *p++ = '\t';
+      work.alleleLine.Commit(qvl::PutFixed(p, a));
     }
 
     double* res = &results.Cell(l, 0);

@@ -10,10 +10,17 @@ void HetRangeWork::Setup(const Datensatz& data) {
   columns = maxSlots + 1;
   rows = std::max(nLoci, 1);
   samples.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
-  counters.clear();
-  counters.resize(static_cast<std::size_t>(nLoci));
-  // Room for every distinct size a resample can hold (at most one per slot).
-  for (AllelCount& c : counters) c.init(std::max(40, maxSlots + 1));
+  // A replica holds at most maxSlots + 1 allele copies (an odd slot count
+  // can double the last one) and at most that many distinct sizes.
+  const int maxCopies = maxSlots + 1;
+  squares.assign(static_cast<std::size_t>(maxCopies) + 1, {});
+  correction.assign(2 * static_cast<std::size_t>(maxCopies) + 1, 0.0L);
+  for (int w = 0; w <= 2 * maxCopies; ++w) {
+    const long double lw = static_cast<long double>(w);
+    correction[static_cast<std::size_t>(w)] = lw / (lw - 2.0L);
+  }
+  distinctCount.assign(static_cast<std::size_t>(maxCopies) + 1, 0);
+  distinctSize.assign(static_cast<std::size_t>(maxCopies) + 1, 0);
   code.clear();
   varSeen.assign(static_cast<std::size_t>(nLoci), 0);
   alleleSeen.assign(static_cast<std::size_t>(nLoci), 0);

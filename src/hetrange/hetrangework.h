@@ -1,13 +1,15 @@
-// Working state of one heterozygosity-range run: the sample table, one
-// reusable counter per locus and the current population's genotypes
+// Working state of one heterozygosity-range run: the sample table, the
+// tables of the statistics and the current population's genotypes
 // prepared for fast counting. Owned by the run (MakeHetRangeAnalyse), built
 // once and reused for every population and replica.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hetrange/slotindex.h"
 #include "model/lociclass.h"
 
 struct HetRangeWork {
@@ -17,8 +19,27 @@ struct HetRangeWork {
   // Sample table: row-major, rows x columns; a cell holds a drawn slot index
   // of the current population.
   std::vector<int> samples;
-  // One counter per locus, cleared and refilled for every replica.
-  std::vector<AllelCount> counters;
+  // The statistics of a replica come straight from the allele counts, with
+  // the counter's formulas in the same precision and order:
+  // squares[n][k] = (k / n)^2 and correction[w] = w / (w - 2) in long double,
+  // the rows of squares built on first use of n.
+  std::vector<std::vector<long double>> squares;
+  std::vector<long double> correction;
+  const long double* SquareRow(int n) {
+    std::vector<long double>& row = squares[static_cast<std::size_t>(n)];
+    if (row.empty()) {
+      row.resize(static_cast<std::size_t>(n) + 1);
+      for (int k = 0; k <= n; ++k) {
+        const long double p = static_cast<long double>(k) / static_cast<long double>(n);
+        row[static_cast<std::size_t>(k)] = p * p;
+      }
+    }
+    return row.data();
+  }
+  // Distinct alleles of the current locus and replica in order of first
+  // appearance: their copies and sizes.
+  std::vector<int> distinctCount;
+  std::vector<int> distinctSize;
 
   // The current population, prepared by Prepare():
   int slots = 0;  // allele slots (chromosomes) of the population
@@ -39,14 +60,38 @@ struct HetRangeWork {
   std::vector<char> varSeen;
   std::vector<char> alleleSeen;
 
+  // Index of a draw among the slots (or individuals) drawn from, for the
+  // current count; Index(n) rebuilds it when the count changes.
+  qvl::SlotIndex slotIndex;
+  const qvl::SlotIndex& Index(int n) {
+    if (slotIndex.n() != n) slotIndex.Build(n);
+    return slotIndex;
+  }
+
   // Draw each locus's slots while counting it instead of filling the sample
   // table first (loci independent, no random discarding).
   bool drawWhileCounting = false;
 
+  // A line of a replica file built in place: Room(n) gives n writable
+  // characters at the end, Commit(p) ends the text at p.
+  struct Line {
+    std::string text;
+    std::size_t used = 0;
+    char* Room(std::size_t n) {
+      if (used + n > text.size()) text.resize(std::max(2 * text.size(), used + n));
+      return &text[0] + used;
+    }
+    void Commit(const char* end) { used = static_cast<std::size_t>(end - text.data()); }
+    void Put(const char* s, std::size_t n) {
+      char* p = Room(n);
+      for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+      used += n;
+    }
+  };
   // Line buffers of the three replica files.
-  std::string hetLine;
-  std::string varLine;
-  std::string alleleLine;
+  Line hetLine;
+  Line varLine;
+  Line alleleLine;
 
   // Sizes the tables for the data set.
   void Setup(const Datensatz& data);

@@ -10,8 +10,14 @@
 
 namespace qvl {
 
-// "%f": six decimals, rounded to nearest (ties to even) from the exact
-// binary value, as the C library does.
+// Most characters one "%f" cell can take ("-" + 309 digits of the largest
+// double + "." + six decimals), with room to spare.
+constexpr int kMaxFixedText = 330;
+// "%f" written at p (which must have kMaxFixedText characters of room);
+// returns the end of what was written. Six decimals, rounded to nearest
+// (ties to even) from the exact binary value, as the C library does.
+char* PutFixed(char* p, double value);
+// "%f" appended to out.
 void AppendFixed(std::string& out, double value);
 // "%d".
 void AppendInt(std::string& out, long value);

@@ -24,6 +24,10 @@ class RandomGenerator {
   // registers; use it for long runs of draws with nothing else drawing between.
   template <class Sink>
   void Generate(int count, Sink&& sink);
+  // The same draws as Generate, passing instead each table output iy
+  // (0 ... 2^31 - 2) whose value ToUnit(iy) the draw returns.
+  template <class Sink>
+  void GenerateRaw(int count, Sink&& sink);
 
   // The value of a table output iy in 1 ... 2^31 - 2: iy / (2^31 - 1) rounded
   // to single precision, and 1 - 2^-23 for the values above 1 - 1.2e-7
@@ -83,21 +87,34 @@ inline float RandomGenerator::Next() {
 
 template <class Sink>
 void RandomGenerator::Generate(int count, Sink&& sink) {
+  GenerateRaw(count, [&sink](std::int32_t iy) { sink(ToUnit(iy)); });
+}
+
+template <class Sink>
+void RandomGenerator::GenerateRaw(int count, Sink&& sink) {
   // Until the table is built (or after a seed that leads to state 0) the
   // ordinary draw runs; once the state is positive and the table built, every
   // state and table entry stays in 1 ... 2^31 - 2 and no check is needed.
   while (count > 0 && (idom_ <= 0 || iy_ == 0)) {
-    sink(StartAndNext());
+    StartAndNext();  // leaves its output in iy_
+    sink(iy_);
     --count;
   }
   std::int32_t idom = idom_;
   std::int32_t iy = iy_;
+  // The state's chain keeps the folded product unreduced, below
+  // 2^31 + 2^15 (16807 times that still folds below it) and congruent to the
+  // state; the reduced state, one subtraction away, is what the table and
+  // FastStep see, so the values are the same.
+  std::uint64_t folded = static_cast<std::uint32_t>(idom);
   for (int k = 0; k < count; ++k) {
-    idom = FastStep(idom);
+    const std::uint64_t x = 16807u * folded;
+    folded = (x & 0x7fffffffu) + (x >> 31);
+    idom = static_cast<std::int32_t>(folded >= 0x7fffffffu ? folded - 0x7fffffffu : folded);
     const int j = static_cast<int>(static_cast<std::uint32_t>(iy) >> 26);
     iy = iv_[j];
     iv_[j] = idom;
-    sink(ToUnit(iy));
+    sink(iy);
   }
   idom_ = idom;
   iy_ = iy;

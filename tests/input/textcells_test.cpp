@@ -1,0 +1,137 @@
+// The text cells against the C library's own "%f": random doubles of every
+// magnitude, values at and next to the rounding ties of the sixth decimal,
+// integers, negative values, subnormal numbers, huge and non-finite values.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "input/textcells.h"
+
+namespace {
+
+// A small 64-bit generator for test values (splitmix64).
+struct Bits {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+};
+
+double FromBits(std::uint64_t bits) {
+  double v = 0;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// Compares AppendFixed and PutFixed with snprintf("%f") for one value;
+// counts and reports the first few differences.
+class Checker {
+ public:
+  void Check(double v) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", v);
+    out_.clear();
+    qvl::AppendFixed(out_, v);
+    char raw[qvl::kMaxFixedText + 8];
+    const char* end = qvl::PutFixed(raw, v);
+    const std::string put(raw, static_cast<std::size_t>(end - raw));
+    ++checked_;
+    if (out_ != expected || put != expected) {
+      if (++failures_ <= 10)
+        ADD_FAILURE() << "value " << std::hexfloat << v << ": \"" << out_ << "\" / \"" << put << "\", printf \""
+                      << expected << "\"";
+    }
+  }
+  long checked() const { return checked_; }
+  long failures() const { return failures_; }
+
+ private:
+  std::string out_;
+  long checked_ = 0;
+  long failures_ = 0;
+};
+
+TEST(AppendFixed, RandomDoublesOfEveryMagnitude) {
+  Checker c;
+  Bits bits{1};
+  // Random mantissas with binary exponents from far below a millionth to 2^60.
+  for (int i = 0; i < 4000000; ++i) {
+    const std::uint64_t r = bits.Next();
+    const std::uint64_t exponent = 1023 - 40 + (r >> 52) % 101;  // 2^-40 ... 2^60
+    c.Check(FromBits((r & 0x800fffffffffffffull) | (exponent << 52)));
+  }
+  // Uniform values scaled by powers of ten, both signs.
+  for (int i = 0; i < 3000000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(bits.Next() % 22) - 8);
+    const double v = bits.Unit() * scale;
+    c.Check(i % 2 ? -v : v);
+  }
+  // Any bit pattern at all (mostly huge or tiny, some infinite or NaN).
+  for (int i = 0; i < 20000; ++i) c.Check(FromBits(bits.Next()));
+  EXPECT_EQ(c.failures(), 0) << "of " << c.checked();
+}
+
+TEST(AppendFixed, ValuesAtAndNextToRoundingTies) {
+  Checker c;
+  Bits bits{2};
+  // The double nearest to (k + 0.5) / 10^6 and its neighbours.
+  for (int i = 0; i < 1500000; ++i) {
+    const std::uint64_t k = bits.Next() >> (20 + bits.Next() % 44);  // k from 0 up to 2^44
+    double v = (static_cast<double>(k) + 0.5) / 1e6;
+    for (int s = 0; s < 3; ++s) v = std::nextafter(v, 0.0);
+    for (int s = 0; s < 7; ++s) {
+      c.Check(v);
+      v = std::nextafter(v, INFINITY);
+    }
+  }
+  // Exact ties: odd multiples of 2^-7 ... 2^-12 have a 5 right after the
+  // sixth decimal, or further digits that decide the rounding.
+  for (int shift = 7; shift <= 12; ++shift)
+    for (std::int64_t k = -300000; k <= 300000; ++k) c.Check(std::ldexp(static_cast<double>(k), -shift));
+  // Exact ties with a large integer part.
+  for (int i = 0; i < 1000000; ++i) {
+    const double whole = static_cast<double>(bits.Next() >> (24 + bits.Next() % 40));
+    c.Check(whole + 0.5 * std::ldexp(1.0, -static_cast<int>(bits.Next() % 7)) * ((bits.Next() % 2) ? 1 : -1));
+  }
+  EXPECT_EQ(c.failures(), 0) << "of " << c.checked();
+}
+
+TEST(AppendFixed, IntegersNegativesSubnormalsAndLimits) {
+  Checker c;
+  for (int k = -100000; k <= 1000000; ++k) c.Check(k);
+  for (int k = 0; k <= 100000; ++k) c.Check(k / 1000.0);
+  Bits bits{3};
+  for (int i = 0; i < 200000; ++i) c.Check(FromBits(bits.Next() & 0x800fffffffffffffull));  // subnormal, both signs
+  for (int i = 0; i < 20000; ++i) c.Check(std::ldexp(bits.Unit() + 1, 40 + static_cast<int>(bits.Next() % 980)));  // 1e12 and far above
+  const double special[] = {0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, DBL_MAX, -DBL_MAX, 5e-7, 4.999999e-7,
+                            -5e-7, 1e12, -1e12, 1e12 - 1e-4, 999999999999.9999, 4294967296.0, 4294967295.999999,
+                            0.9999995, 0.9999994999, 1.0000005, 2.5e-6, 0.1, 0.7, 123456.1234565,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (double v : special) {
+    c.Check(v);
+    c.Check(std::nextafter(v, INFINITY));
+    c.Check(std::nextafter(v, -INFINITY));
+  }
+  EXPECT_EQ(c.failures(), 0) << "of " << c.checked();
+}
+
+TEST(AppendFixed, AppendsToWhatIsThere) {
+  std::string out = "x\t";
+  qvl::AppendFixed(out, 0.25);
+  out += '\t';
+  qvl::AppendFixed(out, -3);
+  EXPECT_EQ(out, "x\t0.250000\t-3.000000");
+}
+
+}  // namespace
