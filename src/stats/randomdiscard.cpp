@@ -176,24 +176,33 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
     }
   }
   const std::size_t pairs = pairRows.size() / 2;
+  // A size without a row counts nothing; such rows are sent to a spare tally
+  // slot past the rows, so the draw loop needs no test.
+  const int spare = c.numAlleles;
+  const int countedPerReplicate = static_cast<int>(fixedRows.size());
+  for (std::size_t k = 0; k < pairs; ++k) {
+    int& first = pairRows[2 * k];
+    int& second = pairRows[2 * k + 1];
+    if (first < 0) first = spare;
+    if (second < 0) second = spare;
+  }
+  std::vector<int> tally(static_cast<std::size_t>(c.numAlleles) + 1);
   do {
     if (c.numAlleles > 0) {
-      AlleleEntry* counts = c.rdCounts.data();
-      int drawn = static_cast<int>(fixedRows.size());
-      for (int row : fixedRows) counts[row].count += 1;
+      std::fill(tally.begin(), tally.end(), 0);
+      for (int row : fixedRows) tally[static_cast<std::size_t>(row)] += 1;
       const int* rows = pairRows.data();
+      int* counts = tally.data();
       // One draw per individual typed at both chromosomes, in individual
       // order; the second row when the draw is above one half (an index, not
       // a branch: the draw is a coin toss no predictor can follow).
       qvl::GlobalGenerator().Generate(static_cast<int>(pairs), [&](float draw) {
-        const int row = rows[draw > 0.5f ? 1 : 0];
+        counts[rows[draw > 0.5f ? 1 : 0]] += 1;
         rows += 2;
-        if (row >= 0) {
-          counts[row].count += 1;
-          ++drawn;
-        }
       });
-      c.rdDrawn += drawn;
+      for (int r = 0; r < c.numAlleles; ++r)
+        c.rdCounts[static_cast<std::size_t>(r)].count += tally[static_cast<std::size_t>(r)];
+      c.rdDrawn += countedPerReplicate + static_cast<int>(pairs) - tally[static_cast<std::size_t>(spare)];
     }
   } while (c.RDEnd() != 0);
 }
