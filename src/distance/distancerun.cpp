@@ -12,6 +12,25 @@
 namespace qvl {
 namespace dist {
 
+int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
+                    const char* logLine, int (AnalyseDataObj::*measures)()) {
+  if (obj.Settings.PopDistFlags == 0) return 2;
+  if (!obj.DataSet) return -4;
+  if (obj.PopCounts.empty()) obj.CountAllels();
+  if (individuals && obj.IndCounts.empty()) obj.CountIAllels();
+  const int folder = obj.EnterSubFolder("Distance_data", 46, 47);
+  if (folder != 0) return folder;
+  obj.BootstrapCount = ReplicateCount(bootstraps);
+  if (obj.Settings.PopDistFlags & DF_CALC) {
+    AUSGABE(48, title);
+    (obj.*measures)();
+    AUSGABE(49, nullptr);
+  }
+  obj.LogStep(logLine);
+  obj.ReturnToResultFolder();
+  return 0;
+}
+
 int ReplicateCount(long bootstraps) {
   if (bootstraps > INT_MAX) return INT_MAX;
   if (bootstraps < INT_MIN) return INT_MIN;

@@ -11,6 +11,16 @@ class AnalyseDataObj;
 namespace qvl {
 namespace dist {
 
+// The frame of both distance runs: checks the settings and the data, builds
+// the counters the run needs (the individual counters too with
+// `individuals`), enters "Distance_data", stores the replicate count, runs
+// `measures` between the console messages 48 (with `title`) and 49 when
+// DF_CALC is set, writes the run-log line and returns to the result folder.
+// Returns 2 without measure settings or when the folder cannot be used, -4
+// without data, 1 when the folder was made but cannot be entered, else 0.
+int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
+                    const char* logLine, int (AnalyseDataObj::*measures)());
+
 // The number of replicates as the run stores it (an int), kept inside the
 // int range.
 int ReplicateCount(long bootstraps);

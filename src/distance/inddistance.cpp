@@ -15,21 +15,8 @@
 using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
-  if (Settings.PopDistFlags == 0) return 2;
-  if (!DataSet) return -4;
-  if (PopCounts.empty()) CountAllels();
-  if (IndCounts.empty()) CountIAllels();
-  const int folder = EnterSubFolder("Distance_data", 46, 47);
-  if (folder != 0) return folder;
-  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
-  if (Settings.PopDistFlags & DF_CALC) {
-    AUSGABE(48, "Distances per individuals");
-    IND_DIST_POSA();
-    AUSGABE(49, nullptr);
-  }
-  LogStep("Calculate Individual Distances...");
-  ReturnToResultFolder();
-  return 0;
+  return qvl::dist::RunDistanceStep(*this, bootstraps, true, "Distances per individuals", "Calculate Individual Distances...",
+                                    &AnalyseDataObj::IND_DIST_POSA);
 }
 
 int AnalyseDataObj::IND_DIST_POSA() {

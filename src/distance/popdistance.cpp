@@ -15,20 +15,8 @@
 using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
-  if (Settings.PopDistFlags == 0) return 2;
-  if (!DataSet) return -4;
-  if (PopCounts.empty()) CountAllels();
-  const int folder = EnterSubFolder("Distance_data", 46, 47);
-  if (folder != 0) return folder;
-  BootstrapCount = qvl::dist::ReplicateCount(bootstraps);
-  if (Settings.PopDistFlags & DF_CALC) {
-    AUSGABE(48, "Proportion of shared allels & others");
-    POP_DIST_POSA();
-    AUSGABE(49, nullptr);
-  }
-  LogStep("Calculate Distances...");
-  ReturnToResultFolder();
-  return 0;
+  return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others", "Calculate Distances...",
+                                    &AnalyseDataObj::POP_DIST_POSA);
 }
 
 int AnalyseDataObj::POP_DIST_POSA() {

@@ -42,6 +42,8 @@
 
 #include "model/lociclass.h"
 
+class AnalyseDataObj;
+
 namespace qvl {
 
 constexpr int kCheckAccepted = 0;
@@ -71,6 +73,10 @@ constexpr long kMaxGroup = (1L << 30) - 1;
 // each, allowing four characters per allele field, might not fit one read
 // window; the readers then print message 60 and the check rejects the file.
 bool LociExceedWindow(long loci, int columnFormat);
+// Whether a checked data set is there to be filled from its file or its IM
+// file: 0 yes; -4 when no data set has been checked (no data set, or its
+// counts unset); -1 after message 60 when its loci do not fit a read window.
+int ReadyToRead(const AnalyseDataObj& data);
 
 // Reads a file line by line through one buffer of kReadWindow bytes (plus a
 // terminating zero). The file is read once from its start; no byte is read

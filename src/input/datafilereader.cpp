@@ -18,6 +18,17 @@ bool LociExceedWindow(long loci, int columnFormat) {
   return needed > static_cast<long long>(kReadWindow);
 }
 
+int ReadyToRead(const AnalyseDataObj& data) {
+  if (!data.DataSet || (data.ColumnFormat != 1 && data.ColumnFormat != 2) ||
+      (data.HeaderLines != 2 && data.HeaderLines != 3) || data.LociCount < 1)
+    return -4;
+  if (LociExceedWindow(data.LociCount, data.ColumnFormat)) {
+    AUSGABE(60, nullptr);
+    return -1;
+  }
+  return 0;
+}
+
 // ---- LineWindow ----
 
 LineWindow::LineWindow(std::FILE* file) : file_(file), buffer_(kReadWindow + 1, '\0') {}
@@ -343,13 +354,7 @@ void ReadRepeatLine(Datensatz& data, const char* line, const char* lineEnd, long
 int AnalyseDataObj::GetDataFile(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
-  if (!DataSet || (ColumnFormat != 1 && ColumnFormat != 2) || (HeaderLines != 2 && HeaderLines != 3) ||
-      LociCount < 1)
-    return -4;
-  if (qvl::LociExceedWindow(LociCount, ColumnFormat)) {
-    AUSGABE(60, nullptr);
-    return -1;
-  }
+  if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;
   LineWindow window(file);
   if (!window.Start()) return -1;
   Datensatz& data = *DataSet;

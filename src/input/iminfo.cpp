@@ -29,13 +29,7 @@ int GetIMData(Datensatz* data, long loci, char* fields, int kind, int columnForm
 int AnalyseDataObj::ReadIMInfo(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
-  if (!DataSet || (ColumnFormat != 1 && ColumnFormat != 2) || (HeaderLines != 2 && HeaderLines != 3) ||
-      LociCount < 1)
-    return -4;
-  if (qvl::LociExceedWindow(LociCount, ColumnFormat)) {
-    AUSGABE(60, nullptr);
-    return -1;
-  }
+  if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;
   LineWindow window(file);
   if (!window.Start()) return -1;
   LineWindow::Status status = LineWindow::Status::Line;
