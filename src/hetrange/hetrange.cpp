@@ -213,25 +213,21 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       // Loci drawn one after the other and no other draw in between: each
       // locus's slots are drawn here, in the order MakeHetReplika would draw
       // them, and counted at once.
-      // The draws of the locus first (the generator's chain alone), then
-      // the counting, which then does not wait for the generator.
-      int* drawn = work.samples.data();
       const int draws = sampleIndividuals ? n / 2 : n;
-      int* next = drawn;
       if (draws > 0) {
         // trunc(draws * rand2()), at most draws - 1, from the table output.
         const qvl::SlotIndex& index = work.Index(draws);
-        generator.GenerateRaw(draws, [&next, &index](std::int32_t iy) { *next++ = index(iy); });
-      }
-      if (sampleIndividuals) {
-        for (int k = 0; k < draws; ++k) {
-          add(code[2 * drawn[k]]);
-          add(code[2 * drawn[k] + 1]);
+        if (sampleIndividuals) {
+          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) {
+            const int d = 2 * index(iy);
+            add(code[d]);
+            add(code[d + 1]);
+          });
+        } else {
+          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) { add(code[index(iy)]); });
         }
-        if (n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
-      } else {
-        for (int k = 0; k < draws; ++k) add(code[drawn[k]]);
       }
+      if (sampleIndividuals && n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
     }
     for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
       std::int32_t c1 = code[samp[j]];
