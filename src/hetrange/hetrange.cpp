@@ -197,17 +197,16 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   for (int l = 0; l < work.nLoci; ++l) {
     const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
     const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-    // counts[id] for allele id (0 = missing), ids in order of first appearance.
+    // counts[value] for each slot code (allele id and haploid bit), codes in
+    // order of first appearance; the ids' order and the haploid copies
+    // follow from them below.
     int* counts = work.counts.data();
     int* order = work.order.data();
     int seen = 0;
-    int haploidCopies = 0;
-    auto add = [counts, order, &seen, &haploidCopies](std::int32_t value) {
-      const int id = value >> 1;
-      // Branch-free: the id is kept in the order list only on its first copy.
-      order[seen] = id;
-      seen += counts[id]++ == 0;
-      haploidCopies += (value & 1) & (id != 0);
+    auto add = [counts, order, &seen](std::int32_t value) {
+      // Branch-free: the code is kept in the order list only on its first copy.
+      order[seen] = value;
+      seen += counts[value]++ == 0;
     };
     if (work.drawWhileCounting) {
       // Loci drawn one after the other and no other draw in between: each
@@ -248,23 +247,36 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     // sum of sizes (exact in 64-bit integers, as it is in the counter's
     // long double sum of integer products).
     const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
+    // An id first appears with the first of its two codes to appear.
     int* dCount = work.distinctCount.data();
     int* dSize = work.distinctSize.data();
+    int* dId = work.distinctId.data();
+    int* position = work.position.data();
     int distinct = 0;
     int copies = 0;
+    int haploidCopies = 0;
     std::int64_t sizeSum = 0;
     for (int i = 0; i < seen; ++i) {
-      const int id = order[i];
-      const int count = counts[id];
-      counts[id] = 0;
+      const int value = order[i];
+      const int count = counts[value];
+      counts[value] = 0;
+      const int id = value >> 1;
       if (id == 0) continue;
+      if (value & 1) haploidCopies += count;
       const int size = sizes[id - 1];
-      dCount[distinct] = count;
-      dSize[distinct] = size;
-      ++distinct;
+      int& slot = position[id];
+      if (slot < 0) {
+        slot = distinct;
+        dCount[distinct] = 0;
+        dSize[distinct] = size;
+        dId[distinct] = id;
+        ++distinct;
+      }
+      dCount[slot] += count;
       copies += count;
       sizeSum += static_cast<std::int64_t>(count) * size;
     }
+    for (int i = 0; i < distinct; ++i) position[dId[i]] = -1;
     const int weight = copies > 0 ? 2 * copies - haploidCopies : -1;
 
     // The counter's heterozygosity and size variance: undefined without

@@ -55,8 +55,12 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
     maxIds = std::max(maxIds, local.size());
   }
   sizeStart[static_cast<std::size_t>(nLoci)] = static_cast<int>(sizes.size());
-  order.assign(maxIds + 2, 0);  // one spare: the branch-free count writes one past the last id
-  counts.assign(maxIds + 1, 0);
+  // Codes 0 ... 2 * maxIds + 1; one spare in the order list, where the
+  // branch-free count writes one past the last code.
+  order.assign(2 * maxIds + 3, 0);
+  counts.assign(2 * maxIds + 2, 0);
+  position.assign(maxIds + 1, -1);
+  distinctId.assign(maxIds + 1, 0);
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

@@ -50,10 +50,13 @@ struct HetRangeWork {
   std::vector<int> sizes;
   std::vector<int> sizeStart;
 
-  // Counting scratch: copies of each allele id (0 = missing; all 0 between
-  // loci) and the ids in order of first appearance.
+  // Counting scratch: copies of each slot code (id * 2 + haploid bit; all 0
+  // between loci), the codes in order of first appearance, and each id's
+  // place among the distinct alleles of the replica (-1 between loci).
   std::vector<int> counts;
   std::vector<int> order;
+  std::vector<int> position;
+  std::vector<int> distinctId;
 
   // Per locus of the current population: whether a valid variance and a
   // valid allele number have been accumulated yet.
