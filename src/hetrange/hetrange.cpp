@@ -250,8 +250,9 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     // An id first appears with the first of its two codes to appear.
     int* dCount = work.distinctCount.data();
     int* dSize = work.distinctSize.data();
-    int* dId = work.distinctId.data();
     int* position = work.position.data();
+    std::uint32_t* mark = work.mark.data();
+    const std::uint32_t now = work.NextMark();
     int distinct = 0;
     int copies = 0;
     int haploidCopies = 0;
@@ -265,18 +266,17 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       if (value & 1) haploidCopies += count;
       const int size = sizes[id - 1];
       int& slot = position[id];
-      if (slot < 0) {
+      if (mark[id] != now) {  // the id's first code
+        mark[id] = now;
         slot = distinct;
         dCount[distinct] = 0;
         dSize[distinct] = size;
-        dId[distinct] = id;
         ++distinct;
       }
       dCount[slot] += count;
       copies += count;
       sizeSum += static_cast<std::int64_t>(count) * size;
     }
-    for (int i = 0; i < distinct; ++i) position[dId[i]] = -1;
     const int weight = copies > 0 ? 2 * copies - haploidCopies : -1;
 
     // The counter's heterozygosity and size variance: undefined without
@@ -289,16 +289,17 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     if (copies > 0 && weight > 2) {
       const long double* square = work.SquareRow(copies);
       const long double wc = work.correction[static_cast<std::size_t>(weight)];
-      long double s = 0.0L;
-      for (int i = 0; i < distinct; ++i) s += square[dCount[i]];
-      h = std::min(1.0L, (1.0L - s) * wc);
       const long double n = static_cast<long double>(copies);
       const long double mean = static_cast<long double>(sizeSum) / n;
+      // Both sums in one pass; each keeps its own order of additions.
+      long double s = 0.0L;
       long double sum = 0.0L;
       for (int i = 0; i < distinct; ++i) {
+        s += square[dCount[i]];
         const long double d = static_cast<long double>(dSize[i]) - mean;
         sum += static_cast<long double>(dCount[i]) * d * d;
       }
+      h = std::min(1.0L, (1.0L - s) * wc);
       v = sum / n * wc;
     }
     const int a = distinct > 0 ? distinct : -1;

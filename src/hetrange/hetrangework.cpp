@@ -59,8 +59,9 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
   // branch-free count writes one past the last code.
   order.assign(2 * maxIds + 3, 0);
   counts.assign(2 * maxIds + 2, 0);
-  position.assign(maxIds + 1, -1);
-  distinctId.assign(maxIds + 1, 0);
+  position.assign(maxIds + 1, 0);
+  mark.assign(maxIds + 1, 0u);
+  markNow = 0;
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

@@ -52,11 +52,21 @@ struct HetRangeWork {
 
   // Counting scratch: copies of each slot code (id * 2 + haploid bit; all 0
   // between loci), the codes in order of first appearance, and each id's
-  // place among the distinct alleles of the replica (-1 between loci).
+  // place among the distinct alleles of the replica.
   std::vector<int> counts;
   std::vector<int> order;
   std::vector<int> position;
-  std::vector<int> distinctId;
+  // mark[id] == the current mark: the id has its place in this replica's
+  // locus (a new mark per locus and replica instead of clearing).
+  std::vector<std::uint32_t> mark;
+  std::uint32_t markNow = 0;
+  std::uint32_t NextMark() {
+    if (++markNow == 0) {  // after 2^32 marks: start over
+      std::fill(mark.begin(), mark.end(), 0u);
+      markNow = 1;
+    }
+    return markNow;
+  }
 
   // Per locus of the current population: whether a valid variance and a
   // valid allele number have been accumulated yet.
