@@ -15,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/analysedataobj.h"
+#include "input/textcells.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -218,6 +220,39 @@ void BM_Rand2(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(rand2());
 }
 BENCHMARK(BM_Rand2);
+
+// The generator in batches of 34 (one locus of a population of 17), as the
+// resampling loops draw.
+void BM_Rand2Batch(benchmark::State& state) {
+  qvl::RandomGenerator generator;
+  generator.Seed(3);
+  float sum = 0;
+  for (auto _ : state) {
+    generator.Generate(34, [&sum](float u) { sum += u; });
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 34);
+}
+BENCHMARK(BM_Rand2Batch);
+
+// "%f" cells of the replica files: heterozygosities, variances, allele numbers.
+void BM_AppendFixed(benchmark::State& state) {
+  std::vector<double> values;
+  qvl::RandomGenerator generator;
+  generator.Seed(5);
+  for (int i = 0; i < 3000; ++i) {
+    const double u = generator.Next();
+    values.push_back(i % 3 == 0 ? u : i % 3 == 1 ? 4.5 * u : static_cast<double>(static_cast<int>(12 * u)));
+  }
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (double v : values) qvl::AppendFixed(out, v);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(values.size()));
+}
+BENCHMARK(BM_AppendFixed);
 
 }  // namespace
 

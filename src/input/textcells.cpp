@@ -62,8 +62,9 @@ inline char* PutDecimal(char* p, std::uint64_t v) {
 //   and for f < 1/4 it is far above any bound that granularity allows.
 inline bool FastMicros(double a, std::uint64_t& micros) {
   const double scaled = a * 1e6;
-  const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
-  const double f = scaled - static_cast<double>(whole);
+  // Below 2^52 the signed conversion (one instruction) truncates exactly.
+  const std::uint64_t whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
+  const double f = scaled - static_cast<double>(static_cast<std::int64_t>(whole));
   if (!(std::fabs(f - 0.5) > scaled * 0x1p-52)) return false;
   micros = whole + (f > 0.5 ? 1 : 0);
   return true;
