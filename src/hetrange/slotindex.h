@@ -40,12 +40,20 @@ class SlotIndex {
   }
   int n() const { return n_; }
 
-  // Exact(iy, n) for an output iy in 0 ... 2^31 - 2: the integer estimate
-  // iy * n / 2^31 (within one of it), moved to the threshold interval that
-  // holds iy.
+  // Exact(iy, n) for an output iy in 0 ... 2^31 - 2.
+  //   The floating-point index is trunc(v), v = n * iy / (2^31 - 1) with a
+  //   relative error below 2^-23 (two single-precision roundings and one
+  //   double one), at most n - 1. The integer estimate
+  //   g = floor(x (1 - 2^-22) / 2^31), x = iy * n, stays at or below it
+  //   (x / 2^31 < n iy / (2^31 - 1), and the margin 2^-22 exceeds the error;
+  //   below x = 2^23 both are 0) and, for n below 2^21, at most one below
+  //   it; g < n, and bound_[n] lies above every output. So one comparison
+  //   with the next threshold decides. Larger n walk the thresholds.
   int operator()(std::int32_t iy) const {
-    int g = static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(iy)) * static_cast<std::uint32_t>(n_)) >> 31);
+    const std::uint64_t x = static_cast<std::uint64_t>(static_cast<std::uint32_t>(iy)) * static_cast<std::uint32_t>(n_);
+    int g = static_cast<int>((x - (x >> 22)) >> 31);
     const std::int32_t* b = bound_.data();
+    if (n_ < (1 << 21)) return g + (iy >= b[g + 1] ? 1 : 0);
     while (iy < b[g]) --g;
     while (iy >= b[g + 1]) ++g;
     return g;
