@@ -213,7 +213,7 @@ void BM_HetRangeNoReplicaFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
 
-// The generator alone: the design draws one value per allele slot, locus
+// The generator alone: the resampling draws one value per allele slot, locus
 // and replica, 1.83e9 values for 1,000 replicas of this data set.
 void BM_Rand2(benchmark::State& state) {
   srand2(3);

@@ -120,8 +120,8 @@ void RandomGenerator::GenerateRaw(int count, Sink&& sink) {
   iy_ = iy;
 }
 
-// Seed used where the design seeds from the clock: the fixed seed given on
-// the command line (-seed N) when there is one, else time(NULL).
+// Seed of every randomised analysis that seeds from the clock: the fixed
+// seed given on the command line (-seed N) when there is one, else time(NULL).
 long ClockSeed();
 // Fixes the seed returned by ClockSeed (the -seed option).
 void SetFixedSeed(long seed);
