@@ -6,6 +6,7 @@
 // sums, so the discarding runs once per counter and run.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "app/ausgabe.h"
@@ -140,6 +141,30 @@ long double AllelCount::CalcRarefraction(int g, long double& variance) const {
 
 // ---- discarding on a counter table ----
 
+namespace {
+
+// The largest table output of the generator whose draw is at most one half:
+// a draw is above 0.5 exactly when its table output is above this (the
+// value of a draw grows with its table output).
+std::int32_t LargestOutputAtMostHalf() {
+  std::int32_t low = 1;
+  std::int32_t high = 2147483646;
+  while (low < high) {
+    const std::int32_t mid = low + (high - low + 1) / 2;
+    if (qvl::RandomGenerator::ToUnit(mid) > 0.5f)
+      high = mid - 1;
+    else
+      low = mid;
+  }
+  return low;
+}
+
+const std::int32_t kHalfDraw = LargestOutputAtMostHalf();
+
+}  // namespace
+
+std::int32_t qvl::HalfDrawThreshold() { return kHalfDraw; }
+
 void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const {
   if (c.rdDone != 0 || !c.isHaploid()) return;
   if (locus < 1 || locus > numLoci) return;
@@ -196,8 +221,8 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
       // One draw per individual typed at both chromosomes, in individual
       // order; the second row when the draw is above one half (an index, not
       // a branch: the draw is a coin toss no predictor can follow).
-      qvl::GlobalGenerator().Generate(static_cast<int>(pairs), [&](float draw) {
-        counts[rows[draw > 0.5f ? 1 : 0]] += 1;
+      qvl::GlobalGenerator().GenerateRaw(static_cast<int>(pairs), [&](std::int32_t iy) {
+        counts[rows[iy > kHalfDraw ? 1 : 0]] += 1;
         rows += 2;
       });
       for (int r = 0; r < c.numAlleles; ++r)

@@ -4,9 +4,16 @@
 // discarding (only Datensatz::CalcRDHet and CalcRDAllele do).
 #pragma once
 
+#include <cstdint>
+
 #include "model/lociclass.h"
 
 namespace qvl {
+
+// The largest table output of the generator whose draw is at most 0.5:
+// random discarding takes an individual's second chromosome exactly when the
+// draw's table output is above it.
+std::int32_t HalfDrawThreshold();
 
 inline bool HasRDValues(const AllelCount& c) { return c.isHaploid() && c.rdDone > 0; }
 

@@ -316,3 +316,9 @@ TEST(Rarefaction, LargeSamplesStayFinite) {
 }
 
 }  // namespace
+
+TEST(RandomDiscardThreshold, SplitsTheDrawsAtOneHalf) {
+  const std::int32_t t = qvl::HalfDrawThreshold();
+  EXPECT_LE(qvl::RandomGenerator::ToUnit(t), 0.5f);
+  EXPECT_GT(qvl::RandomGenerator::ToUnit(t + 1), 0.5f);
+}
