@@ -9,6 +9,17 @@ namespace pair_files {
 
 namespace {
 int PopulationRows(const AnalyseDataObj& data) { return data.DataSet ? data.DataSet->GetPopAnzahl() : 0; }
+
+// The cells of row i: "\tn.d." where `tested` holds the undefined value,
+// else "\t%f" of `printed`.
+void WriteValueRow(std::FILE* f, const CMatrix& tested, const CMatrix& printed, int i, int p, double undefined) {
+  for (int j = 0; j < p; ++j) {
+    if (tested.Cell(i, j) == undefined)
+      std::fputs("\tn.d.", f);
+    else
+      std::fprintf(f, "\t%f", printed.Cell(i, j));
+  }
+}
 }  // namespace
 
 int WriteTextMatrix(AnalyseDataObj& data, const char* name, const CMatrix& values) {
@@ -35,12 +46,7 @@ int WriteValueMatrix(AnalyseDataObj& data, const char* name, const CMatrix& test
   std::fprintf(f, "%d\n", p);
   for (int i = 0; i < p; ++i) {
     std::fputs(data.DataSet->GetPopName(i + 1).c_str(), f);
-    for (int j = 0; j < p; ++j) {
-      if (tested.Cell(i, j) == data.UndefinedValue)
-        std::fputs("\tn.d.", f);
-      else
-        std::fprintf(f, "\t%f", printed.Cell(i, j));
-    }
+    WriteValueRow(f, tested, printed, i, p, data.UndefinedValue);
     std::fputc('\n', f);
   }
   std::fputc('\n', f);
@@ -56,12 +62,7 @@ int WritePValueTable(AnalyseDataObj& data, const char* name, const CMatrix& fst,
   std::fputs("Fst-values:\n", f);
   for (int i = 0; i < p; ++i) {
     std::fputs(data.DataSet->GetPopName(i + 1).c_str(), f);
-    for (int j = 0; j < p; ++j) {
-      if (fst.Cell(i, j) == data.UndefinedValue)
-        std::fputs("\tn.d.", f);
-      else
-        std::fprintf(f, "\t%f", fst.Cell(i, j));
-    }
+    WriteValueRow(f, fst, fst, i, p, data.UndefinedValue);
     std::fputc('\n', f);
   }
   std::fputs("\n\nP-values:\n", f);

@@ -69,15 +69,8 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
       AUSGABE(57, r);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
-          const int n1 = estimator.SlotCount(j);
-          const int n2 = estimator.SlotCount(k);
-          if (linked)
-            MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
-          const qvl::fst::PairResult v = estimator.Mixed(j, k, state.selA, state.selB, n1, n2, [&]() {
-            if (linked) return false;
-            MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
-            return true;
-          });
+          const qvl::fst::PairResult v =
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k);
           const double permuted[3] = {v.fst, v.fit, v.fis};
           for (int m = 0; m < 3; ++m)
             if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;

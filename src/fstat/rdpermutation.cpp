@@ -221,15 +221,8 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
-          const int n1 = estimator.SlotCount(j);
-          const int n2 = estimator.SlotCount(k);
-          if (linked)
-            MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
-          const qvl::fst::PairResult perm = estimator.Mixed(j, k, state.selA, state.selB, n1, n2, [&]() {
-            if (linked) return false;
-            MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, j, k, state.selA, state.selB, state.pool);
-            return true;
-          });
+          const qvl::fst::PairResult perm =
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k);
           const qvl::fst::PairResult red = estimator.Own(j, k);
           if (red.fst == UndefinedValue) continue;
           const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
