@@ -6,17 +6,8 @@ namespace {
 
 using statstest::BuildData;
 using statstest::Info;
+using statstest::SmallOrdinary;
 using statstest::StatsRun;
-
-// L1 (repeat unit 2, rest 80): P1 {100:3, 102:1}, P2 monomorphic {104:4}.
-// L2 (no repeat unit): P1 a single copy 50, P2 untyped.
-std::unique_ptr<Datensatz> SmallOrdinary() {
-  auto data = BuildData({"L1", "L2"}, {{"P1", {{Info(1), "100/102 50/-"}, {Info(1), "100/100 -/-"}}},
-                                       {"P2", {{Info(1), "104/104 -/-"}, {Info(1), "104/104 -/-"}}}});
-  data->SetLociRepeatMuster(1, 2);
-  data->SetLociRepeatRest(1, 80);
-  return data;
-}
 
 // The expected tables were derived by hand (see the comments of the
 // fixture); each file is compared byte for byte.

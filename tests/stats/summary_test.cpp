@@ -6,17 +6,8 @@ namespace {
 
 using statstest::BuildData;
 using statstest::Info;
+using statstest::SmallOrdinary;
 using statstest::StatsRun;
-
-// The overview fixture: L1 (unit 2, rest 80) with P1 {100:3, 102:1} and a
-// monomorphic P2; L2 without repeat unit, a single copy in P1, P2 untyped.
-std::unique_ptr<Datensatz> SmallOrdinary() {
-  auto data = BuildData({"L1", "L2"}, {{"P1", {{Info(1), "100/102 50/-"}, {Info(1), "100/100 -/-"}}},
-                                       {"P2", {{Info(1), "104/104 -/-"}, {Info(1), "104/104 -/-"}}}});
-  data->SetLociRepeatMuster(1, 2);
-  data->SetLociRepeatRest(1, 80);
-  return data;
-}
 
 TEST(TABAusgabe, WritesTheHandDerivedSummary) {
   StatsRun run(SmallOrdinary());
