@@ -194,26 +194,31 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   // nothing else draws while a replica is evaluated.
   qvl::RandomGenerator generator = qvl::GlobalGenerator();
   long double lastHet = -1;
+  // Drawing while counting takes the draws from the slot drawer when it can
+  // (the generator's table built, a count it holds).
+  const int draws = sampleIndividuals ? n / 2 : n;
+  const bool drawer = work.drawWhileCounting && draws > 0 &&
+                      work.drawer.Begin(generator, draws);
   for (int l = 0; l < work.nLoci; ++l) {
     const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
     const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-    // counts[value] for each slot code (allele id and haploid bit), codes in
-    // order of first appearance; the ids' order and the haploid copies
-    // follow from them below.
+    // Copies of each slot code (allele id and haploid bit).
     int* counts = work.counts.data();
-    int* order = work.order.data();
-    int seen = 0;
-    auto add = [counts, order, &seen](std::int32_t value) {
-      // Branch-free: the code is kept in the order list only on its first copy.
-      order[seen] = value;
-      seen += counts[value]++ == 0;
-    };
+    auto add = [counts](std::int32_t value) { ++counts[value]; };
     if (work.drawWhileCounting) {
       // Loci drawn one after the other and no other draw in between: each
       // locus's slots are drawn here, in the order MakeHetReplika would draw
       // them, and counted at once.
-      const int draws = sampleIndividuals ? n / 2 : n;
-      if (draws > 0) {
+      if (drawer) {
+        if (sampleIndividuals) {
+          work.drawer.Draw(draws, [&add, code](int d) {
+            add(code[2 * d]);
+            add(code[2 * d + 1]);
+          });
+        } else {
+          work.drawer.Draw(draws, [&add, code](int d) { add(code[d]); });
+        }
+      } else if (draws > 0) {
         // trunc(draws * rand2()), at most draws - 1, from the table output.
         const qvl::SlotIndex& index = work.Index(draws);
         if (sampleIndividuals) {
@@ -242,68 +247,51 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       add(c2);
     }
 
-    // The distinct alleles in order of first appearance (the order counting
-    // allele by allele leaves the counter's rows in), their copies and the
-    // sum of sizes (exact in 64-bit integers, as it is in the counter's
-    // long double sum of integer products).
+    // The replica's allele counts, read off per allele id (the codes of an
+    // id with and without the haploid bit together), and exact integer sums
+    // over them: copies N, haploid copies, sum k^2 of the copies k of each
+    // allele, and the sums of k x and k x^2 over sizes x taken from the
+    // smallest size of the locus (which leaves the variance as it is and
+    // keeps the numbers small). The scratch counts go back to zero.
     const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
-    // An id first appears with the first of its two codes to appear.
-    int* dCount = work.distinctCount.data();
-    int* dSize = work.distinctSize.data();
-    int* position = work.position.data();
-    std::uint32_t* mark = work.mark.data();
-    const std::uint32_t now = work.NextMark();
+    const int ids = work.sizeStart[static_cast<std::size_t>(l) + 1] - work.sizeStart[static_cast<std::size_t>(l)];
+    counts[0] = counts[1] = 0;  // missing alleles
     int distinct = 0;
-    int copies = 0;
-    int haploidCopies = 0;
-    std::int64_t sizeSum = 0;
-    for (int i = 0; i < seen; ++i) {
-      const int value = order[i];
-      const int count = counts[value];
-      counts[value] = 0;
-      const int id = value >> 1;
-      if (id == 0) continue;
-      if (value & 1) haploidCopies += count;
-      const int size = sizes[id - 1];
-      int& slot = position[id];
-      if (mark[id] != now) {  // the id's first code
-        mark[id] = now;
-        slot = distinct;
-        dCount[distinct] = 0;
-        dSize[distinct] = size;
-        ++distinct;
-      }
-      dCount[slot] += count;
-      copies += count;
-      sizeSum += static_cast<std::int64_t>(count) * size;
+    std::int64_t copies = 0;
+    std::int64_t haploidCopies = 0;
+    std::uint64_t squares = 0;
+    std::int64_t sum1 = 0;
+    __int128 sum2 = 0;
+    for (int id = 1; id <= ids; ++id) {
+      const std::int64_t haploid = counts[2 * id + 1];
+      const std::int64_t k = counts[2 * id] + haploid;
+      counts[2 * id] = counts[2 * id + 1] = 0;
+      const std::int64_t x = static_cast<std::int64_t>(sizes[id - 1]) - sizes[0];
+      distinct += k > 0;
+      copies += k;
+      haploidCopies += haploid;
+      squares += static_cast<std::uint64_t>(k * k);
+      sum1 += k * x;
+      sum2 += static_cast<__int128>(k * x) * x;
     }
-    const int weight = copies > 0 ? 2 * copies - haploidCopies : -1;
+    const std::int64_t weight = copies > 0 ? 2 * copies - haploidCopies : -1;
 
     // The counter's heterozygosity and size variance: undefined without
     // copies or with a weight of 2 or less; otherwise
-    // H = min(1, (1 - sum (k/n)^2) * w/(w-2)) and
-    // V = sum k (size - mean)^2 / n * w/(w-2), summed in long double in
-    // order of first appearance.
+    // H = min(1, (1 - sum (k/N)^2) * w/(w-2)) and
+    // V = sum k (x - mean)^2 / N * w/(w-2) = (N sum k x^2 - (sum k x)^2) / N^2 * w/(w-2),
+    // each from its exact integer sums with a few roundings in long double.
     long double h = -1.0L;
     long double v = -1.0L;
     if (copies > 0 && weight > 2) {
-      const long double* square = work.SquareRow(copies);
       const long double wc = work.correction[static_cast<std::size_t>(weight)];
-      const long double n = static_cast<long double>(copies);
-      const long double mean = static_cast<long double>(sizeSum) / n;
-      // Both sums in one pass; each keeps its own order of additions.
-      long double s = 0.0L;
-      long double sum = 0.0L;
-      for (int i = 0; i < distinct; ++i) {
-        s += square[dCount[i]];
-        const long double d = static_cast<long double>(dSize[i]) - mean;
-        sum += static_cast<long double>(dCount[i]) * d * d;
-      }
-      h = std::min(1.0L, (1.0L - s) * wc);
-      v = sum / n * wc;
+      const long double nn = static_cast<long double>(copies) * static_cast<long double>(copies);
+      h = std::min(1.0L, (1.0L - static_cast<long double>(squares) / nn) * wc);
+      const __int128 spread = static_cast<__int128>(copies) * sum2 - static_cast<__int128>(sum1) * sum1;
+      v = static_cast<long double>(spread) / nn * wc;
     }
     const int a = distinct > 0 ? distinct : -1;
-    if (zeroCorrect) h = qvl::ZeroCorrectHet(h, weight);
+    if (zeroCorrect) h = qvl::ZeroCorrectHet(h, static_cast<int>(weight));
     lastHet = h;
 
     if (hetFile || varFile || alleleFile) {
@@ -382,6 +370,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
     }
   }
+  if (drawer) work.drawer.End(generator);
   qvl::GlobalGenerator() = generator;
   return lastHet < 0 ? -100 : 0;
 }

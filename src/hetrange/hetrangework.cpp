@@ -11,16 +11,13 @@ void HetRangeWork::Setup(const Datensatz& data) {
   rows = std::max(nLoci, 1);
   samples.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
   // A replica holds at most maxSlots + 1 allele copies (an odd slot count
-  // can double the last one) and at most that many distinct sizes.
+  // can double the last one).
   const int maxCopies = maxSlots + 1;
-  squares.assign(static_cast<std::size_t>(maxCopies) + 1, {});
   correction.assign(2 * static_cast<std::size_t>(maxCopies) + 1, 0.0L);
   for (int w = 0; w <= 2 * maxCopies; ++w) {
     const long double lw = static_cast<long double>(w);
     correction[static_cast<std::size_t>(w)] = lw / (lw - 2.0L);
   }
-  distinctCount.assign(static_cast<std::size_t>(maxCopies) + 1, 0);
-  distinctSize.assign(static_cast<std::size_t>(maxCopies) + 1, 0);
   code.clear();
   varSeen.assign(static_cast<std::size_t>(nLoci), 0);
   alleleSeen.assign(static_cast<std::size_t>(nLoci), 0);
@@ -55,13 +52,8 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
     maxIds = std::max(maxIds, local.size());
   }
   sizeStart[static_cast<std::size_t>(nLoci)] = static_cast<int>(sizes.size());
-  // Codes 0 ... 2 * maxIds + 1; one spare in the order list, where the
-  // branch-free count writes one past the last code.
-  order.assign(2 * maxIds + 3, 0);
+  // Codes 0 ... 2 * maxIds + 1.
   counts.assign(2 * maxIds + 2, 0);
-  position.assign(maxIds + 1, 0);
-  mark.assign(maxIds + 1, 0u);
-  markNow = 0;
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

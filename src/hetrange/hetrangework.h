@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hetrange/slotdrawer.h"
 #include "hetrange/slotindex.h"
 #include "model/lociclass.h"
 
@@ -19,27 +20,9 @@ struct HetRangeWork {
   // Sample table: row-major, rows x columns; a cell holds a drawn slot index
   // of the current population.
   std::vector<int> samples;
-  // The statistics of a replica come straight from the allele counts, with
-  // the counter's formulas in the same precision and order:
-  // squares[n][k] = (k / n)^2 and correction[w] = w / (w - 2) in long double,
-  // the rows of squares built on first use of n.
-  std::vector<std::vector<long double>> squares;
+  // The statistics of a replica come straight from the allele counts;
+  // correction[w] = w / (w - 2) in long double.
   std::vector<long double> correction;
-  const long double* SquareRow(int n) {
-    std::vector<long double>& row = squares[static_cast<std::size_t>(n)];
-    if (row.empty()) {
-      row.resize(static_cast<std::size_t>(n) + 1);
-      for (int k = 0; k <= n; ++k) {
-        const long double p = static_cast<long double>(k) / static_cast<long double>(n);
-        row[static_cast<std::size_t>(k)] = p * p;
-      }
-    }
-    return row.data();
-  }
-  // Distinct alleles of the current locus and replica in order of first
-  // appearance: their copies and sizes.
-  std::vector<int> distinctCount;
-  std::vector<int> distinctSize;
 
   // The current population, prepared by Prepare():
   int slots = 0;  // allele slots (chromosomes) of the population
@@ -50,23 +33,9 @@ struct HetRangeWork {
   std::vector<int> sizes;
   std::vector<int> sizeStart;
 
-  // Counting scratch: copies of each slot code (id * 2 + haploid bit; all 0
-  // between loci), the codes in order of first appearance, and each id's
-  // place among the distinct alleles of the replica.
+  // Counting scratch: copies of each slot code (id * 2 + haploid bit), all 0
+  // between loci.
   std::vector<int> counts;
-  std::vector<int> order;
-  std::vector<int> position;
-  // mark[id] == the current mark: the id has its place in this replica's
-  // locus (a new mark per locus and replica instead of clearing).
-  std::vector<std::uint32_t> mark;
-  std::uint32_t markNow = 0;
-  std::uint32_t NextMark() {
-    if (++markNow == 0) {  // after 2^32 marks: start over
-      std::fill(mark.begin(), mark.end(), 0u);
-      markNow = 1;
-    }
-    return markNow;
-  }
 
   // Per locus of the current population: whether a valid variance and a
   // valid allele number have been accumulated yet.
@@ -84,6 +53,8 @@ struct HetRangeWork {
   // Draw each locus's slots while counting it instead of filling the sample
   // table first (loci independent, no random discarding).
   bool drawWhileCounting = false;
+  // The draws of a replica while counting.
+  qvl::SlotDrawer drawer;
 
   // A line of a replica file built in place: Room(n) gives n writable
   // characters at the end, Commit(p) ends the text at p.

@@ -40,6 +40,27 @@ class RandomGenerator {
     return r < upper ? r : upper;
   }
 
+  // The whole state, for draw loops that keep the shuffle table in their own
+  // layout (hetrange/slotdrawer.h). Ready(): the table is built and the state
+  // positive, so that every later state and table entry lies in
+  // 1 ... 2^31 - 2 and a draw needs no check.
+  struct Raw {
+    std::int32_t idom;
+    std::int32_t iy;
+    std::int32_t iv[32];
+  };
+  bool Ready() const { return idom_ > 0 && iy_ != 0; }
+  Raw GetRaw() const {
+    Raw raw{idom_, iy_, {}};
+    for (int j = 0; j < 32; ++j) raw.iv[j] = iv_[j];
+    return raw;
+  }
+  void SetRaw(const Raw& raw) {
+    idom_ = raw.idom;
+    iy_ = raw.iy;
+    for (int j = 0; j < 32; ++j) iv_[j] = raw.iv[j];
+  }
+
   // One congruential step, 16807 * state mod (2^31 - 1), by Schrage's method
   // in 32-bit arithmetic. Exact for every state in 0 ... 2^31 - 1; it also
   // defines the step from -2^31, the one negative state the table building
