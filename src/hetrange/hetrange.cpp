@@ -302,7 +302,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
         std::memcpy(p, "n.d.", 4);
         p += 4;
       } else {
-        p = qvl::PutFixed(p, static_cast<double>(h));
+        p = work.cells.Put(p, static_cast<double>(h));
       }
       work.hetLine.Commit(p);
       p = work.varLine.Room(room);
@@ -311,12 +311,12 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
         std::memcpy(p, "n.d.", 4);
         p += 4;
       } else {
-        p = qvl::PutFixed(p, static_cast<double>(v));
+        p = work.cells.Put(p, static_cast<double>(v));
       }
       work.varLine.Commit(p);
       p = work.alleleLine.Room(room);
       *p++ = '\t';
-      work.alleleLine.Commit(qvl::PutFixed(p, a));
+      work.alleleLine.Commit(work.cells.Put(p, a));
     }
 
     double* res = &results.Cell(l, 0);

@@ -11,6 +11,7 @@
 
 #include "hetrange/slotdrawer.h"
 #include "hetrange/slotindex.h"
+#include "input/textcells.h"
 #include "model/lociclass.h"
 
 struct HetRangeWork {
@@ -72,6 +73,8 @@ struct HetRangeWork {
       used += n;
     }
   };
+  // Texts of the replica files' cells.
+  qvl::FixedTextCache cells;
   // Line buffers of the three replica files.
   Line hetLine;
   Line varLine;

@@ -122,6 +122,27 @@ char* PutFixed(char* p, double value) {
   return p + 7;
 }
 
+FixedTextCache::FixedTextCache() {
+  char buffer[kMaxFixedText];
+  const std::size_t length = static_cast<std::size_t>(PutFixed(buffer, 0.0) - buffer);
+  Entry zero{};
+  std::memcpy(zero.text, buffer, length);
+  zero.length = static_cast<unsigned char>(length);
+  entries_.assign(std::size_t{1} << kBits, zero);
+}
+
+char* FixedTextCache::Fill(Entry& entry, char* p, double value, std::uint64_t bits) {
+  char* const end = PutFixed(p, value);
+  const std::size_t length = static_cast<std::size_t>(end - p);
+  // Longer texts are rare and simply not kept.
+  if (length <= sizeof entry.text) {
+    entry.bits = bits;
+    std::memcpy(entry.text, p, length);
+    entry.length = static_cast<unsigned char>(length);
+  }
+  return end;
+}
+
 void AppendFixed(std::string& out, double value) {
   char buffer[kMaxFixedText];
   out.append(buffer, static_cast<std::size_t>(PutFixed(buffer, value) - buffer));

@@ -5,8 +5,11 @@
 // by line in memory and written in one call instead of one printf per cell.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace qvl {
 
@@ -17,6 +20,35 @@ constexpr int kMaxFixedText = 330;
 // returns the end of what was written. Six decimals, rounded to nearest
 // (ties to even) from the exact binary value, as the C library does.
 char* PutFixed(char* p, double value);
+// "%f" cells of values that come back again and again (the replica tables
+// of the resampling runs): the text of each value is kept in a small
+// direct-mapped table and copied from there when the same value (the same
+// bits) comes again. Every entry always holds a value with its right text,
+// +0.0 and "0.000000" at the start.
+class FixedTextCache {
+ public:
+  FixedTextCache();
+  // "%f" of value written at p (which must have kMaxFixedText characters of
+  // room); returns the end of what was written.
+  char* Put(char* p, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry& entry = entries_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+    if (entry.bits != bits) return Fill(entry, p, value, bits);
+    std::memcpy(p, entry.text, sizeof entry.text);
+    return p + entry.length;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Entry {
+    std::uint64_t bits;
+    char text[15];
+    unsigned char length;
+  };
+  char* Fill(Entry& entry, char* p, double value, std::uint64_t bits);
+  std::vector<Entry> entries_;
+};
 // "%f" appended to out.
 void AppendFixed(std::string& out, double value);
 // "%d".

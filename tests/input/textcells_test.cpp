@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "input/textcells.h"
 
@@ -132,6 +133,29 @@ TEST(AppendFixed, AppendsToWhatIsThere) {
   out += '\t';
   qvl::AppendFixed(out, -3);
   EXPECT_EQ(out, "x\t0.250000\t-3.000000");
+}
+
+// The cache of repeated cells: values repeated, values whose entries
+// collide, zero (the value every entry starts with) and its negative, and
+// texts too long to keep, each checked against printf.
+TEST(FixedTextCache, SameTextAsPrintf) {
+  qvl::FixedTextCache cache;
+  Bits bits{11};
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, -1.0, 1e300, -1e300, 123456789.25, 1e14 + 0.5,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<int>(bits.Next() % 40) / 37.0);  // repeats
+  for (int i = 0; i < 20000; ++i) values.push_back(bits.Unit() * 1000);                        // mostly new
+  long failures = 0;
+  for (int round = 0; round < 2; ++round)
+    for (double v : values) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%f", v);
+      char raw[qvl::kMaxFixedText + 8];
+      const std::string put(raw, static_cast<std::size_t>(cache.Put(raw, v) - raw));
+      if (put != expected && ++failures <= 10)
+        ADD_FAILURE() << "value " << std::hexfloat << v << ": \"" << put << "\", printf \"" << expected << "\"";
+    }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
