@@ -210,14 +210,10 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       // locus's slots are drawn here, in the order MakeHetReplika would draw
       // them, and counted at once.
       if (drawer) {
-        if (sampleIndividuals) {
-          work.drawer.Draw(draws, [&add, code](int d) {
-            add(code[2 * d]);
-            add(code[2 * d + 1]);
-          });
-        } else {
-          work.drawer.Draw(draws, [&add, code](int d) { add(code[d]); });
-        }
+        if (sampleIndividuals)
+          work.drawer.DrawPairCounts(draws, code, counts);
+        else
+          work.drawer.DrawCounts(draws, code, counts);
       } else if (draws > 0) {
         // trunc(draws * rand2()), at most draws - 1, from the table output.
         const qvl::SlotIndex& index = work.Index(draws);
@@ -247,49 +243,11 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
       add(c2);
     }
 
-    // The replica's allele counts, read off per allele id (the codes of an
-    // id with and without the haploid bit together), and exact integer sums
-    // over them: copies N, haploid copies, sum k^2 of the copies k of each
-    // allele, and the sums of k x and k x^2 over sizes x taken from the
-    // smallest size of the locus (which leaves the variance as it is and
-    // keeps the numbers small). The scratch counts go back to zero.
-    const int* sizes = work.sizes.data() + work.sizeStart[static_cast<std::size_t>(l)];
-    const int ids = work.sizeStart[static_cast<std::size_t>(l) + 1] - work.sizeStart[static_cast<std::size_t>(l)];
-    counts[0] = counts[1] = 0;  // missing alleles
-    int distinct = 0;
-    std::int64_t copies = 0;
-    std::int64_t haploidCopies = 0;
-    std::uint64_t squares = 0;
-    std::int64_t sum1 = 0;
-    __int128 sum2 = 0;
-    for (int id = 1; id <= ids; ++id) {
-      const std::int64_t haploid = counts[2 * id + 1];
-      const std::int64_t k = counts[2 * id] + haploid;
-      counts[2 * id] = counts[2 * id + 1] = 0;
-      const std::int64_t x = static_cast<std::int64_t>(sizes[id - 1]) - sizes[0];
-      distinct += k > 0;
-      copies += k;
-      haploidCopies += haploid;
-      squares += static_cast<std::uint64_t>(k * k);
-      sum1 += k * x;
-      sum2 += static_cast<__int128>(k * x) * x;
-    }
-    const std::int64_t weight = copies > 0 ? 2 * copies - haploidCopies : -1;
-
-    // The counter's heterozygosity and size variance: undefined without
-    // copies or with a weight of 2 or less; otherwise
-    // H = min(1, (1 - sum (k/N)^2) * w/(w-2)) and
-    // V = sum k (x - mean)^2 / N * w/(w-2) = (N sum k x^2 - (sum k x)^2) / N^2 * w/(w-2),
-    // each from its exact integer sums with a few roundings in long double.
-    long double h = -1.0L;
-    long double v = -1.0L;
-    if (copies > 0 && weight > 2) {
-      const long double wc = work.correction[static_cast<std::size_t>(weight)];
-      const long double nn = static_cast<long double>(copies) * static_cast<long double>(copies);
-      h = std::min(1.0L, (1.0L - static_cast<long double>(squares) / nn) * wc);
-      const __int128 spread = static_cast<__int128>(copies) * sum2 - static_cast<__int128>(sum1) * sum1;
-      v = static_cast<long double>(spread) / nn * wc;
-    }
+    const HetRangeWork::ReplicaStats stats = work.TakeCounts(l, work.wideSums[static_cast<std::size_t>(l)] != 0);
+    long double h = stats.het;
+    const long double v = stats.var;
+    const int distinct = stats.distinct;
+    const std::int64_t weight = stats.weight;
     const int a = distinct > 0 ? distinct : -1;
     if (zeroCorrect) h = qvl::ZeroCorrectHet(h, static_cast<int>(weight));
     lastHet = h;

@@ -27,7 +27,11 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
   slots = nLoci > 0 ? std::max(0, data.GetAnzDatenChromosome(p)) : 0;
   code.assign(static_cast<std::size_t>(nLoci) * static_cast<std::size_t>(slots), 0);
   sizes.clear();
+  offsets.clear();
+  offsetSquares.clear();
   sizeStart.assign(static_cast<std::size_t>(nLoci) + 1, 0);
+  wideSums.assign(static_cast<std::size_t>(nLoci), 0);
+  smallSpan.assign(static_cast<std::size_t>(nLoci), 0);
   std::size_t maxIds = 0;
   std::vector<int> local;
   for (int l = 0; l < nLoci; ++l) {
@@ -49,11 +53,27 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
       row[k] = id * 2 + hap;
     }
     sizes.insert(sizes.end(), local.begin(), local.end());
+    std::uint64_t largest = 0;
+    for (int v : local) {
+      const std::int64_t x = static_cast<std::int64_t>(v) - local.front();
+      offsets.push_back(x);
+      offsetSquares.push_back(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(x));
+      largest = offsetSquares.back();
+    }
+    // A replica holds at most slots + 1 copies; their sum of k x^2 stays
+    // below (slots + 1) * largest.
+    wideSums[static_cast<std::size_t>(l)] =
+        largest != 0 && static_cast<std::uint64_t>(slots) + 1 > (std::uint64_t{1} << 62) / largest;
+    smallSpan[static_cast<std::size_t>(l)] = largest < (std::uint64_t{1} << 32);
     maxIds = std::max(maxIds, local.size());
   }
   sizeStart[static_cast<std::size_t>(nLoci)] = static_cast<int>(sizes.size());
-  // Codes 0 ... 2 * maxIds + 1.
-  counts.assign(2 * maxIds + 2, 0);
+  // Room for the allele without copies that pairs with an odd last one.
+  offsets.push_back(0);
+  offsetSquares.push_back(0);
+  // Codes 0 ... 2 * maxIds + 1, and two more that stay 0 for the pairing
+  // of an odd last allele.
+  counts.assign(2 * maxIds + 4, 0);
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "../convert/convertfixture.h"
 #include "convert/safename.h"
+#include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"
 
@@ -131,6 +133,69 @@ TEST(HetRange, SamplingModes) {
     // The population "../x" has its replica files inside the folder.
     EXPECT_TRUE(data.Exists("Resampling_data/.._x_HetRange.xls"));
     EXPECT_FALSE(data.Exists("x_HetRange.xls"));
+  }
+}
+
+// The statistics of one replica's counts against the model's counter
+// filled with the same alleles, through the 64-bit and the 128-bit sums:
+// F of five.dat (sizes 100 ... 118, one haploid copy among them) and W of
+// spread.dat (W: sizes 1, 7 and five times 2000000000, whose sum of k x^2
+// leaves 64 bits; V: sizes 1, 5 and 70000, more than 65536 apart; U: three
+// sizes, summed in a pair and one left over).
+TEST(HetRange, ReplicaStatisticsFromCounts) {
+  struct Copies {
+    int id;       // allele id, 1 for the smallest size of the locus
+    int size;
+    int copies;
+    int haploid;  // of them haploid-marked
+  };
+  struct Case {
+    const char* file;
+    int population;
+    bool wide;  // the locus needs the 128-bit sums
+    bool small; // its sizes lie less than 65536 apart
+    std::vector<Copies> copies;
+    int weight;
+  };
+  const Case cases[] = {
+      {"hetrange/five.dat", 1, false, true, {{1, 100, 3, 0}, {4, 106, 6, 1}, {10, 118, 2, 0}}, 21},
+      {"hetrange/five.dat", 1, false, true, {{2, 102, 1, 0}, {3, 104, 1, 0}}, 4},
+      {"hetrange/five.dat", 1, false, true, {{5, 108, 2, 2}}, 2},  // weight 2: both undefined
+      {"hetrange/spread.dat", 3, false, true, {{1, 10, 2, 1}, {3, 14, 3, 0}}, 9},  // three alleles: one unpaired
+      {"hetrange/spread.dat", 1, true, false, {{1, 1, 2, 0}, {2, 7, 1, 0}, {3, 2000000000, 5, 0}}, 16},
+      {"hetrange/spread.dat", 2, false, false, {{1, 1, 2, 0}, {2, 5, 1, 0}, {3, 70000, 1, 0}}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LoadedData data(qvltest::DataPath(c.file), "data.dat");
+    ASSERT_TRUE(data.ok());
+    HetRangeWork work;
+    work.Setup(*data.obj.DataSet);
+    work.Prepare(*data.obj.DataSet, c.population);
+    EXPECT_EQ(work.wideSums[0] != 0, c.wide);
+    EXPECT_EQ(work.smallSpan[0] != 0, c.small);
+    AllelCount counter;
+    for (const Copies& k : c.copies)
+      for (int i = 0; i < k.copies; ++i) counter.AddAllel(k.size, i < k.haploid ? 1 : 0);
+    const long double het = counter.CalcHet();
+    const long double var = counter.CalcVar(counter.CalcMean());
+    for (bool wide : {false, true}) {
+      if (c.wide && !wide) continue;  // the 64-bit sums would not hold these
+      for (const Copies& k : c.copies) {
+        work.counts[static_cast<std::size_t>(2 * k.id)] += k.copies - k.haploid;
+        work.counts[static_cast<std::size_t>(2 * k.id + 1)] += k.haploid;
+      }
+      work.counts[0] = 3;  // missing copies are not counted
+      const HetRangeWork::ReplicaStats stats = work.TakeCounts(0, wide);
+      EXPECT_EQ(stats.distinct, static_cast<int>(c.copies.size()));
+      EXPECT_EQ(stats.weight, c.weight);
+      EXPECT_NEAR(static_cast<double>(stats.het), static_cast<double>(het), 1e-15 * std::fabs(static_cast<double>(het)));
+      EXPECT_NEAR(static_cast<double>(stats.var), static_cast<double>(var), 1e-15 * std::fabs(static_cast<double>(var)));
+      if (c.weight <= 2) {
+        EXPECT_EQ(stats.het, -1.0L);
+      }
+      for (int v : work.counts) ASSERT_EQ(v, 0);
+    }
   }
 }
 

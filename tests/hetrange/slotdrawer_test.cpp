@@ -24,6 +24,7 @@ TEST(SlotDrawer, SameDrawsAndStateAsTheGenerator) {
   const int counts[] = {1, 2, 3, 17, 34, 35, 255, 1000, 65536, qvl::SlotDrawer::kMaxCount};
   const std::vector<int> runs = {1, 3, 4, 5, 127, 128, 129, 257, 2, 1000, 7, 34, 34, 34};
   long seed = 12345;
+  for (qvl::SlotDrawer::Build build : {qvl::SlotDrawer::Build::kBest, qvl::SlotDrawer::Build::kPortable})
   for (int n : counts) {
     SCOPED_TRACE(n);
     qvl::RandomGenerator generator;
@@ -31,10 +32,14 @@ TEST(SlotDrawer, SameDrawsAndStateAsTheGenerator) {
     generator.Next();  // builds the table
     qvl::RandomGenerator reference = generator;
 
-    qvl::SlotDrawer drawer;
+    qvl::SlotDrawer drawer(build);
     ASSERT_TRUE(drawer.Begin(generator, n));
     std::vector<int> drawn;
-    for (int run : runs) drawer.Draw(run, [&drawn](int d) { drawn.push_back(d); });
+    for (int run : runs) {
+      std::vector<int> part(static_cast<std::size_t>(run));
+      drawer.DrawIndices(run, part.data());
+      drawn.insert(drawn.end(), part.begin(), part.end());
+    }
     drawer.End(generator);
 
     std::vector<int> expected;
@@ -48,8 +53,8 @@ TEST(SlotDrawer, SameDrawsAndStateAsTheGenerator) {
     // Both go on alike, and a second run of the drawer picks up from there.
     EXPECT_EQ(generator.Next(), reference.Next());
     ASSERT_TRUE(drawer.Begin(generator, n));
-    drawn.clear();
-    drawer.Draw(5, [&drawn](int d) { drawn.push_back(d); });
+    drawn.assign(5, -1);
+    drawer.DrawIndices(5, drawn.data());
     drawer.End(generator);
     for (int d : drawn) {
       const int e = static_cast<int>(static_cast<float>(n) * reference.Next());
