@@ -199,50 +199,9 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const int draws = sampleIndividuals ? n / 2 : n;
   const bool drawer = work.drawWhileCounting && draws > 0 &&
                       work.drawer.Begin(generator, draws);
-  for (int l = 0; l < work.nLoci; ++l) {
-    const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
-    const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
-    // Copies of each slot code (allele id and haploid bit).
-    int* counts = work.counts.data();
-    auto add = [counts](std::int32_t value) { ++counts[value]; };
-    if (work.drawWhileCounting) {
-      // Loci drawn one after the other and no other draw in between: each
-      // locus's slots are drawn here, in the order MakeHetReplika would draw
-      // them, and counted at once.
-      if (drawer) {
-        if (sampleIndividuals)
-          work.drawer.DrawPairCounts(draws, code, counts);
-        else
-          work.drawer.DrawCounts(draws, code, counts);
-      } else if (draws > 0) {
-        // trunc(draws * rand2()), at most draws - 1, from the table output.
-        const qvl::SlotIndex& index = work.Index(draws);
-        if (sampleIndividuals) {
-          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) {
-            const int d = 2 * index(iy);
-            add(code[d]);
-            add(code[d + 1]);
-          });
-        } else {
-          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) { add(code[index(iy)]); });
-        }
-      }
-      if (sampleIndividuals && n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
-    }
-    for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
-      std::int32_t c1 = code[samp[j]];
-      // An odd slot count leaves the last slot without a partner: missing.
-      std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
-      if (discard && (c1 & 1)) {
-        if (generator.Next() >= 0.5f)
-          c2 = c1;
-        else
-          c1 = c2;
-      }
-      add(c1);
-      add(c2);
-    }
-
+  // The statistics of locus l, its cells in the replica files and its
+  // place in the result table.
+  auto finish = [&](int l) {
     const HetRangeWork::ReplicaStats stats = work.TakeCounts(l, work.wideSums[static_cast<std::size_t>(l)] != 0);
     long double h = stats.het;
     const long double v = stats.var;
@@ -327,6 +286,57 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     } else if (replica == 0) {
       res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
     }
+  };
+  // Each locus is finished after the next one is counted: by then the many
+  // small stores of its counting have reached the cache, and the wide loads
+  // of the sums need not wait for them. The two loci count into different
+  // halves of the scratch counts.
+  for (int l = 0; l <= work.nLoci; ++l) {
+    if (l > 0) finish(l - 1);
+    if (l == work.nLoci) break;
+    const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
+    const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
+    // Copies of each slot code (allele id and haploid bit).
+    int* counts = work.CountsOf(l);
+    auto add = [counts](std::int32_t value) { ++counts[value]; };
+    if (work.drawWhileCounting) {
+      // Loci drawn one after the other and no other draw in between: each
+      // locus's slots are drawn here, in the order MakeHetReplika would draw
+      // them, and counted at once.
+      if (drawer) {
+        if (sampleIndividuals)
+          work.drawer.DrawPairCounts(draws, code, counts);
+        else
+          work.drawer.DrawCounts(draws, code, counts);
+      } else if (draws > 0) {
+        // trunc(draws * rand2()), at most draws - 1, from the table output.
+        const qvl::SlotIndex& index = work.Index(draws);
+        if (sampleIndividuals) {
+          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) {
+            const int d = 2 * index(iy);
+            add(code[d]);
+            add(code[d + 1]);
+          });
+        } else {
+          generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) { add(code[index(iy)]); });
+        }
+      }
+      if (sampleIndividuals && n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
+    }
+    for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
+      std::int32_t c1 = code[samp[j]];
+      // An odd slot count leaves the last slot without a partner: missing.
+      std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
+      if (discard && (c1 & 1)) {
+        if (generator.Next() >= 0.5f)
+          c2 = c1;
+        else
+          c1 = c2;
+      }
+      add(c1);
+      add(c2);
+    }
+
   }
   if (drawer) work.drawer.End(generator);
   qvl::GlobalGenerator() = generator;

@@ -73,7 +73,8 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
   offsetSquares.push_back(0);
   // Codes 0 ... 2 * maxIds + 1, and two more that stay 0 for the pairing
   // of an odd last allele.
-  counts.assign(2 * maxIds + 4, 0);
+  countStride = 2 * maxIds + 4;
+  counts.assign(2 * countStride, 0);
   for (int r = 0; r < rows; ++r) {
     int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     for (int k = 0; k < columns; ++k) row[k] = k;

@@ -49,8 +49,10 @@ struct HetRangeWork {
   std::vector<char> smallSpan;
 
   // Counting scratch: copies of each slot code (id * 2 + haploid bit), all 0
-  // between loci.
+  // between loci; two halves, taken by even and odd loci in turn.
   std::vector<int> counts;
+  std::size_t countStride = 0;
+  int* CountsOf(int l) { return counts.data() + static_cast<std::size_t>(l & 1) * countStride; }
 
   // Per locus of the current population: whether a valid variance and a
   // valid allele number have been accumulated yet.
@@ -95,7 +97,7 @@ struct HetRangeWork {
   Line alleleLine;
 
   // The statistics of a replica at locus l (0-based) from the copies in
-  // `counts`, which go back to zero: the heterozygosity and the size
+  // CountsOf(l), which go back to zero: the heterozygosity and the size
   // variance (-1 when undefined), the number of distinct alleles and the
   // counter's weight (-1 without copies). `wide` sums k x^2 in 128 bits
   // (needed where wideSums says so).
@@ -127,7 +129,7 @@ inline HetRangeWork::ReplicaStats HetRangeWork::TakeCounts(int l, bool wide) {
   const int ids = sizeStart[static_cast<std::size_t>(l) + 1] - static_cast<int>(begin);
   const std::int64_t* x = offsets.data() + begin;
   const std::uint64_t* x2 = offsetSquares.data() + begin;
-  int* c = counts.data();
+  int* c = CountsOf(l);
   c[0] = c[1] = 0;  // missing alleles
   ReplicaStats stats{-1.0L, -1.0L, 0, -1};
   std::int64_t copies = 0;
