@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/analysedataobj.h"
+#include "hetrange/slotdrawer.h"
 #include "input/textcells.h"
 #include "numeric/randsci.h"
 
@@ -234,6 +235,29 @@ void BM_Rand2Batch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 34);
 }
 BENCHMARK(BM_Rand2Batch);
+
+// The slot drawer in runs of 34 draws counted into 24 codes (one locus of a
+// population of 17), as the resampling draws them; argument 0 is the best
+// build of its loop for this processor, 1 the portable one. The draws form
+// one chain through the generator's shuffle table, so this rate bounds the
+// whole heterozygosity range: 1.83e9 draws for 1,000 replicas here.
+void BM_SlotDrawer(benchmark::State& state) {
+  qvl::RandomGenerator generator;
+  generator.Seed(3);
+  generator.Next();
+  qvl::SlotDrawer drawer(state.range(0) == 0 ? qvl::SlotDrawer::Build::kBest : qvl::SlotDrawer::Build::kPortable);
+  drawer.Begin(generator, 34);
+  std::vector<std::int32_t> code(34);
+  for (int i = 0; i < 34; ++i) code[static_cast<std::size_t>(i)] = 2 + 2 * (i % 12);
+  std::vector<int> counts(32);
+  for (auto _ : state) {
+    drawer.DrawCounts(34, code.data(), counts.data());
+    benchmark::DoNotOptimize(counts.data());
+  }
+  drawer.End(generator);
+  state.SetItemsProcessed(state.iterations() * 34);
+}
+BENCHMARK(BM_SlotDrawer)->Arg(0)->Arg(1);
 
 // "%f" cells of the replica files: heterozygosities, variances, allele numbers.
 void BM_AppendFixed(benchmark::State& state) {
