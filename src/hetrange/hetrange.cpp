@@ -3,7 +3,6 @@
 // maximum per population and locus, and optionally every replica's values.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <string>
 
@@ -212,28 +211,9 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     lastHet = h;
 
     if (hetFile || varFile || alleleFile) {
-      const std::size_t room = qvl::kMaxFixedText + 8;
-      char* p = work.hetLine.Room(room);
-      *p++ = '\t';
-      if (h < 0) {
-        std::memcpy(p, "n.d.", 4);
-        p += 4;
-      } else {
-        p = work.cells.Put(p, static_cast<double>(h));
-      }
-      work.hetLine.Commit(p);
-      p = work.varLine.Room(room);
-      *p++ = '\t';
-      if (v < 0) {
-        std::memcpy(p, "n.d.", 4);
-        p += 4;
-      } else {
-        p = work.cells.Put(p, static_cast<double>(v));
-      }
-      work.varLine.Commit(p);
-      p = work.alleleLine.Room(room);
-      *p++ = '\t';
-      work.alleleLine.Commit(work.cells.Put(p, a));
+      work.PutCell(work.hetLine, h);
+      work.PutCell(work.varLine, v);
+      work.PutCell(work.alleleLine, a);
     }
 
     double* res = &results.Cell(l, 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,25 @@ struct HetRangeWork {
   Line hetLine;
   Line varLine;
   Line alleleLine;
+  // Appends "\t%f" of a statistic to a replica line, "\tn.d." when it is
+  // undefined (negative).
+  void PutCell(Line& line, long double value) {
+    char* p = line.Room(qvl::kMaxFixedText + 8);
+    *p++ = '\t';
+    if (value < 0) {
+      std::memcpy(p, "n.d.", 4);
+      p += 4;
+    } else {
+      p = cells.Put(p, static_cast<double>(value));
+    }
+    line.Commit(p);
+  }
+  // The same for an allele number, which is written even when it is -1.
+  void PutCell(Line& line, int value) {
+    char* p = line.Room(qvl::kMaxFixedText + 8);
+    *p++ = '\t';
+    line.Commit(cells.Put(p, value));
+  }
 
   // The statistics of a replica at locus l (0-based) from the copies in
   // CountsOf(l), which go back to zero: the heterozygosity and the size

@@ -141,7 +141,7 @@ TEST(AppendFixed, AppendsToWhatIsThere) {
 TEST(FixedTextCache, SameTextAsPrintf) {
   qvl::FixedTextCache cache;
   Bits bits{11};
-  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, -1.0, 1e300, -1e300, 123456789.25, 1e14 + 0.5,
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, -1.0, 1e300, -1e300, 123456789.25, 12345678.25, 1e14 + 0.5,
                                 std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
   for (int i = 0; i < 20000; ++i) values.push_back(static_cast<int>(bits.Next() % 40) / 37.0);  // repeats
   for (int i = 0; i < 20000; ++i) values.push_back(bits.Unit() * 1000);                        // mostly new
