@@ -129,6 +129,14 @@ FixedTextCache::FixedTextCache() {
   std::memcpy(zero.text, buffer, length);
   zero.length = static_cast<unsigned char>(length);
   entries_.assign(std::size_t{1} << kBits, zero);
+  small_.resize(kSmall);
+  for (int v = 0; v < kSmall; ++v) {
+    const std::size_t n = static_cast<std::size_t>(PutFixed(buffer, v) - buffer);
+    Entry& entry = small_[static_cast<std::size_t>(v)];
+    entry.bits = 0;
+    std::memcpy(entry.text, buffer, n);
+    entry.length = static_cast<unsigned char>(n);
+  }
 }
 
 char* FixedTextCache::Fill(Entry& entry, char* p, double value, std::uint64_t bits) {

@@ -30,6 +30,13 @@ class FixedTextCache {
   FixedTextCache();
   // "%f" of value written at p (which must have kMaxFixedText characters of
   // room); returns the end of what was written.
+  // "%f" of a whole number: small ones from a table of their own.
+  char* Put(char* p, int value) {
+    if (value < 0 || value >= kSmall) return Put(p, static_cast<double>(value));
+    const Entry& entry = small_[static_cast<std::size_t>(value)];
+    std::memcpy(p, entry.text, sizeof entry.text);
+    return p + entry.length;
+  }
   char* Put(char* p, double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -40,7 +47,8 @@ class FixedTextCache {
   }
 
  private:
-  static constexpr int kBits = 12;
+  static constexpr int kBits = 14;
+  static constexpr int kSmall = 256;
   struct Entry {
     std::uint64_t bits;
     char text[15];
@@ -48,6 +56,7 @@ class FixedTextCache {
   };
   char* Fill(Entry& entry, char* p, double value, std::uint64_t bits);
   std::vector<Entry> entries_;
+  std::vector<Entry> small_;  // 0 ... kSmall - 1
 };
 // "%f" appended to out.
 void AppendFixed(std::string& out, double value);

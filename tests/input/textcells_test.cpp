@@ -156,6 +156,13 @@ TEST(FixedTextCache, SameTextAsPrintf) {
         ADD_FAILURE() << "value " << std::hexfloat << v << ": \"" << put << "\", printf \"" << expected << "\"";
     }
   EXPECT_EQ(failures, 0);
+  // Whole numbers, small ones from their own table.
+  for (int v = -300; v <= 300; ++v) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
+    char raw[qvl::kMaxFixedText + 8];
+    EXPECT_EQ(std::string(raw, static_cast<std::size_t>(cache.Put(raw, v) - raw)), expected);
+  }
 }
 
 }  // namespace
