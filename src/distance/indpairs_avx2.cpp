@@ -7,12 +7,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "numeric/avx2_begin.h"
 
 #include <immintrin.h>
 
@@ -66,10 +61,6 @@ void CountAvx2(const std::int16_t* a, const std::int16_t* b, int count, int padd
 }  // namespace dist
 }  // namespace qvl
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "numeric/avx2_end.h"
 
 #endif

@@ -1,8 +1,20 @@
-// The AVX2 build of the slot drawer's loop, compiled with AVX2 enabled
-// where the compiler offers it (see CMakeLists.txt) and used only on
-// processors that have it.
-#if defined(QVL_AVX2_KERNEL) && defined(__AVX2__)
+// The AVX2 build of the slot drawer's loop, used only on processors that
+// report AVX2. The headers that other files share are read before the
+// target switch.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
+#include "hetrange/slotdrawer.h"
+#include "hetrange/slotindex.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "numeric/avx2_begin.h"
+
+#include <immintrin.h>
+
+#define QVL_SLOTDRAW_AVX2 1
 #include "hetrange/slotdrawkernel.h"
 
 namespace qvl {
@@ -14,9 +26,9 @@ const SlotDrawKernel* const kSlotDrawAvx2 = &kAvx2;
 
 }  // namespace qvl
 
-#else
+#include "numeric/avx2_end.h"
 
-#include "hetrange/slotdrawer.h"
+#else
 
 namespace qvl {
 

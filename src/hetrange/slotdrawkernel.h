@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__AVX2__)
+// The file that builds the AVX2 loop defines QVL_SLOTDRAW_AVX2 (and switches
+// the target) before it reads this header.
+#if defined(QVL_SLOTDRAW_AVX2)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,7 +44,7 @@ inline std::size_t NextSlot(const Entry& entry) {
 // times the cap 1 - 2^-23 lies at least one single-precision step below n,
 // so no rounding lifts it to n.) The states advance by multiplying with
 // 16807^8, each product folded twice modulo 2^31 - 1.
-#if defined(__AVX2__)
+#if defined(QVL_SLOTDRAW_AVX2)
 struct Lanes {
   __m256i s;
   explicit Lanes(const SlotDrawState& st) : s(_mm256_load_si256(reinterpret_cast<const __m256i*>(st.next))) {}
