@@ -8,14 +8,23 @@
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
 #include "convert/safename.h"
+#include "input/textcells.h"
 
 namespace {
 constexpr std::size_t kMaxPath = 4096;
 
-// Gene-copy lines of one population at one locus, as "%6.6s%3.3d %d\n".
+// "%6.6s" of a population name: at most its first six characters, right
+// aligned in six.
+std::string CopyLabel(const std::string& name) {
+  const std::string kept = name.substr(0, 6);
+  return std::string(6 - kept.size(), ' ') + kept;
+}
+
+// Gene-copy lines of one population at one locus, as "%6.6s%3.3d %d\n"
+// with the population's name, the copy's entry and its value.
 void AppendCopies(std::string& out, int& written, const Datensatz& data, int p, int l, const std::string& name,
                   int smallest, int q, bool single) {
-  char buf[64];
+  const std::string label = CopyLabel(name);
   const int entries = data.GetAnzDatenChromosome(p);
   written = 0;
   for (int e = 0; e < entries; ++e) {
@@ -23,20 +32,49 @@ void AppendCopies(std::string& out, int& written, const Datensatz& data, int p, 
     data.GetChromosomDaten(l + 1, p, e, v);
     if (v < 0) continue;
     const int value = single ? 0 : (v - smallest) / q;
-    const int n = std::snprintf(buf, sizeof buf, "%6.6s%3.3d %d\n", name.c_str(), e, value);
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+    out += label;
+    qvl::AppendZeroPadded(out, e, 3);
+    out += ' ';
+    qvl::AppendInt(out, value);
+    out += '\n';
     ++written;
   }
+}
+
+// The part of a locus line after the copy numbers: " 1 S %f\n" with the
+// inheritance scalar, or " 1 S %-g %-g\n" with it and the mutation rate.
+std::string LocusLineTail(double inheritance, double rate) {
+  char buf[128];
+  const int n = rate <= 0 ? std::snprintf(buf, sizeof buf, " 1 S %f\n", inheritance)
+                          : std::snprintf(buf, sizeof buf, " 1 S %-g %-g\n", inheritance, rate);
+  if (n <= 0) return std::string();
+  return std::string(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
 }
 }  // namespace
 
 // Gene-copy lines of every population at every locus, built once and shared
-// by all the pair files a population belongs to.
+// by all the pair files a population belongs to, and each locus line's
+// fixed parts.
 struct IMCopyTexts {
   int nLoci = 0;
   std::vector<std::string> text;  // population-major: [p * nLoci + l]
   std::vector<int> written;       // lines in each text
+  std::vector<std::string> locusName;  // per locus
+  std::vector<std::string> locusTail;  // per locus, LocusLineTail
 };
+
+namespace {
+// The line of locus l: "%s %d %d" with the locus name and the copy numbers
+// of the two populations, then its tail.
+void AppendLocusLine(std::string& out, const std::string& name, int na, int nb, const std::string& tail) {
+  out += name;
+  out += ' ';
+  qvl::AppendInt(out, na);
+  out += ' ';
+  qvl::AppendInt(out, nb);
+  out += tail;
+}
+}  // namespace
 
 int AnalyseDataObj::MakeIMFormat() {
   if (!(Settings.Switches & SW_FMT_IM)) return 0;
@@ -59,6 +97,10 @@ int AnalyseDataObj::MakeIMFormat() {
   const int nLoci = data.GetLociAnzahl();
   IMCopyTexts texts;
   texts.nLoci = nLoci;
+  for (int l = 0; l < nLoci; ++l) {
+    texts.locusName.push_back(data.GetLociName(l + 1));
+    texts.locusTail.push_back(LocusLineTail(IMInheritance(l), DataSet->AccessMutationRate(l + 1)));
+  }
   texts.text.resize(static_cast<std::size_t>(nPops) * static_cast<std::size_t>(nLoci));
   texts.written.resize(texts.text.size(), 0);
   for (int p = 0; p < nPops; ++p) {
@@ -72,6 +114,8 @@ int AnalyseDataObj::MakeIMFormat() {
     }
   }
   bool allWritten = true;
+  // A pair file's loci are built in memory and written at once.
+  std::string out;
   for (int a = 0; a < nPops - 1; ++a) {
     const std::string nameA = data.GetPopName(a + 1);
     for (int b = a + 1; b < nPops; ++b) {
@@ -83,9 +127,11 @@ int AnalyseDataObj::MakeIMFormat() {
         allWritten = false;
         continue;
       }
+      out.clear();
       for (int l = 0; l < nLoci; ++l)
-        WriteIMLocus(file.get(), a, b, l, nameA, nameB, steps[static_cast<std::size_t>(l)], &texts);
-      std::fputc('\n', file.get());
+        AppendIMLocus(out, a, b, l, nameA, nameB, steps[static_cast<std::size_t>(l)], &texts);
+      out += '\n';
+      qvl::Flush(out, file.get());
       CloseResult(file);
     }
   }
@@ -134,22 +180,23 @@ int AnalyseDataObj::IMDivisor(int l, int step) const {
   return q < 1 ? 1 : q;
 }
 
-int AnalyseDataObj::WriteIMLocus(std::FILE* file, int a, int b, int l, const std::string& nameA,
-                                 const std::string& nameB, int step, const IMCopyTexts* texts) {
+double AnalyseDataObj::IMInheritance(int l) const {
+  const double inheritance = DataSet->AccessInheritanceScalar(l + 1);
+  return inheritance <= 0 ? 1.0 : inheritance;
+}
+
+int AnalyseDataObj::AppendIMLocus(std::string& out, int a, int b, int l, const std::string& nameA,
+                                  const std::string& nameB, int step, const IMCopyTexts* texts) {
   const std::size_t li = static_cast<std::size_t>(l);
   const int na = PopCounts[static_cast<std::size_t>(a + 1)][li].numCopies;
   const int nb = PopCounts[static_cast<std::size_t>(b + 1)][li].numCopies;
   if (na < 1 || nb < 1) return -1;
 
   Datensatz& data = *DataSet;
-  double inheritance = data.AccessInheritanceScalar(l + 1);
-  if (inheritance <= 0) inheritance = 1.0;
-  const double rate = data.AccessMutationRate(l + 1);
-  const std::string locusName = data.GetLociName(l + 1);
-  if (rate <= 0)
-    std::fprintf(file, "%s %d %d 1 S %f\n", locusName.c_str(), na, nb, inheritance);
+  if (texts != nullptr)
+    AppendLocusLine(out, texts->locusName[li], na, nb, texts->locusTail[li]);
   else
-    std::fprintf(file, "%s %d %d 1 S %-g %-g\n", locusName.c_str(), na, nb, inheritance, rate);
+    AppendLocusLine(out, data.GetLociName(l + 1), na, nb, LocusLineTail(IMInheritance(l), data.AccessMutationRate(l + 1)));
 
   // Values are steps above the smallest pooled size; a locus with a single
   // size gives 0 for every copy.
@@ -171,7 +218,7 @@ int AnalyseDataObj::WriteIMLocus(std::FILE* file, int a, int b, int l, const std
       own.clear();
       AppendCopies(own, written, data, pops[side] + 1, l, *names[side], smallest, q, pooled.numAlleles <= 1);
     }
-    std::fwrite(text->data(), 1, text->size(), file);
+    out += *text;
     if (written != expected[side])
       std::printf("Fehler! %d/%d : %d!=%d\n", pops[side], l, expected[side], written);
   }

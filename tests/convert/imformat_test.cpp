@@ -108,6 +108,28 @@ TEST(IMFormat, NoCommonLocusAndSingleSize) {
   EXPECT_TRUE(data.Exists("Formats&Data/IM_Format/IM_Q_R.txt"));
 }
 
+// Copy labels: a name is cut to its first six characters or right-aligned
+// in six, and the entry has at least three digits (four from entry 1000 on;
+// one-column rows are entries 0, 1, 2, ...).
+TEST(IMFormat, CopyLabelsOfLongAndShortNames) {
+  qvltest::TempDir src;
+  std::string text = "1\t\t\t\n\t\t\tA\n";
+  for (int i = 0; i < 1001; ++i) text += "Longname\td\t0\t100\n";
+  text += "Q\td\t0\t102\n";
+  qvltest::WriteFile(src.file("long.dat"), text);
+  LoadedData data(src.file("long.dat"), "long.dat");
+  ASSERT_TRUE(data.ok());
+  data.obj.Settings.Switches |= SW_FMT_IM;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(data.obj.MakeIMFormat(), 0);
+  testing::internal::GetCapturedStdout();
+  std::string expected = "File 'long.dat' converted by Quorvel\nLongname Q\n1\nA 1001 1 1 S 1.000000\n";
+  for (int e = 0; e <= 1000; ++e)
+    expected += "Longna" + std::string(e < 10 ? "00" : e < 100 ? "0" : "") + std::to_string(e) + " 0\n";
+  expected += "     Q000 1\n\n";
+  EXPECT_EQ(data.Result("Formats&Data/IM_Format/IM_Longname_Q.txt"), expected);
+}
+
 // A pair file that cannot be created: message 103, the other pairs are still
 // written, the step reports -2 and writes no log line.
 TEST(IMFormat, UncreatablePairFile) {
