@@ -31,9 +31,13 @@ void WriteHeader(const FileHandle& file, const Datensatz& data, int columnFormat
   if (columnFormat == 2) data.LociNamenK2(file.get());
 }
 
-void PutText(const FileHandle& file, const std::string& text) {
-  if (file) std::fwrite(text.data(), 1, text.size(), file.get());
+void PutText(const FileHandle& file, const char* text, std::size_t size) {
+  if (file) std::fwrite(text, 1, size, file.get());
 }
+void PutText(const FileHandle& file, const std::string& text) { PutText(file, text.data(), text.size()); }
+
+// Names of a population's replica files: its base name and these endings.
+constexpr char kHetEnding[] = "_HetRange.xls";
 
 }  // namespace
 
@@ -91,9 +95,9 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     if (replicaFiles) {
       // A name that comes back (or sanitises to one already used) gets a
       // numbered base instead of overwriting the earlier population's files.
-      const std::string het = qvl::UnusedFileName(qvl::SafeFileName(name), "_HetRange.xls");
-      const std::string base = het.substr(0, het.size() - std::string("_HetRange.xls").size());
-      hetFile = OpenResult((base + "_HetRange.xls").c_str(), "wb+");
+      const std::string het = qvl::UnusedFileName(qvl::SafeFileName(name), kHetEnding);
+      const std::string base = het.substr(0, het.size() - (sizeof kHetEnding - 1));
+      hetFile = OpenResult(het.c_str(), "wb+");
       varFile = OpenResult((base + "_VarRange.xls").c_str(), "wb+");
       alleleFile = OpenResult((base + "_AlleleRange.xls").c_str(), "wb+");
       WriteHeader(hetFile, data, ColumnFormat);
@@ -118,7 +122,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
             {&hetFile, &work.hetLine}, {&varFile, &work.varLine}, {&alleleFile, &work.alleleLine}};
         for (const auto& fl : lines) {
           fl.second->Put("\n", 1);
-          if (*fl.first) std::fwrite(fl.second->text.data(), 1, fl.second->used, fl.first->get());
+          PutText(*fl.first, fl.second->text.data(), fl.second->used);
         }
       }
     }
@@ -149,7 +153,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   return 0;
 }
 
-int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork& work) {
+int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRangeWork& work) {
   const std::uint32_t flags = Settings.HetRangeFlags;
   // Without resampling the table keeps the unresampled population.
   if (!(flags & HF_RESAMPLE)) return 0;
@@ -159,7 +163,6 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int population, HetRangeWork
     n /= 2;
     step = 2;
   }
-  (void)population;
   if (n <= 0) return 0;
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
   const qvl::SlotIndex& index = work.Index(n);
@@ -274,7 +277,6 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   for (int l = 0; l <= work.nLoci; ++l) {
     if (l > 0) finish(l - 1);
     if (l == work.nLoci) break;
-    const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
     const std::int32_t* code = work.code.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
     // Copies of each slot code (allele id and haploid bit).
     int* counts = work.CountsOf(l);
@@ -302,21 +304,23 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
         }
       }
       if (sampleIndividuals && n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
-    }
-    for (int j = 0; j < n && !work.drawWhileCounting; j += 2) {
-      std::int32_t c1 = code[samp[j]];
-      // An odd slot count leaves the last slot without a partner: missing.
-      std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
-      if (discard && (c1 & 1)) {
-        if (generator.Next() >= 0.5f)
-          c2 = c1;
-        else
-          c1 = c2;
+    } else {
+      // The slots the sample table holds for this locus, pair by pair.
+      const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
+      for (int j = 0; j < n; j += 2) {
+        std::int32_t c1 = code[samp[j]];
+        // An odd slot count leaves the last slot without a partner: missing.
+        std::int32_t c2 = j + 1 < n ? code[samp[j + 1]] : (c1 & 1);
+        if (discard && (c1 & 1)) {
+          if (generator.Next() >= 0.5f)
+            c2 = c1;
+          else
+            c1 = c2;
+        }
+        add(c1);
+        add(c2);
       }
-      add(c1);
-      add(c2);
     }
-
   }
   if (drawer) work.drawer.End(generator);
   qvl::GlobalGenerator() = generator;
