@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "input/textcells.h"
 #include "model/lociclass.h"
 
 namespace qvl {
@@ -11,20 +12,22 @@ namespace dist {
 
 namespace {
 
-// Appends v formatted as "%*.*f" with the given width and 5 or 6 decimals,
-// exactly as the C library does. a * 10^d is exact to well below 1e-4 for
-// |v| < 1e5, so rounding is decided correctly except near a tie, which goes
-// to the library (round-half-even on the exact binary value).
-void AppendFixed(std::string& out, double v, int width, int decimals) {
+// Appends v formatted as "%8.5f", exactly as the C library does. a * 10^5
+// is exact to well below 1e-4 for |v| < 1e5, so rounding is decided
+// correctly except near a tie, which goes to the library (round-half-even on
+// the exact binary value).
+void AppendFixed85(std::string& out, double v) {
+  constexpr int width = 8;
+  constexpr int decimals = 5;
   const double a = std::fabs(v);
-  const double scale = decimals == 5 ? 1e5 : 1e6;
+  const double scale = 1e5;
   if (std::isfinite(v) && a < 1e5) {
     const double x = a * scale;
     const double whole = std::floor(x);
     const double frac = x - whole;
     if (std::fabs(frac - 0.5) > 1e-4) {
       const std::uint64_t n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-      const std::uint32_t unit = decimals == 5 ? 100000 : 1000000;
+      const std::uint32_t unit = 100000;
       char digits[32];
       int len = 0;
       // Both parts fit 32 bits (|v| < 1e5).
@@ -49,7 +52,7 @@ void AppendFixed(std::string& out, double v, int width, int decimals) {
     }
   }
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  std::snprintf(buf, sizeof buf, "%8.5f", v);
   out += buf;
 }
 
@@ -57,12 +60,12 @@ void AppendFixed(std::string& out, double v, int width, int decimals) {
 
 void AppendMatrixValue(std::string& out, double v) {
   out.push_back(' ');
-  AppendFixed(out, v, 8, 5);
+  AppendFixed85(out, v);
 }
 
 void AppendLocusValue(std::string& out, double v) {
   out.push_back('\t');
-  AppendFixed(out, v, 0, 6);
+  qvl::AppendFixed(out, v);
 }
 
 std::string PopLabel(const std::string& name) {

@@ -16,7 +16,7 @@ namespace dist {
 // Appends " %8.5f" of v to out, exactly as the C library formats it (a
 // fast path for ordinary values, the library itself near rounding ties).
 void AppendMatrixValue(std::string& out, double v);
-// Appends "\t%f" of v (a per-locus value) the same way.
+// Appends "\t%f" of v (a per-locus value) with the shared "%f" cell text.
 void AppendLocusValue(std::string& out, double v);
 
 // Row label of a population: "%10.10s".

@@ -148,10 +148,19 @@ void CountAvx2(const std::int16_t* a, const std::int16_t* b, int count, int padd
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+// Whether the processor runs the AVX2 form, asked once.
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHasAvx2 = HasAvx2();
+#endif
+
 // Counts of one pair with the widest vectors the processor has.
 void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int padded, IndPairCounts& c) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx2")) {
+  if (kHasAvx2) {
     CountAvx2(a, b, count, padded, c);
     return;
   }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/analysedataobj.h"
+#include "distance/distancefiles.h"
 
 namespace pair_files {
 
@@ -25,15 +27,10 @@ void WriteValueRow(std::FILE* f, const CMatrix& tested, const CMatrix& printed, 
 int WriteTextMatrix(AnalyseDataObj& data, const char* name, const CMatrix& values) {
   FileHandle file = data.OpenResult(name, "wb+");
   if (!file) return 1;
-  std::FILE* f = file.get();
-  const int p = PopulationRows(data);
-  std::fprintf(f, "%d\n", p);
-  for (int i = 0; i < p; ++i) {
-    std::fprintf(f, "%10.10s", data.DataSet->GetPopName(i + 1).c_str());
-    for (int j = 0; j < p; ++j) std::fprintf(f, " %8.5f", values.Cell(i, j));
-    std::fputc('\n', f);
-  }
-  std::fputc('\n', f);
+  // The square matrix layout of the distance files.
+  const std::vector<std::string> labels =
+      data.DataSet ? qvl::dist::PopLabels(*data.DataSet) : std::vector<std::string>();
+  qvl::dist::WriteMatrixBlock(file.get(), labels, false, [&values](int i, int j) { return values.Cell(i, j); });
   data.CloseResult(file);
   return 0;
 }
