@@ -6,9 +6,6 @@ namespace qvl {
 namespace {
 constexpr std::int32_t kTableSize = 32;
 constexpr std::int32_t kDivisor = 1 + (2147483647 - 1) / kTableSize;  // 67108864
-constexpr double kScale = 1.0 / 2147483647.0;
-constexpr double kUpper = 0.99999988;                     // 1 - 1.2e-7
-constexpr float kUpperValue = 0.99999988079071044921875f;  // 1 - 2^-23
 
 bool g_hasFixedSeed = false;
 long g_fixedSeed = 0;
@@ -22,7 +19,7 @@ void RandomGenerator::Seed(long seed) {
 }
 
 float RandomGenerator::StartAndNext() {
-  if (idom_ <= 0 || iy_ == 0) {
+  if (!Ready()) {
     if (idom_ == 0)
       idom_ = 1;
     else if (idom_ < 0)  // -2^31 has no positive counterpart and stays -2^31
@@ -39,9 +36,7 @@ float RandomGenerator::StartAndNext() {
   const int j = iy_ / kDivisor;
   iy_ = iv_[j];
   iv_[j] = idom_;
-  const float r = static_cast<float>(iy_ * kScale);
-  if (static_cast<double>(r) > kUpper) return kUpperValue;
-  return r;
+  return ToUnit(iy_);
 }
 
 long ClockSeed() { return g_hasFixedSeed ? g_fixedSeed : static_cast<long>(std::time(nullptr)); }

@@ -17,7 +17,8 @@ class RandomGenerator {
  public:
   // Sets the congruential state; the shuffle table is rebuilt on the next draw.
   void Seed(long seed);
-  // Next value, strictly between 0 and 1 (single precision).
+  // Next value in [0, 1) (single precision); 0 only where the table output
+  // is 0, the first draw after a seed that leads to state 0.
   inline float Next();
   // Draws `count` values, exactly the ones `count` calls of Next() would give,
   // and passes each in turn to sink(float). The loop keeps the state in
@@ -97,7 +98,7 @@ inline RandomGenerator& GlobalGenerator() { return g_globalGenerator; }
 inline float RandomGenerator::Next() {
   // A positive state and a built table: the table building has run and every
   // later state lies in 1 ... 2^31 - 2, where the fast step is exact.
-  if (__builtin_expect(idom_ <= 0 || iy_ == 0, 0)) return StartAndNext();
+  if (__builtin_expect(!Ready(), 0)) return StartAndNext();
   idom_ = FastStep(idom_);
   // iy_ is positive here, so the division by 67108864 is a shift.
   const int j = static_cast<int>(static_cast<std::uint32_t>(iy_) >> 26);
@@ -116,7 +117,7 @@ void RandomGenerator::GenerateRaw(int count, Sink&& sink) {
   // Until the table is built (or after a seed that leads to state 0) the
   // ordinary draw runs; once the state is positive and the table built, every
   // state and table entry stays in 1 ... 2^31 - 2 and no check is needed.
-  while (count > 0 && (idom_ <= 0 || iy_ == 0)) {
+  while (count > 0 && !Ready()) {
     StartAndNext();  // leaves its output in iy_
     sink(iy_);
     --count;

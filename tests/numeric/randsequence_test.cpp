@@ -52,7 +52,7 @@ class PlainGenerator {
 
 TEST(RandomSequence, TenMillionDrawsEqualThePlainGenerator) {
   const long seeds[] = {1, 2, 5, -5, 0, 12345, 1766000000L, 2147483646L,
-                        2147483647L,  // the modulus: state 0, rebuilt from 1 on each draw
+                        2147483647L,  // the modulus: state 0 after the first draw, the table rebuilt from 1 on the second
                         -2147483647L, -2147483648L, 4294967297L, 127773, 16807};
   for (long seed : seeds) {
     qvl::RandomGenerator fast;
@@ -60,12 +60,44 @@ TEST(RandomSequence, TenMillionDrawsEqualThePlainGenerator) {
     fast.Seed(seed);
     plain.Seed(seed);
     const int draws = (seed == 1 || seed == 1766000000L || seed == -2147483648L) ? 10000000 : 1000000;
+    std::vector<float> expected;
+    expected.reserve(static_cast<std::size_t>(draws));
     for (int i = 0; i < draws; ++i) {
-      const float expected = plain.Next();
+      expected.push_back(plain.Next());
       const float got = fast.Next();
-      ASSERT_EQ(got, expected) << "seed " << seed << ", draw " << i;
+      ASSERT_EQ(got, expected.back()) << "seed " << seed << ", draw " << i;
     }
+    // The same run in one batch: long enough for the batch loop's state to
+    // meet the modulus itself (its one reduction) many times.
+    qvl::RandomGenerator batch;
+    batch.Seed(seed);
+    int i = 0;
+    bool same = true;
+    batch.Generate(draws, [&](float v) { same = same && v == expected[static_cast<std::size_t>(i++)]; });
+    EXPECT_EQ(i, draws);
+    EXPECT_TRUE(same) << "seed " << seed;
   }
+}
+
+// The whole state carries a generator over: Ready() tells whether the table
+// is built and the state positive, and a copy made with GetRaw/SetRaw goes
+// on with the same draws.
+TEST(RandomSequence, RawStateCarriesTheSequence) {
+  qvl::RandomGenerator a;
+  a.Seed(2147483647L);
+  EXPECT_FALSE(a.Ready());
+  a.Next();
+  EXPECT_FALSE(a.Ready());  // state 0: the next draw rebuilds the table
+  a.Next();
+  EXPECT_TRUE(a.Ready());
+  a.Seed(31);
+  EXPECT_FALSE(a.Ready());
+  for (int i = 0; i < 500; ++i) a.Next();
+  qvl::RandomGenerator b;
+  b.Seed(8);
+  b.SetRaw(a.GetRaw());
+  EXPECT_TRUE(b.Ready());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(b.Next(), a.Next()) << i;
 }
 
 TEST(RandomSequence, ReseedingInTheMiddleMatches) {
@@ -102,9 +134,10 @@ TEST(RandomSequence, GenerateGivesTheDrawsOfNext) {
     PlainGenerator plain;
     batch.Seed(seed);
     plain.Seed(seed);
-    // Runs of varied length, starting with the one that builds the table.
+    // Runs of varied length, starting with the one that builds the table
+    // (37 draws, so that the building loop of the batch goes on past it).
     for (int run = 0; run < 3000; ++run) {
-      const int count = (run * 37) % 101;
+      const int count = (run * 37 + 37) % 101;
       std::vector<float> got;
       batch.Generate(count, [&got](float v) { got.push_back(v); });
       ASSERT_EQ(got.size(), static_cast<std::size_t>(count));
