@@ -63,12 +63,14 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
 
   // Every line is written in place into room for its longest form; the
   // strings are cut to their length at the end.
+  // A code takes at least codeDigits digits and more where a locus numbers
+  // 1000 sizes or more, so the room is that of any int.
   const std::size_t n = static_cast<std::size_t>(numLoci);
-  const std::size_t code = static_cast<std::size_t>(codeDigits > 3 ? codeDigits : 3);
   std::string* texts[7] = {&line, &lines.genepopRD, &lines.twoColumn, &lines.oneColumn1,
                            &lines.oneColumn2, &lines.struct1, &lines.struct2};
-  const std::size_t room[7] = {1 + 2 * code, 1 + 2 * code, 2 * (1 + qvl::kMaxIntText), 1 + qvl::kMaxIntText,
-                               1 + qvl::kMaxIntText, 1 + qvl::kMaxIntText, 1 + qvl::kMaxIntText};
+  const std::size_t room[7] = {1 + 2 * qvl::kMaxIntText, 1 + 2 * qvl::kMaxIntText, 2 * (1 + qvl::kMaxIntText),
+                               1 + qvl::kMaxIntText,     1 + qvl::kMaxIntText,     1 + qvl::kMaxIntText,
+                               1 + qvl::kMaxIntText};
   char* w[7];
   for (int t = 0; t < 7; ++t) {
     const std::size_t used = texts[t]->size();
@@ -103,52 +105,40 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
     gp = qvl::PutInt(gp, wc, codeDigits);
     gp = qvl::PutInt(gp, dc, codeDigits);
 
-    if (!inbred) {
-      *rd++ = ' ';
-      rd = qvl::PutInt(rd, wc, codeDigits);
-      rd = qvl::PutInt(rd, dc, codeDigits);
-      *two++ = '\t';
-      two = qvl::PutInt(two, v);
-      *two++ = '\t';
-      two = qvl::PutInt(two, u);
-      *one1++ = '\t';
-      one1 = qvl::PutInt(one1, v);
-      *one2++ = '\t';
-      one2 = qvl::PutInt(one2, u);
-      *st1++ = '\t';
-      st1 = qvl::PutInt(st1, v < 0 ? -9 : v);
-      *st2++ = '\t';
-      st2 = qvl::PutInt(st2, u < 0 ? -9 : u);
-      continue;
+    // The codes and sizes after random discarding: an inbred individual
+    // keeps one allele, written doubled (a single typed allele is kept as
+    // it is; otherwise the generator chooses), and its second row of the
+    // two-row file is missing.
+    int c1 = wc;
+    int c2 = dc;
+    int s1 = v;
+    int s2 = u;
+    if (inbred) {
+      bool keepFirst;
+      if (wc == 0 && dc != 0)
+        keepFirst = false;
+      else if (dc == 0 && wc != 0)
+        keepFirst = true;
+      else
+        keepFirst = InternRand() >= 0.5f;
+      c1 = c2 = keepFirst ? wc : dc;
+      s1 = s2 = keepFirst ? v : u;
     }
-
-    // Inbred individual: keep one allele and write it doubled. A single
-    // typed allele is kept as it is; otherwise the generator chooses.
-    bool keepFirst;
-    if (wc == 0 && dc != 0)
-      keepFirst = false;
-    else if (dc == 0 && wc != 0)
-      keepFirst = true;
-    else
-      keepFirst = InternRand() >= 0.5f;
-    const int k = keepFirst ? wc : dc;
-    const int s = keepFirst ? v : u;
     *rd++ = ' ';
-    rd = qvl::PutInt(rd, k, codeDigits);
-    rd = qvl::PutInt(rd, k, codeDigits);
+    rd = qvl::PutInt(rd, c1, codeDigits);
+    rd = qvl::PutInt(rd, c2, codeDigits);
     *two++ = '\t';
-    two = qvl::PutInt(two, s);
+    two = qvl::PutInt(two, s1);
     *two++ = '\t';
-    two = qvl::PutInt(two, s);
+    two = qvl::PutInt(two, s2);
     *one1++ = '\t';
-    one1 = qvl::PutInt(one1, s);
+    one1 = qvl::PutInt(one1, s1);
     *one2++ = '\t';
-    one2 = qvl::PutInt(one2, s);
+    one2 = qvl::PutInt(one2, s2);
     *st1++ = '\t';
-    st1 = qvl::PutInt(st1, s < 0 ? -9 : s);
+    st1 = qvl::PutInt(st1, s1 < 0 ? -9 : s1);
     *st2++ = '\t';
-    *st2++ = '-';
-    *st2++ = '9';
+    st2 = qvl::PutInt(st2, inbred || s2 < 0 ? -9 : s2);
   }
   for (int t = 0; t < 7; ++t) texts[t]->resize(static_cast<std::size_t>(w[t] - texts[t]->data()));
   return line;

@@ -134,6 +134,27 @@ TEST(GenePop, ThreeDigitCodesWhenALocusHasMoreThan99Sizes) {
   EXPECT_NE(rd.find("\nP, 119120 001002\n"), std::string::npos);
 }
 
+// A locus with 1000 sizes or more: its codes take four digits, written in
+// full (the other loci keep three), and nothing is cut or padded.
+TEST(GenePop, FourDigitCodesAreWrittenWhole) {
+  qvltest::TempDir src;
+  std::string text = "2\t\t\t\t\t\t\n\t\t\tHuge\tHugeb\tSmall\tSmallb\n";
+  for (int i = 0; i < 520; ++i)
+    text += "P\td\t0\t" + std::to_string(100 + 2 * i) + "\t" + std::to_string(101 + 2 * i) + "\t150\t152\n";
+  qvltest::WriteFile(src.file("huge.dat"), text);
+  LoadedData data(src.file("huge.dat"), "huge.dat");
+  ASSERT_TRUE(data.ok());
+  ASSERT_EQ(data.obj.MakeGenePop(), 0);
+  // Sizes 100..1139 are codes 0001..1040.
+  for (const char* name : {"Formats&Data/Genepop.gen", "Formats&Data/GenepopRD.gen"}) {
+    const std::string gen = data.Result(name);
+    EXPECT_NE(gen.find("\nP, 001002 001002\n"), std::string::npos) << name;
+    EXPECT_NE(gen.find("\nP, 9991000 001002\n"), std::string::npos) << name;
+    EXPECT_NE(gen.find("\nP, 10391040 001002\n"), std::string::npos) << name;
+    EXPECT_EQ(gen.find('\0'), std::string::npos) << name;
+  }
+}
+
 // A file that cannot be created is reported and left alone; the other files
 // are still written and the step reports the failure.
 TEST(GenePop, UncreatableFileIsSkippedAndTheOthersWritten) {
