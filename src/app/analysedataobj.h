@@ -226,18 +226,15 @@ class AnalyseDataObj {
   // IM pair file of populations a < b (0-based) with their names; an empty
   // handle when it cannot be created (convert/imformat.cpp).
   FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
-  // One locus block (locus l, 0-based) of an IM pair file, appended to out;
-  // -1 when the locus is not typed in both populations (nothing appended),
-  // else 0. `texts`, when given, holds the locus lines' fixed parts and the
-  // gene-copy lines of every population and locus, built once per run
-  // (convert/imformat.cpp).
-  int AppendIMLocus(std::string& out, int a, int b, int l, const std::string& nameA,
-                    const std::string& nameB, int step, const IMCopyTexts* texts = nullptr);
+  // One locus block (locus l, 0-based) of the IM pair file of populations
+  // a < b (0-based), appended to out; -1 when the locus is not typed in both
+  // populations (nothing appended), else 0. `texts` holds the locus lines'
+  // fixed parts and the gene-copy lines of every population and locus, built
+  // once per run (convert/imformat.cpp).
+  int AppendIMLocus(std::string& out, int a, int b, int l, const IMCopyTexts& texts);
   // Divisor of the IM values at locus l (0-based): the repeat unit (at least
   // 1) when reducing to repeat units, else the locus step.
   int IMDivisor(int l, int step) const;
-  // Inheritance scalar of locus l (0-based) in the IM files: 1 when unset.
-  double IMInheritance(int l) const;
   // ---- heterozygosity-range helpers ----
   // The resampling run over all populations (hetrange/hetrange.cpp); 0.
   int MakeHetRangeAnalyse();

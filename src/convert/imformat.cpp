@@ -99,7 +99,9 @@ int AnalyseDataObj::MakeIMFormat() {
   texts.nLoci = nLoci;
   for (int l = 0; l < nLoci; ++l) {
     texts.locusName.push_back(data.GetLociName(l + 1));
-    texts.locusTail.push_back(LocusLineTail(IMInheritance(l), DataSet->AccessMutationRate(l + 1)));
+    // An unset inheritance scalar counts as 1.
+    const double inheritance = DataSet->AccessInheritanceScalar(l + 1);
+    texts.locusTail.push_back(LocusLineTail(inheritance <= 0 ? 1.0 : inheritance, DataSet->AccessMutationRate(l + 1)));
   }
   texts.text.resize(static_cast<std::size_t>(nPops) * static_cast<std::size_t>(nLoci));
   texts.written.resize(texts.text.size(), 0);
@@ -129,7 +131,7 @@ int AnalyseDataObj::MakeIMFormat() {
       }
       out.clear();
       for (int l = 0; l < nLoci; ++l)
-        AppendIMLocus(out, a, b, l, nameA, nameB, steps[static_cast<std::size_t>(l)], &texts);
+        AppendIMLocus(out, a, b, l, texts);
       out += '\n';
       qvl::Flush(out, file.get());
       CloseResult(file);
@@ -172,55 +174,24 @@ FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA,
 }
 
 int AnalyseDataObj::IMDivisor(int l, int step) const {
-  int q = step;
-  if (Settings.Switches & SW_REDUCE_STEPSIZE) {
-    q = DataSet->GetLociRepeatMuster(l + 1);
-    if (q < 1) q = 1;
-  }
+  const int q = (Settings.Switches & SW_REDUCE_STEPSIZE) ? DataSet->GetLociRepeatMuster(l + 1) : step;
   return q < 1 ? 1 : q;
 }
 
-double AnalyseDataObj::IMInheritance(int l) const {
-  const double inheritance = DataSet->AccessInheritanceScalar(l + 1);
-  return inheritance <= 0 ? 1.0 : inheritance;
-}
-
-int AnalyseDataObj::AppendIMLocus(std::string& out, int a, int b, int l, const std::string& nameA,
-                                  const std::string& nameB, int step, const IMCopyTexts* texts) {
+int AnalyseDataObj::AppendIMLocus(std::string& out, int a, int b, int l, const IMCopyTexts& texts) {
   const std::size_t li = static_cast<std::size_t>(l);
   const int na = PopCounts[static_cast<std::size_t>(a + 1)][li].numCopies;
   const int nb = PopCounts[static_cast<std::size_t>(b + 1)][li].numCopies;
   if (na < 1 || nb < 1) return -1;
 
-  Datensatz& data = *DataSet;
-  if (texts != nullptr)
-    AppendLocusLine(out, texts->locusName[li], na, nb, texts->locusTail[li]);
-  else
-    AppendLocusLine(out, data.GetLociName(l + 1), na, nb, LocusLineTail(IMInheritance(l), data.AccessMutationRate(l + 1)));
-
-  // Values are steps above the smallest pooled size; a locus with a single
-  // size gives 0 for every copy.
-  const AllelCount& pooled = PopCounts[0][li];
-  const int smallest = pooled.numAlleles > 0 ? pooled.alleles[0].size : 0;
-  const int q = IMDivisor(l, step);
+  AppendLocusLine(out, texts.locusName[li], na, nb, texts.locusTail[li]);
   const int pops[2] = {a, b};
   const int expected[2] = {na, nb};
-  const std::string* names[2] = {&nameA, &nameB};
-  std::string own;
   for (int side = 0; side < 2; ++side) {
-    const std::string* text = &own;
-    int written = 0;
-    if (texts != nullptr) {
-      const std::size_t i = static_cast<std::size_t>(pops[side]) * static_cast<std::size_t>(texts->nLoci) + li;
-      text = &texts->text[i];
-      written = texts->written[i];
-    } else {
-      own.clear();
-      AppendCopies(own, written, data, pops[side] + 1, l, *names[side], smallest, q, pooled.numAlleles <= 1);
-    }
-    out += *text;
-    if (written != expected[side])
-      std::printf("Fehler! %d/%d : %d!=%d\n", pops[side], l, expected[side], written);
+    const std::size_t i = static_cast<std::size_t>(pops[side]) * static_cast<std::size_t>(texts.nLoci) + li;
+    out += texts.text[i];
+    if (texts.written[i] != expected[side])
+      std::printf("Fehler! %d/%d : %d!=%d\n", pops[side], l, expected[side], texts.written[i]);
   }
   return 0;
 }
