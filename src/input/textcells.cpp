@@ -19,16 +19,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of v backwards, ending just before `end`;
-// returns the first digit's position.
-char* DigitsBackwards(char* end, std::uint64_t v) {
-  do {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  return end;
-}
-
 // Writes v (below 10^12) in decimal at p; returns the end.
 inline char* PutDecimal(char* p, std::uint64_t v) {
   int digits = 1;
@@ -154,30 +144,6 @@ char* FixedTextCache::Fill(Entry& entry, char* p, double value, std::uint64_t bi
 void AppendFixed(std::string& out, double value) {
   char buffer[kMaxFixedText];
   out.append(buffer, static_cast<std::size_t>(PutFixed(buffer, value) - buffer));
-}
-
-void AppendInt(std::string& out, long value) {
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
-  const bool negative = value < 0;
-  const std::uint64_t magnitude =
-      negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  char* p = DigitsBackwards(end, magnitude);
-  if (negative) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
-}
-
-void AppendZeroPadded(std::string& out, long value, int digits) {
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
-  const bool negative = value < 0;
-  const std::uint64_t magnitude =
-      negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  char* p = DigitsBackwards(end, magnitude);
-  if (negative) out += '-';
-  const std::ptrdiff_t written = end - p;
-  if (written < digits) out.append(static_cast<std::size_t>(digits - written), '0');
-  out.append(p, static_cast<std::size_t>(written));
 }
 
 }  // namespace qvl

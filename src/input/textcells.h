@@ -60,10 +60,41 @@ class FixedTextCache {
 };
 // "%f" appended to out.
 void AppendFixed(std::string& out, double value);
+
+// Most characters PutInt writes: a minus sign and 20 digits.
+constexpr int kMaxIntText = 21;
+// "%.<minDigits>d" of v (minDigits at most 20; "%d" with 1) written at p,
+// which must have kMaxIntText characters of room; returns the end of what
+// was written.
+inline char* PutInt(char* p, long v, int minDigits = 1) {
+  if (v >= 0 && v < 10 && minDigits <= 1) {
+    *p++ = static_cast<char>('0' + v);
+    return p;
+  }
+  std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  char* q = end;
+  do {
+    *--q = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (end - q < minDigits && q > digits) *--q = '0';
+  if (v < 0) *p++ = '-';
+  while (q < end) *p++ = *q++;
+  return p;
+}
 // "%d".
-void AppendInt(std::string& out, long value);
-// "%.<digits>d": at least `digits` digits, leading zeros (a minus sign in front).
-void AppendZeroPadded(std::string& out, long value, int digits);
+inline void AppendInt(std::string& out, long value) {
+  char text[kMaxIntText];
+  out.append(text, static_cast<std::size_t>(PutInt(text, value) - text));
+}
+// "%.<digits>d": at least `digits` (at most 20) digits, leading zeros (a
+// minus sign in front).
+inline void AppendZeroPadded(std::string& out, long value, int digits) {
+  char text[kMaxIntText];
+  out.append(text, static_cast<std::size_t>(PutInt(text, value, digits) - text));
+}
 // "%f\t", or "n.d.\t" for a negative value (every negative statistic is a sentinel).
 inline void AppendStat(std::string& out, long double value) {
   if (value < 0) {

@@ -1,6 +1,7 @@
 // The locus step, the safe file names and the fast number formatting.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(SafeFileName, PathCharactersReplacedOthersKept) {
 // The appenders write what the printf conversions write.
 TEST(TextAppend, MatchesPrintf) {
   char buf[128];
-  for (long v : {0L, 7L, -1L, -9L, 42L, 99L, 100L, 123456789L, -2147483647L}) {
+  for (long v : {0L, 7L, -1L, -9L, 42L, 99L, 100L, 123456789L, -2147483647L, LONG_MAX, LONG_MIN}) {
     std::string s;
     qvl::AppendInt(s, v);
     std::snprintf(buf, sizeof buf, "%ld", v);
@@ -73,7 +74,7 @@ TEST(TextAppend, MatchesPrintf) {
       std::snprintf(buf, sizeof buf, "%.*ld", digits, v);
       EXPECT_EQ(s, buf) << v << " " << digits;
       char put[32];
-      char* end = qvl::PutInt(put, static_cast<int>(v), digits);
+      char* end = qvl::PutInt(put, v, digits);
       EXPECT_EQ(std::string(put, end), buf) << v << " " << digits;
     }
   }
