@@ -28,15 +28,16 @@ char* PutFixed(char* p, double value);
 class FixedTextCache {
  public:
   FixedTextCache();
-  // "%f" of value written at p (which must have kMaxFixedText characters of
-  // room); returns the end of what was written.
-  // "%f" of a whole number: small ones from a table of their own.
+  // "%f" of a whole number written at p (which must have kMaxFixedText
+  // characters of room); returns the end of what was written. Small ones
+  // come from a table of their own.
   char* Put(char* p, int value) {
     if (value < 0 || value >= kSmall) return Put(p, static_cast<double>(value));
     const Entry& entry = small_[static_cast<std::size_t>(value)];
     std::memcpy(p, entry.text, sizeof entry.text);
     return p + entry.length;
   }
+  // "%f" of value written at p, the same way.
   char* Put(char* p, double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -95,10 +96,14 @@ inline void AppendZeroPadded(std::string& out, long value, int digits) {
   char text[kMaxIntText];
   out.append(text, static_cast<std::size_t>(PutInt(text, value, digits) - text));
 }
+// `cells` undefined cells: "n.d.\t" each.
+inline void AppendNotDefined(std::string& out, int cells = 1) {
+  for (int i = 0; i < cells; ++i) out += "n.d.\t";
+}
 // "%f\t", or "n.d.\t" for a negative value (every negative statistic is a sentinel).
 inline void AppendStat(std::string& out, long double value) {
   if (value < 0) {
-    out += "n.d.\t";
+    AppendNotDefined(out);
     return;
   }
   AppendFixed(out, static_cast<double>(value));
@@ -107,7 +112,7 @@ inline void AppendStat(std::string& out, long double value) {
 // "%d\t", or "n.d.\t" when the value is below `minimum`.
 inline void AppendIntCell(std::string& out, long value, long minimum) {
   if (value < minimum) {
-    out += "n.d.\t";
+    AppendNotDefined(out);
     return;
   }
   AppendInt(out, value);

@@ -38,7 +38,8 @@ class AllelCount {
   AllelCount& operator=(const AllelCount&) = delete;
 
   // ---- counting (model/allelcount.cpp) ----
-  // Frees the allele table and allocates one of c rows; resets every field.
+  // Frees the allele table and records a capacity of c rows (the table
+  // grows as sizes arrive); resets every field.
   void init(int c);
   // Empties the table (capacity and memory kept), frees rdCounts, resets every field.
   void Clr();

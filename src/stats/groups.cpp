@@ -12,10 +12,6 @@
 
 namespace {
 
-void NotDefined(std::string& line, int cells) {
-  for (int i = 0; i < cells; ++i) line += "n.d.\t";
-}
-
 const char* const kSummaryTail =
     "Het exp\tHet exp RD\tVar\tVarRD\tVar repeatnumber\tVar repeatRD\tMinAllele\tMeanAllele\tMaxAllele\t"
     "MinRepeat\tMeanRepeat\tMaxRepeat\n";
@@ -85,13 +81,13 @@ int AnalyseDataObj::GruppenAusgabe() {
         qvl::AppendStat(row, V);
         qvl::AppendStat(row, vRD);
       } else {
-        NotDefined(row, 4);
+        qvl::AppendNotDefined(row, 4);
       }
       if (u > 0 && H >= 0 && V >= 0) {
         qvl::AppendStat(row, V / u2);
         qvl::AppendStat(row, vRD / u2);
       } else {
-        NotDefined(row, 2);
+        qvl::AppendNotDefined(row, 2);
       }
       if (mn >= 0) {
         qvl::AppendInt(row, static_cast<long>(mn));
@@ -100,14 +96,14 @@ int AnalyseDataObj::GruppenAusgabe() {
         qvl::AppendInt(row, static_cast<long>(mx));
         row += '\t';
       } else {
-        NotDefined(row, 3);
+        qvl::AppendNotDefined(row, 3);
       }
       if (u > 0 && t > 0 && mn >= 0 && M >= 0) {
         qvl::AppendStat(row, (mn - t) / u);
         qvl::AppendStat(row, (M - t) / u);
         qvl::AppendStat(row, (mx - t) / u);
       } else {
-        NotDefined(row, 3);
+        qvl::AppendNotDefined(row, 3);
       }
       row += '\n';
       qvl::Flush(row, s);

@@ -2,8 +2,6 @@
 // locus and over all loci, with its standardised form G_ST' (G_ST over its
 // largest value given the within-population diversity): "GST.xls" in the
 // working folder (the overview sheet's folder).
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -44,13 +42,7 @@ bool Ratio(long double a, long double b, long double& out) {
 
 int AnalyseDataObj::calcGST() {
   AUSGABE(110, nullptr);
-  // Counting changes the working folder; the table belongs in the folder
-  // the caller is in.
-  char here[4097];
-  const bool knowHere = getcwd(here, sizeof here) != nullptr;
-  const bool counted = EnsurePopCounts();
-  if (knowHere && chdir(here) != 0) return 0;
-  if (!counted) return 0;
+  if (!EnsurePopCounts()) return 0;
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();

@@ -1,5 +1,7 @@
 // Mechanics shared by the descriptive-statistics tables: the counter table
 // check, the locus-name header and the row labels.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -9,7 +11,14 @@ bool AnalyseDataObj::EnsurePopCounts() {
   if (!DataSet) return false;
   const std::size_t rows = static_cast<std::size_t>(DataSet->GetPopAnzahl()) + 1;
   const std::size_t loci = static_cast<std::size_t>(DataSet->GetLociAnzahl());
-  if (PopCounts.size() != rows || PopCounts[0].size() != loci) CountAllels();
+  if (PopCounts.size() != rows || PopCounts[0].size() != loci) {
+    // Counting writes its tables in a folder of its own; the caller stays
+    // in the folder it was in.
+    char here[4097];
+    const bool knowHere = getcwd(here, sizeof here) != nullptr;
+    CountAllels();
+    if (knowHere && chdir(here) != 0) return false;
+  }
   return PopCounts.size() == rows;
 }
 

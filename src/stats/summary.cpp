@@ -22,10 +22,6 @@ const char* const kHeaderTail =
     "MeanAllele\tMaxAllele\tMinRepeat\tMeanRepeat\tMaxRepeat\tAnalys.Chrom.\tEffect.Chrom.\tNum.Alleles\t"
     "Max.obs.Alleles\tSMM Exp.Num.Alleles\tIAN Exp.Num.Alleles\tHs Nei\tFis,Pop\tFrequences\n";
 
-void NotDefined(std::string& line, int cells) {
-  for (int i = 0; i < cells; ++i) line += "n.d.\t";
-}
-
 void Fixed(std::string& line, long double value) {
   qvl::AppendFixed(line, static_cast<double>(value));
   line += '\t';
@@ -81,7 +77,7 @@ int AnalyseDataObj::TABAusgabe() {
         qvl::AppendStat(line, V / u2);
         qvl::AppendStat(line, vRD / u2);
       } else {
-        NotDefined(line, 2);
+        qvl::AppendNotDefined(line, 2);
       }
       qvl::AppendStat(line, c.CalcShannon());
       if (m >= 0) {
@@ -89,14 +85,14 @@ int AnalyseDataObj::TABAusgabe() {
         Fixed(line, m);
         qvl::AppendIntCell(line, c.maxAllele, std::numeric_limits<int>::min());
       } else {
-        NotDefined(line, 3);
+        qvl::AppendNotDefined(line, 3);
       }
       if (u >= 1 && m >= 0 && t >= 1) {
         qvl::AppendStat(line, static_cast<long double>(c.minAllele - t) / u);
         qvl::AppendStat(line, (m - t) / u);
         qvl::AppendStat(line, static_cast<long double>(c.maxAllele - t) / u);
       } else {
-        NotDefined(line, 3);
+        qvl::AppendNotDefined(line, 3);
       }
       qvl::AppendIntCell(line, c.numCopies, 1);
       qvl::AppendIntCell(line, E, 1);
@@ -104,7 +100,7 @@ int AnalyseDataObj::TABAusgabe() {
       if (alleles >= 1)
         Fixed(line, alleles);
       else
-        NotDefined(line, 1);
+        qvl::AppendNotDefined(line, 1);
       qvl::AppendIntCell(line, c.numAlleles, 1);
       long double smm = -1.0L;
       long double iam = -1.0L;
@@ -113,7 +109,7 @@ int AnalyseDataObj::TABAusgabe() {
         Fixed(line, smm);
         Fixed(line, iam);
       } else {
-        NotDefined(line, 2);
+        qvl::AppendNotDefined(line, 2);
       }
       // Nei's diversity needs independent copies and a polymorphic sample.
       // Fis is printed with its sign: a heterozygote excess is negative.
@@ -124,9 +120,9 @@ int AnalyseDataObj::TABAusgabe() {
         Fixed(line, 1 - ho / hs);
       } else if (hs >= 0) {
         Fixed(line, hs);
-        NotDefined(line, 1);
+        qvl::AppendNotDefined(line, 1);
       } else {
-        NotDefined(line, 2);
+        qvl::AppendNotDefined(line, 2);
       }
       for (int i = 0; i < c.numAlleles; ++i) Fixed(line, c.GetFrequenz(i));
       line += '\n';
