@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchsupport.h"
 #include "app/analysedataobj.h"
 #include "hetrange/slotdrawer.h"
 #include "input/textcells.h"
@@ -115,103 +117,63 @@ void Clean(const Loaded& l) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cleanup failed\n");
 }
 
-// Silences the console messages of the analyses while they run.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null) {
-      dup2(fileno(null), 1);
-      std::fclose(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, 1);
-      close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
-
-void BM_GenePop(benchmark::State& state) {
-  Loaded& l = Data();
+// Runs `analysis` once per iteration on a clean result folder, with the
+// console silenced; `reseed` starts each run from the same seed.
+template <class Analysis>
+void TimeEach(benchmark::State& state, const Loaded& l, Analysis analysis, bool reseed = false) {
   for (auto _ : state) {
     state.PauseTiming();
     Clean(l);
+    if (reseed) srand2(1);
     state.ResumeTiming();
-    QuietStdout quiet;
-    benchmark::DoNotOptimize(l.obj->MakeGenePop());
+    qvlbench::QuietStdout quiet;
+    benchmark::DoNotOptimize(analysis());
   }
+}
+
+// A conversion with the given format switches set for its run only.
+template <class Analysis>
+void TimeConversion(benchmark::State& state, std::uint32_t switches, Analysis analysis) {
+  Loaded& l = Data();
+  const std::uint32_t saved = l.obj->Settings.Switches;
+  l.obj->Settings.Switches |= switches;
+  TimeEach(state, l, analysis);
+  l.obj->Settings.Switches = saved;
+}
+
+void BM_GenePop(benchmark::State& state) {
+  TimeConversion(state, 0, [] { return Data().obj->MakeGenePop(); });
 }
 BENCHMARK(BM_GenePop)->Unit(benchmark::kMillisecond);
 
 void BM_NextFormates(benchmark::State& state) {
-  Loaded& l = Data();
-  l.obj->Settings.Switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clean(l);
-    state.ResumeTiming();
-    QuietStdout quiet;
-    benchmark::DoNotOptimize(l.obj->MakeNextFormates());
-  }
+  TimeConversion(state, SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE, [] { return Data().obj->MakeNextFormates(); });
 }
 BENCHMARK(BM_NextFormates)->Unit(benchmark::kMillisecond);
 
 // 79 populations make 3,081 pair files.
 void BM_IMFormat(benchmark::State& state) {
-  Loaded& l = Data();
-  l.obj->Settings.Switches |= SW_FMT_IM;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clean(l);
-    state.ResumeTiming();
-    QuietStdout quiet;
-    benchmark::DoNotOptimize(l.obj->MakeIMFormat());
-  }
+  TimeConversion(state, SW_FMT_IM, [] { return Data().obj->MakeIMFormat(); });
 }
 BENCHMARK(BM_IMFormat)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The heterozygosity range with the default flags (replica files, zero
-// correction, chromosome sampling, loci independent); the argument is the
-// number of replicas.
-void BM_HetRange(benchmark::State& state) {
-  Loaded& l = Data();
-  l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clean(l);
-    srand2(1);
-    state.ResumeTiming();
-    QuietStdout quiet;
-    benchmark::DoNotOptimize(l.obj->CalcHetRange());
-  }
-  state.counters["draws"] = static_cast<double>(kLoci) * 2.0 * kIndividuals * static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_HetRange)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
-
-// The same without replica files.
-void BM_HetRangeNoReplicaFiles(benchmark::State& state) {
+// The heterozygosity range with state.range(0) replicas and the default flags
+// (zero correction, chromosome sampling, loci independent), with or without
+// the replica files.
+void TimeHetRange(benchmark::State& state, bool replicaFiles) {
   Loaded& l = Data();
   l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
   const std::uint32_t flags = l.obj->Settings.HetRangeFlags;
-  l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clean(l);
-    srand2(1);
-    state.ResumeTiming();
-    QuietStdout quiet;
-    benchmark::DoNotOptimize(l.obj->CalcHetRange());
-  }
+  if (!replicaFiles) l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
+  TimeEach(state, l, [&l] { return l.obj->CalcHetRange(); }, true);
   l.obj->Settings.HetRangeFlags = flags;
+  state.counters["draws"] = static_cast<double>(kLoci) * 2.0 * kIndividuals * static_cast<double>(state.range(0));
 }
+
+void BM_HetRange(benchmark::State& state) { TimeHetRange(state, true); }
+BENCHMARK(BM_HetRange)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
+
+void BM_HetRangeNoReplicaFiles(benchmark::State& state) { TimeHetRange(state, false); }
 BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
 
 // The generator alone: the resampling draws one value per allele slot, locus

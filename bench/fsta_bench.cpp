@@ -7,7 +7,6 @@
 // "quick" times the default test only.
 // The data file is copied into a temporary folder, which receives the
 // result folder of the load; progress messages go to /dev/null.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "benchsupport.h"
 #include "app/analysedataobj.h"
 #include "app/loaddata.h"
 #include "fstat/pair_mix.h"
@@ -25,26 +25,6 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Sends standard output to /dev/null while alive.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 // The reassignment with allele counters, as the drawing routines define it.
 double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
@@ -94,7 +74,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<AnalyseDataObj> data;
   {
-    QuietStdout quiet;
+    qvlbench::QuietStdout quiet;
     data = LoadDataSet(file, "", nullptr);
     if (data) data->CountAllels();
   }
@@ -124,7 +104,7 @@ int main(int argc, char** argv) {
     for (CMatrix& m : pValues) m.Create(p, p);
     const auto start = std::chrono::steady_clock::now();
     {
-      QuietStdout quiet;
+      qvlbench::QuietStdout quiet;
       data->FST_P_WC84(pValues, observed, data->PopCounts, perLocus);
     }
     report(names[v], Seconds(start), permutations);
@@ -143,7 +123,7 @@ int main(int argc, char** argv) {
     upper.Create(p, p);
     const auto start = std::chrono::steady_clock::now();
     {
-      QuietStdout quiet;
+      qvlbench::QuietStdout quiet;
       data->FST_RD_WC84(pValues, means, data->PopCounts, lower, upper, perLocus);
     }
     report("FST_RD_WC84 random discarding, CI", Seconds(start), permutations);

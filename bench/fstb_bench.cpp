@@ -4,7 +4,6 @@
 // closed by moving the tail; the rebuild of the permuted counters through
 // the allele codes against counting allele by allele.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "app/analysedataobj.h"
 #include "app/loaddata.h"
 #include "fstat/global_mix.h"
@@ -28,31 +28,6 @@ struct Loaded {
   double fst = 0, fit = 0, fis = 0, gst = 0, gstPrime = 0;
 };
 
-// Redirects standard output to /dev/null while it lives (the test prints
-// one progress line per permutation).
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      close(null);
-    }
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, 1);
-      close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
-
 void GlobalPermutations(benchmark::State& state, Loaded* data, std::uint32_t modeFlags) {
   AnalyseDataObj& o = *data->obj;
   o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | modeFlags;
@@ -63,7 +38,7 @@ void GlobalPermutations(benchmark::State& state, Loaded* data, std::uint32_t mod
   double pf, pg, pgp;
   qvl::SetFixedSeed(1);
   for (auto _ : state) {
-    Quiet quiet;
+    qvlbench::QuietStdout quiet;
     o.FST_GLOBAL_P_WC84(data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
     benchmark::DoNotOptimize(pf);
   }
@@ -164,7 +139,7 @@ int main(int argc, char** argv) {
   data.folder = pattern;
   std::filesystem::copy_file(std::string(QVL_EXAMPLE_DATA) + "/swallowtails.dat", data.folder + "/swallowtails.dat");
   {
-    Quiet quiet;
+    qvlbench::QuietStdout quiet;
     data.obj = LoadDataSet(data.folder + "/swallowtails.dat", "", nullptr);
     if (data.obj) data.obj->CountAllels();
   }

@@ -1,7 +1,6 @@
 // Loading a large data file: the check and the reader on a generated file of
 // 1,350 individuals at 678 loci with two allele columns (about 7 MB).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "benchsupport.h"
 #include "app/analysedataobj.h"
 
 namespace {
@@ -55,26 +55,21 @@ void LoadDataFile(benchmark::State& state, bool read) {
     state.SkipWithError("cannot write the data file");
     return;
   }
-  // The reader prints one dot per data line; keep the console clean.
-  std::fflush(stdout);
-  int console = dup(1);
-  int sink = open("/dev/null", O_WRONLY);
-  dup2(sink, 1);
   int populations = 0;
   bool ok = true;
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    AnalyseDataObj obj;
-    obj.DataFileName = path;
-    ok = ok && obj.CheckDataFile(file) == 0 && (!read || obj.GetDataFile(file) == 0);
-    populations = obj.PopulationCount;
-    benchmark::DoNotOptimize(obj.DataSet.get());
-    std::fclose(file);
+  {
+    // The reader prints one dot per data line; keep the console clean.
+    qvlbench::QuietStdout quiet;
+    for (auto _ : state) {
+      std::FILE* file = std::fopen(path.c_str(), "rb");
+      AnalyseDataObj obj;
+      obj.DataFileName = path;
+      ok = ok && obj.CheckDataFile(file) == 0 && (!read || obj.GetDataFile(file) == 0);
+      populations = obj.PopulationCount;
+      benchmark::DoNotOptimize(obj.DataSet.get());
+      std::fclose(file);
+    }
   }
-  std::fflush(stdout);
-  dup2(console, 1);
-  close(console);
-  close(sink);
   if (!ok || populations != kPopulations) state.SkipWithError("the generated file did not load");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "app/analysedataobj.h"
 
 namespace {
@@ -112,42 +113,37 @@ int main(int argc, char** argv) {
   obj->ResultFolderPath = folder;
   obj->RunLog = FileHandle::Open("QVL.log", "wb");
 
-  // The progress marks go to the console; keep them out of the timing output.
-  std::fflush(stdout);
-  const int console = dup(1);
-  std::FILE* null = std::freopen("/dev/null", "w", stdout);
-  (void)null;
-
   const char* names[] = {"CountAllels", "Uebersicht", "GenErrorReport", "TABAusgabe", "GruppenAusgabe"};
   std::vector<double> best(5, 1e9);
   double bestTotal = 1e9;
-  for (int r = 0; r < repetitions; ++r) {
-    double step[5];
-    auto t = std::chrono::steady_clock::now();
-    obj->CountAllels();
-    step[0] = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    obj->Uebersicht();
-    step[1] = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    obj->GenErrorReport();
-    step[2] = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    obj->TABAusgabe();
-    step[3] = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    obj->GruppenAusgabe();
-    step[4] = Seconds(t);
-    double sum = 0;
-    for (int i = 0; i < 5; ++i) {
-      sum += step[i];
-      if (step[i] < best[i]) best[i] = step[i];
+  {
+    // The progress marks go to the console; keep them out of the timing output.
+    qvlbench::QuietStdout quiet;
+    for (int r = 0; r < repetitions; ++r) {
+      double step[5];
+      auto t = std::chrono::steady_clock::now();
+      obj->CountAllels();
+      step[0] = Seconds(t);
+      t = std::chrono::steady_clock::now();
+      obj->Uebersicht();
+      step[1] = Seconds(t);
+      t = std::chrono::steady_clock::now();
+      obj->GenErrorReport();
+      step[2] = Seconds(t);
+      t = std::chrono::steady_clock::now();
+      obj->TABAusgabe();
+      step[3] = Seconds(t);
+      t = std::chrono::steady_clock::now();
+      obj->GruppenAusgabe();
+      step[4] = Seconds(t);
+      double sum = 0;
+      for (int i = 0; i < 5; ++i) {
+        sum += step[i];
+        if (step[i] < best[i]) best[i] = step[i];
+      }
+      if (sum < bestTotal) bestTotal = sum;
     }
-    if (sum < bestTotal) bestTotal = sum;
   }
-  std::fflush(stdout);
-  dup2(console, 1);
-  close(console);
 
   for (int i = 0; i < 5; ++i) std::fprintf(stderr, "%-15s %8.3f s\n", names[i], best[i]);
   std::fprintf(stderr, "%-15s %8.3f s (fastest of %d runs)\n", "total", bestTotal, repetitions);
