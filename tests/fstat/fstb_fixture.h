@@ -26,25 +26,15 @@ struct Pop {
 std::unique_ptr<Datensatz> BuildData(const std::vector<std::string>& loci, const std::vector<Pop>& pops);
 
 // Loads a data file through the program's check and reader; sets columnFormat.
-std::unique_ptr<Datensatz> ParseDataFile(const std::string& path, int& columnFormat);
-
+using qvltest::LoadDataFile;
 using qvltest::CountersOf;
 
-// An analysis object on a data set in a fresh temporary folder (the working
-// folder while the object lives), counters built, permutations off.
-class Session {
+// An analysis run (temporary result and working folder, run log) with the
+// counters built and permutations off.
+class Session : public qvltest::AnalysisRun {
  public:
   explicit Session(std::unique_ptr<Datensatz> data, int columnFormat = 1,
                    const std::string& dataName = "test.dat");
-  ~Session();
-  AnalyseDataObj& obj() { return *obj_; }
-  std::string Read(const std::string& name) const { return qvltest::ReadFile(dir_.file(name)); }
-  bool Exists(const std::string& name) const { return qvltest::FileExists(dir_.file(name)); }
-
- private:
-  qvltest::TempDir dir_;
-  qvltest::KeepCwd cwd_;
-  std::unique_ptr<AnalyseDataObj> obj_;
 };
 
 }  // namespace fstbtest

@@ -203,7 +203,7 @@ class GlobalFstReference : public ::testing::TestWithParam<const char*> {};
 TEST_P(GlobalFstReference, AgreesWithWeirCockerham) {
   const std::string name = GetParam();
   int columnFormat = 0;
-  auto data = fstbtest::ParseDataFile(qvltest::ExamplePath(name + ".dat"), columnFormat);
+  auto data = fstbtest::LoadDataFile(qvltest::ExamplePath(name + ".dat"), columnFormat);
   const auto ref = ReadReference(qvltest::ExamplePath("reference/" + name + ".wc84_global.tsv"));
   Session s(std::move(data), columnFormat);
   AnalyseDataObj& o = s.obj();

@@ -343,7 +343,7 @@ void ExpectSameCounter(const AllelCount& want, const AllelCount& got, const std:
 TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
   int columnFormat = 0;
   std::vector<std::unique_ptr<Datensatz>> sets;
-  sets.push_back(fstbtest::ParseDataFile(qvltest::ExamplePath("swallowtails.dat"), columnFormat));
+  sets.push_back(fstbtest::LoadDataFile(qvltest::ExamplePath("swallowtails.dat"), columnFormat));
   std::vector<Pop> pops(3);
   for (int p = 0; p < 3; ++p) {
     pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);

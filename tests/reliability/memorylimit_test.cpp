@@ -19,10 +19,13 @@
 namespace {
 
 // `individuals` individuals in two populations, one locus.
-std::string ManyIndividuals(int individuals) {
+// One locus; individual i types 100 + i % 9 / 100 + i % 4 and belongs to
+// population A or B (first and second half), or with `ownPopulation` to a
+// population of its own, "P<i>".
+std::string ManyIndividuals(int individuals, bool ownPopulation = false) {
   std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
   for (int i = 0; i < individuals; ++i) {
-    text += (i < individuals / 2 ? "A" : "B");
+    text += ownPopulation ? "P" + std::to_string(i) : std::string(i < individuals / 2 ? "A" : "B");
     text += "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
   }
   return text;
@@ -97,10 +100,7 @@ TEST(MemoryLimit, IndividualDistancesWithinTheLimitRun) {
 TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
   qvlrel::PrepareChildRuns();
   qvltest::TempDir dir;
-  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
-  for (int i = 0; i < 600; ++i)
-    text += "P" + std::to_string(i) + "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
-  qvltest::WriteFile(dir.file("pops.dat"), text);
+  qvltest::WriteFile(dir.file("pops.dat"), ManyIndividuals(600, true));
   ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1");
 
   const qvltest::RunResult run = qvltest::RunQvl(
@@ -125,15 +125,9 @@ int RunWithAddressLimit(const std::vector<std::string>& args, const std::string&
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit{bytes, bytes};
-    if (setrlimit(RLIMIT_AS, &limit) != 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     if (std::freopen(out.c_str(), "wb", stdout) == nullptr) _exit(127);
-    std::vector<std::string> copies(args);
-    std::string program = QVL_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    qvltest::ExecQvl(args, cwd);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -148,10 +142,7 @@ int RunWithAddressLimit(const std::vector<std::string>& args, const std::string&
 TEST(MemoryLimit, AllocationFailureEndsOnlyTheAnalysis) {
   qvlrel::PrepareChildRuns();
   qvltest::TempDir dir;
-  std::string text = "2\t\t\t.\t.\n\t\t\tL1\tL1b\n";
-  for (int i = 0; i < 20000; ++i)
-    text += "P" + std::to_string(i) + "\td\t1\t" + std::to_string(100 + i % 9) + "\t" + std::to_string(100 + i % 4) + "\n";
-  qvltest::WriteFile(dir.file("pops.dat"), text);
+  qvltest::WriteFile(dir.file("pops.dat"), ManyIndividuals(20000, true));
   ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1000000");
   std::string output;
   // F-beta needs a table of 20000 x 20000 doubles (3.2 GB) in 1 GB.

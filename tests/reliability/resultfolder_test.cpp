@@ -35,14 +35,7 @@ std::vector<int> RunTogether(int count, const std::vector<std::string>& args, co
       close(gate[0]);
       const int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, 1);
-      if (chdir(cwd.c_str()) != 0) _exit(127);
-      std::vector<std::string> copies(args);
-      std::string program = QVL_BINARY;
-      std::vector<char*> argv{program.data()};
-      for (std::string& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
+      qvltest::ExecQvl(args, cwd);
     }
     children.push_back(pid);
   }

@@ -95,8 +95,6 @@ AnalysisRun::AnalysisRun(std::unique_ptr<Datensatz> data, int columnFormat, cons
   o.RunLog = FileHandle::Open("QVL.log", "wb");
 }
 
-AnalysisRun::~AnalysisRun() { obj_.reset(); }
-
 std::string AnalysisRun::Log() {
   if (obj_->RunLog) std::fflush(obj_->RunLog.get());
   return Read("QVL.log");

@@ -50,7 +50,6 @@ class AnalysisRun {
  public:
   explicit AnalysisRun(std::unique_ptr<Datensatz> data, int columnFormat = 1,
                        const std::string& dataName = "test.dat");
-  ~AnalysisRun();
   AnalysisRun(const AnalysisRun&) = delete;
   AnalysisRun& operator=(const AnalysisRun&) = delete;
   AnalyseDataObj& obj() { return *obj_; }

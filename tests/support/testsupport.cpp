@@ -42,6 +42,17 @@ void WriteFile(const std::string& path, const std::string& content) {
 std::string DataPath(const std::string& name) { return std::string(QVL_TEST_DATA) + "/" + name; }
 std::string ExamplePath(const std::string& name) { return std::string(QVL_EXAMPLE_DATA) + "/" + name; }
 
+void ExecQvl(const std::vector<std::string>& args, const std::string& cwd) {
+  if (chdir(cwd.c_str()) != 0) _exit(127);
+  std::vector<std::string> copies(args);
+  std::string program = QVL_BINARY;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 RunResult RunQvl(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
   RunResult result;
   int inPipe[2];
@@ -53,15 +64,7 @@ RunResult RunQvl(const std::vector<std::string>& args, const std::string& cwd, c
     dup2(outPipe[1], 1);
     close(inPipe[1]);
     close(outPipe[0]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string program = QVL_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecQvl(args, cwd);
   }
   close(inPipe[0]);
   close(outPipe[1]);

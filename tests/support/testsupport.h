@@ -38,6 +38,9 @@ struct RunResult {
   std::string output;  // everything written to standard output
 };
 
+// In a forked child: runs qvl with the arguments in folder `cwd` in place of
+// the child (exit status 127 when it cannot).
+[[noreturn]] void ExecQvl(const std::vector<std::string>& args, const std::string& cwd);
 // Runs qvl with the arguments in folder `cwd`, feeding `input` on standard input.
 RunResult RunQvl(const std::vector<std::string>& args, const std::string& cwd,
                  const std::string& input = "");
