@@ -31,7 +31,8 @@ std::string ManyIndividuals(int individuals, bool ownPopulation = false) {
   return text;
 }
 
-// Sets an environment variable for the runs of one test.
+// Sets (or, with a null value, removes) an environment variable for the
+// runs of one test.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -39,7 +40,10 @@ class ScopedEnv {
       had_ = true;
       old_ = old;
     }
-    setenv(name, value, 1);
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
     if (had_)
@@ -153,6 +157,25 @@ TEST(MemoryLimit, AllocationFailureEndsOnlyTheAnalysis) {
   // The global F-statistics before it were written; the run log was closed normally.
   EXPECT_FALSE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/F-Statistic/GlobFst.xls")).empty());
   EXPECT_NE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/QVL.log")).find("Count Allels..."), std::string::npos);
+}
+// Without QVL_MEMORY_LIMIT_MB the limit is half of the address space the
+// process may use when that is smaller than half of the memory: under 1 GB
+// it is 512 MB, and the 3.2 GB F-beta table of 20,000 populations is
+// skipped with that limit before any allocation can fail.
+TEST(MemoryLimit, AddressSpaceLimitSetsTheDefault) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("pops.dat"), ManyIndividuals(20000, true));
+  ScopedEnv unset("QVL_MEMORY_LIMIT_MB", nullptr);
+  std::string output;
+  const int status = RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(),
+                                         rlim_t{1} << 30, output);
+  EXPECT_EQ(status, 255);
+  EXPECT_NE(output.find("\n!! ERROR The F-beta table would need 3052 MB of memory, more than the limit of 512 MB: "
+                        "skipped ERROR !!\n"),
+            std::string::npos)
+      << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+  EXPECT_EQ(output.find("Can't allocate memory!"), std::string::npos);
 }
 #endif
 
