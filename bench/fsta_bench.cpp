@@ -22,6 +22,9 @@
 
 namespace {
 
+// The command line's default F-statistics word.
+const std::uint32_t kDefaultFst = CommandLineDefaultSettings().FstFlags;
+
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     if (data) data->CountAllels();
   }
   if (!data) return 1;
-  data->Settings.FstFlags = 0x9A39;  // defaults: observed H, genotypes, linked loci, permutation
+  data->Settings.FstFlags = kDefaultFst;  // defaults: observed H, genotypes, linked loci, permutation
   const int p = data->PopulationCount;
   const long pairs = static_cast<long>(p) * (p - 1) / 2;
   CMatrix observed[3];
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%-34s %8.3f s  %10.1f permutations/s  %12.0f pair-permutations/s\n", what, s, n / s,
                  n * static_cast<double>(pairs) / s);
   };
-  const std::uint32_t variants[] = {0x9A39, 0x9A39 & ~0x18u, 0x9A39 & ~0x10u};
+  const std::uint32_t variants[] = {kDefaultFst, kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),
+                                    kDefaultFst & ~FF_LOCI_LINKED};
   const char* names[] = {"FST_P_WC84 genotypes, linked", "FST_P_WC84 alleles, unlinked",
                          "FST_P_WC84 genotypes, unlinked"};
   for (int v = quickAlleles ? 1 : 0; v < (quick ? (quickAlleles ? 2 : 1) : 3); ++v) {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
     report(names[v], Seconds(start), permutations);
   }
   if (!quick) {
-    data->Settings.FstFlags = 0x9A39 | FF_RANDOM_DISCARD;
+    data->Settings.FstFlags = kDefaultFst | FF_RANDOM_DISCARD;
     CMatrix pValues[3];
     CMatrix means[3];
     for (int m = 0; m < 3; ++m) {
@@ -128,7 +132,7 @@ int main(int argc, char** argv) {
     }
     report("FST_RD_WC84 random discarding, CI", Seconds(start), permutations);
   }
-  data->Settings.FstFlags = 0x9A39;
+  data->Settings.FstFlags = kDefaultFst;
   if (quick) {
     data.reset();
     return chdir("/") == 0 && std::system((std::string("rm -rf '") + folder + "'").c_str()) == 0 ? 0 : 1;

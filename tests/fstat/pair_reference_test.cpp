@@ -41,7 +41,7 @@ std::string Printed(double v) {
 void CompareWithReference(const char* data, const char* reference) {
   AnalyseDataObj obj;
   pairtest::LoadDat(pairtest::ExampleData(data), obj);
-  obj.Settings.FstFlags = 0x9A39;  // default: observed heterozygosity
+  obj.Settings.FstFlags = pairtest::kDefaultFst;  // default: observed heterozygosity
   pairtest::PairMatrices r;
   pairtest::RunPairs(obj, r);
   const std::vector<ReferencePair> ref = ReadReference(pairtest::ExampleData(reference));

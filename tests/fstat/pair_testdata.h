@@ -3,6 +3,7 @@
 // (independent of the file reader) and fills its population counters.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,12 @@
 #include "app/analysedataobj.h"
 
 namespace pairtest {
+
+// The command line's default F-statistics word: observed heterozygosity,
+// genotypes resampled with the loci linked, permutations with confidence
+// intervals, global F-statistics and F-beta, no pairwise tables.
+constexpr std::uint32_t kDefaultFst =
+    FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION | FF_CI_TEST | FF_GLOBAL | FF_NO_PAIRWISE | FF_BETA;
 
 inline std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> out;

@@ -320,11 +320,12 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
     int permutations;
   };
   const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200}, {"nancycats.dat", 15}};
-  const std::uint32_t modes[] = {0x9A39,                        // genotypes, linked, Hobs
-                                 0x9A39 & ~0x18u,               // alleles, unlinked
-                                 (0x9A39 & ~0x10u),             // genotypes, unlinked
-                                 (0x9A39 & ~0x1u) | FF_H_EXP,   // Hexp
-                                 (0x9A39 & ~0x9u) | FF_H_AUTO}; // alleles, linked, AUTO
+  const std::uint32_t modes[] = {
+      pairtest::kDefaultFst,                                                           // genotypes, linked, Hobs
+      pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),               // alleles, unlinked
+      pairtest::kDefaultFst & ~FF_LOCI_LINKED,                                         // genotypes, unlinked
+      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_EXP,                                  // Hexp
+      (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO};  // alleles, linked, AUTO
   for (const Case& c : files) {
     AnalyseDataObj obj;
     const std::string path = std::string(c.file) == "nancycats.dat" ? pairtest::ExampleData(c.file)
@@ -356,7 +357,7 @@ TEST(FstPWc84, TiesCount) {
   // is therefore the share of ties, replayed here from the same seed.
   AnalyseDataObj obj;
   pairtest::LoadDat(pairtest::FixturePath("tie.dat"), obj);
-  obj.Settings.FstFlags = 0x9A39;
+  obj.Settings.FstFlags = pairtest::kDefaultFst;
   obj.PermutationCount = 60;
   pairtest::PairMatrices observed;
   pairtest::RunPairs(obj, observed);
@@ -386,7 +387,7 @@ TEST(FstPWc84, TiesCount) {
 TEST(FstPWc84, FixedSeedReproducesThePValues) {
   AnalyseDataObj obj;
   pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), obj);
-  obj.Settings.FstFlags = 0x9A39;
+  obj.Settings.FstFlags = pairtest::kDefaultFst;
   obj.PermutationCount = 40;
   pairtest::PairMatrices observed;
   pairtest::RunPairs(obj, observed);

@@ -212,7 +212,7 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
     std::uint32_t flags;
     int permutations;
   };
-  const std::uint32_t base = 0x9A39 & ~0x7u;
+  const std::uint32_t base = pairtest::kDefaultFst & ~(FF_H_OBS | FF_H_EXP | FF_H_AUTO);
   const Case cases[] = {
       {"pair.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 200},
       {"pair.dat", base | FF_H_AUTO | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED, 200},
@@ -251,7 +251,7 @@ TEST(FstRdWc84, WithoutInbredIndividualsFollowsThePlainTest) {
   // the p-values are those of the plain test with the same seed.
   AnalyseDataObj obj;
   pairtest::LoadDat(pairtest::FixturePath("twin.dat"), obj);
-  obj.Settings.FstFlags = 0x9A39 | FF_RANDOM_DISCARD | FF_CI_TEST;
+  obj.Settings.FstFlags = pairtest::kDefaultFst | FF_RANDOM_DISCARD | FF_CI_TEST;
   obj.PermutationCount = 100;
   pairtest::PairMatrices observed;
   pairtest::RunPairs(obj, observed);
@@ -280,7 +280,7 @@ TEST(FstRdWc84, PairNeverDefinedKeepsZeroPValues) {
                      "B\td\t1\t100\t100\nB\td\t1\t100\t100\nB\td\t1\t100\t100\n");
   AnalyseDataObj obj;
   pairtest::LoadDat(dir.file("fixed.dat"), obj);
-  obj.Settings.FstFlags = 0x9A39 | FF_JACKKNIFE | FF_CI_TEST;
+  obj.Settings.FstFlags = pairtest::kDefaultFst | FF_JACKKNIFE | FF_CI_TEST;
   obj.PermutationCount = 20;
   RdOutcome rd;
   RunRd(obj, 2, rd);
