@@ -58,7 +58,7 @@ void PairPool::Fill(int d) {
   for (int i = 0; i < words_n_; ++i) words_[static_cast<std::size_t>(i)] = ~std::uint64_t{0};
   if (n % 64 != 0) words_[static_cast<std::size_t>(words_n_ - 1)] = (std::uint64_t{1} << (n % 64)) - 1;
   count0_ = n < 64 ? n : 64;
-  // The search steps from the highest power of two below the word count
+  // The search steps from the highest power of two not above the word count
   // down to 1; nodes beyond the last word hold a count that is never taken.
   topBit_ = 1;
   while (topBit_ * 2 < words_n_ + 1) topBit_ *= 2;
