@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "convertfixture.h"
 #include "numeric/randsci.h"
@@ -115,43 +116,36 @@ TEST(GenePop, SmallDataSetFilesLogAndConsole) {
   EXPECT_EQ(LoadedData::Cwd(), std::string(real));
 }
 
-// A locus with more than 99 sizes: every code of both Genepop files has three
-// digits, so all loci keep one width.
-TEST(GenePop, ThreeDigitCodesWhenALocusHasMoreThan99Sizes) {
-  qvltest::TempDir src;
-  std::string text = "2\t\t\t\t\t\t\n\t\t\tBig\tBigb\tSmall\tSmallb\n";
-  for (int i = 0; i < 60; ++i)
-    text += "P\td\t0\t" + std::to_string(100 + 2 * i) + "\t" + std::to_string(101 + 2 * i) + "\t150\t152\n";
-  qvltest::WriteFile(src.file("big.dat"), text);
-  LoadedData data(src.file("big.dat"), "big.dat");
-  ASSERT_TRUE(data.ok());
-  ASSERT_EQ(data.obj.MakeGenePop(), 0);
-  const std::string gen = data.Result("Formats&Data/Genepop.gen");
-  // Sizes 100..219 are codes 001..120; at the small locus 150 and 152 are 001 and 002.
-  EXPECT_NE(gen.find("\nP, 001002 001002\n"), std::string::npos);
-  EXPECT_NE(gen.find("\nP, 119120 001002\n"), std::string::npos);
-  const std::string rd = data.Result("Formats&Data/GenepopRD.gen");
-  EXPECT_NE(rd.find("\nP, 119120 001002\n"), std::string::npos);
-}
-
-// A locus with 1000 sizes or more: its codes take four digits, written in
-// full (the other loci keep three), and nothing is cut or padded.
-TEST(GenePop, FourDigitCodesAreWrittenWhole) {
-  qvltest::TempDir src;
-  std::string text = "2\t\t\t\t\t\t\n\t\t\tHuge\tHugeb\tSmall\tSmallb\n";
-  for (int i = 0; i < 520; ++i)
-    text += "P\td\t0\t" + std::to_string(100 + 2 * i) + "\t" + std::to_string(101 + 2 * i) + "\t150\t152\n";
-  qvltest::WriteFile(src.file("huge.dat"), text);
-  LoadedData data(src.file("huge.dat"), "huge.dat");
-  ASSERT_TRUE(data.ok());
-  ASSERT_EQ(data.obj.MakeGenePop(), 0);
-  // Sizes 100..1139 are codes 0001..1040.
-  for (const char* name : {"Formats&Data/Genepop.gen", "Formats&Data/GenepopRD.gen"}) {
-    const std::string gen = data.Result(name);
-    EXPECT_NE(gen.find("\nP, 001002 001002\n"), std::string::npos) << name;
-    EXPECT_NE(gen.find("\nP, 9991000 001002\n"), std::string::npos) << name;
-    EXPECT_NE(gen.find("\nP, 10391040 001002\n"), std::string::npos) << name;
-    EXPECT_EQ(gen.find('\0'), std::string::npos) << name;
+// Code widths: every code of both Genepop files has three digits as soon as
+// a locus numbers more than 99 sizes, so that all loci keep one width; a
+// locus with 1000 sizes or more has longer codes, written whole (nothing cut
+// or padded).
+TEST(GenePop, CodeWidthFollowsTheLargestLocus) {
+  struct Case {
+    int individuals;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // Sizes 100..219 are codes 001..120; at the small locus 150 and 152 are 001 and 002.
+      {60, {"\nP, 001002 001002\n", "\nP, 119120 001002\n"}},
+      // Sizes 100..1139 are codes 001..1040.
+      {520, {"\nP, 001002 001002\n", "\nP, 9991000 001002\n", "\nP, 10391040 001002\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.individuals);
+    qvltest::TempDir src;
+    std::string text = "2\t\t\t\t\t\t\n\t\t\tBig\tBigb\tSmall\tSmallb\n";
+    for (int i = 0; i < c.individuals; ++i)
+      text += "P\td\t0\t" + std::to_string(100 + 2 * i) + "\t" + std::to_string(101 + 2 * i) + "\t150\t152\n";
+    qvltest::WriteFile(src.file("big.dat"), text);
+    LoadedData data(src.file("big.dat"), "big.dat");
+    ASSERT_TRUE(data.ok());
+    ASSERT_EQ(data.obj.MakeGenePop(), 0);
+    for (const char* name : {"Formats&Data/Genepop.gen", "Formats&Data/GenepopRD.gen"}) {
+      const std::string gen = data.Result(name);
+      for (const std::string& line : c.lines) EXPECT_NE(gen.find(line), std::string::npos) << name << line;
+      EXPECT_EQ(gen.find('\0'), std::string::npos) << name;
+    }
   }
 }
 
