@@ -30,6 +30,7 @@ QVL_TEST_PACKAGES=(
   phylip
   r-base-core
   chromium-headless-shell
+  python3-pil
   git
 )
 
