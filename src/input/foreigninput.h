@@ -49,8 +49,9 @@ bool ParseInputWords(const std::string& words, InputChoice& choice, std::string&
 // like one (a "1" or "2" followed by a tab or line end, and a second line
 // that is missing or begins with a tab), else Genepop when a line is a
 // "Pop" line or an individual line "name, genotypes", else Structure when
-// its rows have one number of fields and end in numbers, else the
-// program's own format (whose check then says what is wrong).
+// every row (after a possible marker-name row) has two or more fields and
+// ends in a number, else the program's own format (whose check then says
+// what is wrong).
 InputFormat DetectInputFormat(const std::string& text);
 
 // A data set read from a Genepop or Structure file, in the terms of the

@@ -132,12 +132,10 @@ bool LooksStructure(const std::vector<TextLine>& lines) {
   std::size_t first = 0;
   if (lines.size() >= 2 && SplitWords(lines[0].text).size() < SplitWords(lines[1].text).size()) first = 1;
   if (first >= lines.size()) return false;
-  const std::size_t columns = SplitWords(lines[first].text).size();
-  if (columns < 2) return false;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::vector<std::string> words = SplitWords(lines[i].text);
     int value = 0;
-    if (words.size() != columns || !WordToInt(words.back(), value)) return false;
+    if (words.size() < 2 || !WordToInt(words.back(), value)) return false;
   }
   return true;
 }
