@@ -73,15 +73,18 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
   if (loci < 1) return RejectAt(error, rows[0].line, "the marker-name row names no locus");
 
   // Rows per individual: the words; else the one layout that leaves at most
-  // two leading columns (label and population); else the first column's labels.
+  // two leading columns (label and population); else one row when the rows
+  // are odd in number; else the first column's labels.
   int perIndividual = layout.rows;
   if (perIndividual == StructureLayout::kDecide) {
     const long one = Leading(columns, 1, loci);
     const long two = Leading(columns, 2, loci);
     const bool oneFits = one >= 0 && one <= 2;
-    const bool twoFits = two >= 0 && two <= 2 && data.size() % 2 == 0;
+    const bool twoFits = two >= 0 && two <= 2;
     if (oneFits != twoFits) {
       perIndividual = oneFits ? 1 : 2;
+    } else if (oneFits && data.size() % 2 != 0) {
+      perIndividual = 1;  // an odd number of rows cannot hold pairs
     } else if (oneFits && one > 0) {
       perIndividual = RowsFromLabels(data);
     }
@@ -126,11 +129,14 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
   if (layout.popLabel > 0 && label == 0)
     return RejectAt(error, 0, "poplabel= needs a label column (label=N)");
 
-  // Marker names.
-  for (int l = 0; l < loci; ++l) {
-    std::string name = markers && static_cast<std::size_t>(l) < rows[0].words.size()
-                           ? rows[0].words[rows[0].words.size() - static_cast<std::size_t>(loci) + l]
-                           : "Loc" + std::to_string(l + 1);
+  // Marker names: the last `loci` words of the marker row (a row that also
+  // names the leading columns names the loci last); LocN where it has too few.
+  const std::size_t markerCount = markers ? rows[0].words.size() : 0;
+  const std::size_t lociCount = static_cast<std::size_t>(loci);
+  for (std::size_t l = 0; l < lociCount; ++l) {
+    std::string name = markerCount >= lociCount ? rows[0].words[markerCount - lociCount + l]
+                       : l < markerCount        ? rows[0].words[l]
+                                                : "Loc" + std::to_string(l + 1);
     if (name.size() > kMaxNameLength)
       return RejectAt(error, rows[0].line, "marker name of " + std::to_string(name.size()) + " characters (at most " +
                                            std::to_string(kMaxNameLength) + " allowed)");
