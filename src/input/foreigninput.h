@@ -112,10 +112,15 @@ class LoadSource {
   // data file's name for messages) and, for Genepop and Structure, converts
   // it. False after printing why the file is rejected.
   bool Prepare(std::FILE* file, const std::string& name, const InputChoice& choice);
-  // The stream to check and read: the converted text, or `file` itself.
+  // The stream to check and read: the converted text (or, for a file in
+  // the program's own format that cannot be read again from its start, its
+  // bytes), or `file` itself.
   std::FILE* Stream(std::FILE* file) const { return converted_ ? converted_.get() : file; }
 
  private:
+  // Makes `text` the stream to read; false after a message when it cannot.
+  bool HoldInMemory(std::string text, const std::string& name);
+
   std::string text_;       // must outlive converted_, which reads from it
   FileHandle converted_;
 };

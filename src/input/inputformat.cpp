@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/datafile.h"
@@ -302,9 +303,12 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
   }
   if (format == InputFormat::Qvl || std::ferror(file)) {
     // The own check reads the file from its start and reports a read error.
+    // A stream that cannot go back (a pipe) is handed on as the bytes read.
+    const bool failed = std::ferror(file) != 0;
     std::clearerr(file);
-    std::fseek(file, 0, SEEK_SET);
-    return true;
+    if (failed || std::fseek(file, 0, SEEK_SET) == 0) return true;
+    ReadMore(file, content, 0);
+    return HoldInMemory(content, name);
   }
 
   GenotypeTable table;
@@ -316,15 +320,20 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     Report(name, error);
     return false;
   }
-  text_ = OwnLayoutText(table);
-  std::FILE* memory = fmemopen(&text_[0], text_.size(), "rb");
+  if (!HoldInMemory(OwnLayoutText(table), name)) return false;
+  std::printf("\n%s\n", note.text.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool LoadSource::HoldInMemory(std::string text, const std::string& name) {
+  text_ = std::move(text);
+  std::FILE* memory = text_.empty() ? nullptr : fmemopen(&text_[0], text_.size(), "rb");
   if (memory == nullptr) {
-    Report(name, InputError{0, "the converted data cannot be held in memory"});
+    Report(name, InputError{0, "the data cannot be held in memory"});
     return false;
   }
   converted_ = FileHandle(memory, name);
-  std::printf("\n%s\n", note.text.c_str());
-  std::fflush(stdout);
   return true;
 }
 

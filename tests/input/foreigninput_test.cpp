@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <glob.h>
+#include <sys/stat.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/cczqvl.h"
 #include "input/foreigninput.h"
 #include "inputtest.h"
 #include "testsupport.h"
@@ -361,3 +364,62 @@ TEST(InputWords, AcceptedAndRejected) {
 }
 
 }  // namespace
+
+// ---- the command line ----
+
+TEST(InputOption, NamesTheFormatAndIsNotTakenForTheFileOption) {
+  CCommandZeileQVL cli;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(cli.AnalyseCommando("-informat structure rows=2 loci=9 missing=0"), 1);
+  EXPECT_EQ(cli.AnalyseCommando("-i study.str"), 1);
+  EXPECT_EQ(cli.AnalyseCommando("-informat:fstat"), -1);
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(cli.DataFileName(), "study.str");
+  EXPECT_EQ(cli.Input().format, qvl::InputFormat::Structure);
+  EXPECT_EQ(cli.Input().layout.rows, 2);
+  EXPECT_EQ(cli.Input().layout.loci, 9);
+  EXPECT_EQ(cli.Input().layout.missing, "0");
+  EXPECT_NE(output.find("unknown input format \"fstat\""), std::string::npos) << output;
+}
+
+// A run on a Genepop file forced as Structure ends with the error status.
+TEST(InputOption, ForcedFormatThatDoesNotFitEndsTheRun) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("study.gen"), qvltest::ReadFile(qvltest::DataPath("input/gp_comma_names.gen")));
+  const qvltest::RunResult run = qvltest::RunQvl({"-i", "study.gen", "-informat", "structure"}, dir.path());
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("Error in data file \"study.gen\": "), std::string::npos) << run.output;
+  EXPECT_FALSE(qvltest::FileExists(dir.file("study.gen_QVLresult00")));
+}
+
+// The menu's file prompt takes a Genepop file like the program's own format.
+TEST(InputMenu, ReadsAGenepopFile) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("study.gen"), qvltest::ReadFile(qvltest::DataPath("input/gp_comma_names.gen")));
+  const qvltest::RunResult run = qvltest::RunQvl({}, dir.path(), "i\nstudy.gen\n!\nq\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Read as a Genepop file: 2 loci, 2 populations"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" Populations:\t\t2\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(qvltest::FileExists(dir.file("study.gen_QVLresult00/Single_data/Hetexp.xls")));
+}
+
+// A file in the program's own format that cannot be read again from its
+// start (a named pipe) is read from the bytes the format detection took.
+TEST(InputFormat, OwnFormatFromAPipe) {
+  qvltest::TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string content = qvltest::ReadFile(qvltest::DataPath("input/example.dat"));
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(content.data(), 1, content.size(), out);
+    std::fclose(out);
+  });
+  const inputtest::Loaded piped = LoadForeign(fifo, "");
+  writer.join();
+  const inputtest::Loaded direct = inputtest::LoadFile(qvltest::DataPath("input/example.dat"), "in.file");
+  ASSERT_EQ(piped.check, 0) << piped.output;
+  EXPECT_EQ(piped.read, 0);
+  EXPECT_EQ(inputtest::Dump(*piped.obj), inputtest::Dump(*direct.obj));
+}
