@@ -1,6 +1,7 @@
 // The input format of a data file: detection, the -informat words, and the
 // conversion of Genepop and Structure files into the program's own layout,
 // which the ordinary check and reader then read from memory.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -320,7 +321,22 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     Report(name, error);
     return false;
   }
-  if (!HoldInMemory(OwnLayoutText(table), name)) return false;
+  std::string converted = OwnLayoutText(table);
+  // The check reads lines shorter than one window; too many loci would make
+  // it reject a line of the converted text, which the user never saw.
+  std::size_t longest = 0;
+  for (std::size_t pos = 0; pos < converted.size();) {
+    const std::size_t end = converted.find('\n', pos);
+    longest = std::max(longest, end - pos);
+    pos = end + 1;
+  }
+  if (LociExceedWindow(static_cast<long>(table.loci.size()), 2) || longest >= kReadWindow) {
+    Report(name, InputError{0, std::to_string(table.loci.size()) +
+                                   " loci are too many: their names or an individual's alleles need a line of " +
+                                   std::to_string(kReadWindow) + " bytes or more"});
+    return false;
+  }
+  if (!HoldInMemory(std::move(converted), name)) return false;
   std::printf("\n%s\n", note.text.c_str());
   std::fflush(stdout);
   return true;

@@ -423,3 +423,24 @@ TEST(InputFormat, OwnFormatFromAPipe) {
   EXPECT_EQ(piped.read, 0);
   EXPECT_EQ(inputtest::Dump(*piped.obj), inputtest::Dump(*direct.obj));
 }
+
+// Loci whose converted lines (names or alleles) would not fit the check's
+// read window are rejected in the file's own terms, not by a line of the
+// converted text the user never saw.
+TEST(ForeignLimits, TooManyLociForTheReadWindow) {
+  for (const int loci : {30000, 24000}) {
+    std::string text = "title\n";
+    std::string genotypes;
+    for (int l = 0; l < loci; ++l) {
+      text += (l == 0 ? "L" : ", L") + std::to_string(l);
+      genotypes += " 120124";
+    }
+    text += "\nPop\na," + genotypes + "\nb," + genotypes + "\n";
+    const inputtest::Loaded loaded = LoadForeignText(text, "");
+    EXPECT_EQ(loaded.check, 99) << loci;
+    EXPECT_NE(loaded.output.find("Error in data file \"in.file\": " + std::to_string(loci) +
+                                 " loci are too many: their names or an individual's alleles need a line of 200000 bytes or more"),
+              std::string::npos)
+        << loaded.output.substr(0, 500);
+  }
+}
