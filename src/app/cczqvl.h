@@ -8,6 +8,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/settings.h"
+#include "input/foreigninput.h"
 
 class CCommandZeileQVL {
  public:
@@ -26,6 +27,8 @@ class CCommandZeileQVL {
   // ---- the settings as the options left them ----
   const std::string& DataFileName() const { return dataFileName_; }
   const std::string& IMFileName() const { return imFileName_; }
+  // The data file's format as -informat gave it (detected when not given).
+  const qvl::InputChoice& Input() const { return input_; }
   int Bootstraps() const { return bootstraps_; }
   int BootstrapLoci() const { return bootstrapLoci_; }
   int Permutations() const { return permutations_; }
@@ -45,6 +48,7 @@ class CCommandZeileQVL {
 
  private:
   int FileOption(std::string text, std::string& name);
+  int InputFormatOption(const std::string& text);
   int FstOption(std::string text);
   int DistOption(std::string text);
   int FormatOption(std::string text);
@@ -55,6 +59,7 @@ class CCommandZeileQVL {
 
   std::string dataFileName_;
   std::string imFileName_;
+  qvl::InputChoice input_;
   std::unique_ptr<AnalyseDataObj> data_;
   int bootstraps_ = 1;
   int bootstrapLoci_ = -1;
