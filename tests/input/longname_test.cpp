@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "testsupport.h"
 
@@ -79,6 +79,8 @@ struct Length {
   bool works;
   const char* message;  // for a refused name: a part of the console output
 };
+
+void PrintTo(const Length& c, std::ostream* os) { *os << c.length << " characters"; }
 
 class LongDataFileName : public ::testing::TestWithParam<Length> {};
 

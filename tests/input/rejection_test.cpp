@@ -1,6 +1,7 @@
 // Every file the check rejects: its result, its message naming the file,
 // line and reason, and no half-built data set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -174,6 +175,35 @@ TEST(CheckRejects, CommandLineEndsTheLoad) {
             std::string::npos)
       << run.output;
   EXPECT_FALSE(qvltest::FileExists(dir.file("bad.dat_QVLresult00")));
+}
+
+// Only a regular file is read as a data file or an IM file: a device, a
+// pipe without a writer and a folder are refused at once with the reason,
+// and the command line ends with 255.
+TEST(CheckRejects, InputFilesThatAreNoRegularFiles) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("good.dat"), kHeader2 + kLine + "Q\td\t2\t120\t120\t88\t88\n");
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"/dev/urandom", "it is not a regular file (a device or a pipe)"},
+      {"/dev/zero", "it is not a regular file (a device or a pipe)"},
+      {"pipe", "it is not a regular file (a device or a pipe)"},
+      {"folder", "it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    auto run = qvltest::RunQvl({"-i", c.name}, dir.path());
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_EQ(run.output, std::string("\nWrong Filename or Path!\nCan't open \"") + c.name + "\": " + c.reason + "\n");
+    run = qvltest::RunQvl({"-i", "good.dat", "-fim", c.name, "-format", "im"}, dir.path());
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.output.find(std::string("\nCan't open '") + c.name + "' as IM-Format-Helper-File!\n" + c.reason + "\n"),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 TEST(CheckRejects, UnreadableStream) {
