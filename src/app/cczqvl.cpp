@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ausgabe.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
 
@@ -417,16 +418,24 @@ int CCommandZeileQVL::Run() {
     return -1;
   }
   FileHandle imFile;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, input_);
+  std::string imReason;
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_);
   if (!data_) return -1;
+  // A named IM file that cannot be used is reported; the run goes on
+  // without it and the command line ends with the error status.
+  bool imFailed = false;
   if (!imFileName_.empty()) {
     if (imFile) {
-      data_->ReadIMInfo(imFile.get());
+      imFailed = data_->ReadIMInfo(imFile.get()) != 0;
       imFile.Close();
+      if (imFailed)
+        std::printf("\nThe IM locus information file '%s' is not used!\n", ConsoleText(imFileName_).c_str());
     } else {
+      imFailed = true;
       std::printf("\nCan't open '%s' as IM-Format-Helper-File!\n", imFileName_.c_str());
-      std::fflush(stdout);
+      std::printf("%s\n", imReason.c_str());
     }
+    std::fflush(stdout);
   }
   RunParameters parameters;
   parameters.Settings.Switches = switches_;
@@ -442,5 +451,5 @@ int CCommandZeileQVL::Run() {
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
-  return data_->WriteFailed ? -1 : 1;
+  return data_->WriteFailed || imFailed ? -1 : 1;
 }

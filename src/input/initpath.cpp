@@ -16,8 +16,6 @@ namespace {
 
 // Longest absolute path the program builds.
 constexpr std::size_t kMaxPath = 4096;
-// Longest base name kept (the second half of the historic name buffer).
-constexpr std::size_t kMaxBaseName = 1023;
 
 // The current working folder, or "" when it cannot be determined or is longer than kMaxPath.
 std::string WorkingFolder() {
@@ -63,7 +61,6 @@ int AnalyseDataObj::InitPath() {
     returnTo = absSlash == 0 ? std::string("/") : DataFileAbsolute.substr(0, absSlash);
     baseName = DataFileAbsolute.substr(absSlash + 1);
   }
-  if (baseName.size() > kMaxBaseName) baseName.resize(kMaxBaseName);
 
   // Creating the folder is what claims a counter: an existing folder is
   // never reused, whoever made it.
