@@ -7,6 +7,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "stats/gst.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ void GstCell(std::FILE* file, bool defined, long double value) {
     std::fprintf(file, "\t%f", static_cast<double>(value));
   else
     std::fputs("\tn.d.", file);
-}
-
-// a/b, flagged undefined when b is zero (G_ST' of a single population, whose
-// Ht(max) equals Hs).
-bool Ratio(long double a, long double b, long double& out) {
-  if (b == 0) return false;
-  out = a / b;
-  return true;
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ int AnalyseDataObj::calcGST() {
     if (k == 0) continue;
     g.ht = ht;
     g.hs = hs / k;
-    g.htMax = (k - 1 + g.hs) / k;
+    g.htMax = qvl::HtMax(g.hs, k);
     sumHs += g.hs;
     sumHt += g.ht;
     sumHtMax += g.htMax;
@@ -93,11 +86,14 @@ int AnalyseDataObj::calcGST() {
       std::fputs(labels[row], f);
       for (const GstLocus& g : rows) {
         const bool defined = g.ht > kTiny;
+        long double gst = 0;
+        long double standardised = 0;
+        const bool primeDefined = qvl::GstFromRatios(g.hsHt, g.hsHtMax, gst, standardised);
         long double v = 0;
         bool ok = true;
         switch (row) {
-          case 0: v = 1 - g.hsHt; break;
-          case 1: ok = Ratio(1 - g.hsHt, 1 - g.hsHtMax, v); break;
+          case 0: v = gst; break;
+          case 1: ok = primeDefined; v = standardised; break;
           case 2: v = 1 - g.hsHtMax; break;
           case 3: v = g.hs; break;
           case 4: v = g.ht; break;
@@ -112,9 +108,10 @@ int AnalyseDataObj::calcGST() {
     // Averaged over loci after Hamrick and Godt.
     std::fputs("Gst Hamrick and Godt", f);
     if (countA > 0) {
+      long double gst = 0;
       long double standardised = 0;
-      const bool defined = Ratio(1 - A, 1 - B, standardised);
-      GstCell(f, true, 1 - A);
+      const bool defined = qvl::GstFromRatios(A, B, gst, standardised);
+      GstCell(f, true, gst);
       GstCell(f, defined, standardised);
     } else {
       std::fputs("\tn.d.\tn.d.", f);
@@ -123,9 +120,9 @@ int AnalyseDataObj::calcGST() {
     // Pooled over loci after Nei.
     std::fputs("Gst Nei", f);
     if (sumHt > kTiny) {
-      const long double G = 1 - sumHs / sumHt;
+      long double G = 0;
       long double standardised = 0;
-      const bool defined = Ratio(G, 1 - sumHs / sumHtMax, standardised);
+      const bool defined = qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, G, standardised);
       GstCell(f, true, G);
       GstCell(f, defined, standardised);
     } else {
