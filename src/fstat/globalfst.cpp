@@ -57,6 +57,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     for (int row = fromRow; row <= toRow; ++row) put(row, locus, undef);
   };
 
+  using Real = long double;
   const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
   double sumHt = 0.0, sumHs = 0.0, sumHtMax = 0.0;
@@ -72,15 +73,16 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
       continue;
     }
     const std::int64_t m = pooled.numCopies;
-    const double m2 = static_cast<double>(m) * static_cast<double>(m);
+    const Real m2 = static_cast<Real>(m) * static_cast<Real>(m);
     int r = 0;
-    double sumN = 0.0, sumN2 = 0.0, sumNH = 0.0, sumNWithH = 0.0, sumHsk = 0.0, spread = 0.0;
+    Real sumN = 0, sumN2 = 0, sumNH = 0, sumNWithH = 0, spread = 0;
+    double sumHsk = 0.0;
     for (int k = 1; k <= nPops; ++k) {
       const AllelCount& counter = counters[static_cast<std::size_t>(k)][li];
       if (!Sampled(counter)) continue;
       const SampleSummary s = SummaryOf(counter);
       const std::int64_t squares = SquaredCounts(counter);
-      const double n = counter.numCopies * 0.5;
+      const Real n = static_cast<Real>(counter.numCopies) / 2;
       const double h = ChosenHeterozygosity(choice, s, squares);
       ++r;
       sumN += n;
@@ -99,7 +101,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
         const std::int64_t d = CountOf(counter, row.size) * m - static_cast<std::int64_t>(row.count) * nk;
         d2 += d * d;
       }
-      spread += static_cast<double>(d2) / (2.0 * static_cast<double>(nk) * m2);
+      spread += static_cast<Real>(d2) / (2 * static_cast<Real>(nk) * m2);
     }
     if (r == 0) {
       undefineLocus(l, 0, 4);
@@ -127,12 +129,12 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
       undefineLocus(l, 0, 2);
       continue;
     }
-    const double nBar = sumN / r;
-    const double nc = (sumN - sumN2 / sumN) / (r - 1);
-    const double hBar = sumNH / sumNWithH;
-    const double sumS2 = spread / (nBar * (r - 1));
-    const double sumPQ = static_cast<double>(m * m - SquaredCounts(pooled)) / m2;
-    const double sumT = sumPQ - (r - 1) * sumS2 / r;
+    const Real nBar = sumN / r;
+    const Real nc = (sumN - sumN2 / sumN) / (r - 1);
+    const Real hBar = sumNH / sumNWithH;
+    const Real sumS2 = spread / (nBar * (r - 1));
+    const Real sumPQ = static_cast<Real>(m * m - SquaredCounts(pooled)) / m2;
+    const Real sumT = sumPQ - (r - 1) * sumS2 / r;
     const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);
     sumA += lc.a;
     sumB += lc.b;

@@ -126,13 +126,13 @@ inline double HetUncorrected(std::int64_t sumSquaredCounts, int copies) {
 //   a = (nBar / nc) (sumS2 - sumT / (nBar - 1)) + nBar hBar / (2 nc (nBar - 1)),
 //   b = nBar sumT / (nBar - 1) - hBar (sumN / (sumN - r) + 1) / 2,  c = hBar.
 // Every estimator, over two samples or over all, ends here.
-inline LocusComponents WcComponents(double sumS2, double sumT, double nBar, double nc, double sumN, int r,
-                                    double hBar) {
+template <class Real>
+inline LocusComponents WcComponents(Real sumS2, Real sumT, Real nBar, Real nc, Real sumN, int r, Real hBar) {
   LocusComponents out;
-  const double nm1 = nBar - 1.0;
-  out.a = (sumS2 - sumT / nm1) * nBar / nc + nBar * hBar / (2.0 * nc * nm1);
-  out.b = sumT * nBar / nm1 - 0.5 * hBar * (sumN / (sumN - r) + 1.0);
-  out.c = hBar;
+  const Real nm1 = nBar - 1;
+  out.a = static_cast<double>((sumS2 - sumT / nm1) * nBar / nc + nBar * hBar / (2 * nc * nm1));
+  out.b = static_cast<double>(sumT * nBar / nm1 - hBar / 2 * (sumN / (sumN - r) + 1));
+  out.c = static_cast<double>(hBar);
   out.defined = true;
   return out;
 }
