@@ -197,7 +197,9 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
 
   double pFst = undef, pGst = undef, pGstPrime = undef;
   const int m = PermutationCount;
-  if (m > 0) FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
+  // A test that cannot finish has reported itself; no file holds its gaps.
+  if (m > 0 && FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0)
+    return -1;
 
   FileHandle file = OpenResult("GlobFst.xls", "wb+");
   if (file) {

@@ -35,7 +35,10 @@ void GstCell(std::FILE* file, bool defined, long double value) {
 
 int AnalyseDataObj::calcGST() {
   AUSGABE(110, nullptr);
-  if (!EnsurePopCounts()) return 0;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The Gst sheet", "the allele counts could not be made");
+    return 0;
+  }
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
