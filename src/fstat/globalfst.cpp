@@ -1,7 +1,6 @@
 // Global F-statistics: Weir and Cockerham (1984) Fst, Fit and Fis over all
 // populations, Nei's Gst and the standardised Gst', per locus and over all
 // loci, written to "GlobFst.xls".
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -17,14 +16,6 @@ using qvl::fst::Ratio;
 
 // A population takes part at a locus when it holds at least two copies.
 bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
-
-// Gst and Gst' from the mean within-population and the total diversity;
-// Gst' is undefined where its denominator vanishes or the value is not finite.
-void GstValues(double hs, double ht, double htMax, double undefined, double& gst, double& gstPrime) {
-  double prime = undefined;
-  if (!qvl::GstFromRatios(hs / ht, hs / htMax, gst, prime) || !std::isfinite(prime)) prime = undefined;
-  gstPrime = prime;
-}
 
 }  // namespace
 
@@ -57,6 +48,9 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     for (int row = fromRow; row <= toRow; ++row) put(row, locus, undef);
   };
 
+  // Sums over the populations and the components in extended precision:
+  // components that vanish come out as exact zeros where double rounding
+  // would leave a trace of either sign.
   using Real = long double;
   const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
@@ -116,7 +110,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     sumHtMax += htMax;
     if (ht >= 0.000001) {
       double g = undef, gp = undef;
-      GstValues(hs, ht, htMax, undef, g, gp);
+      qvl::GstFromRatios(hs / ht, hs / htMax, undef, g, gp);
       put(3, l, g);
       put(4, l, gp);
     } else {
@@ -149,7 +143,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     }
   }
 
-  if (sumHt >= 0.000001) GstValues(sumHs, sumHt, sumHtMax, undef, gst, gstPrime);
+  if (sumHt >= 0.000001) qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, undef, gst, gstPrime);
   if (sumB != 0.0 || sumC != 0.0) {
     const double total = sumA + sumB + sumC;
     fst = Ratio(sumA, total, undef);

@@ -9,8 +9,9 @@
 // counted reliably.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
+
+#include "numeric/ratio.h"
 
 // Column of the population pair (a, b), a < b, 0-based among n populations,
 // in the pair order (0,1), (0,2) ... (0,n-1), (1,2) ... (n-2,n-1).
@@ -84,18 +85,8 @@ inline double SumSquaredFrequencies(std::int64_t sumSquaredCounts, int copies) {
   return static_cast<double>(sumSquaredCounts) / (n * n);
 }
 
-// num / den, or `undefined` where the division has no finite result.
-inline double Ratio(double num, double den, double undefined) {
-  if (den == 0.0 || !std::isfinite(den)) return undefined;
-  const double v = num / den;
-  return std::isfinite(v) ? v : undefined;
-}
-
-// 1 - num / den, or `undefined` where the ratio is undefined.
-inline double OneMinusRatio(double num, double den, double undefined) {
-  const double v = Ratio(num, den, undefined);
-  return v == undefined ? undefined : 1.0 - v;
-}
+using qvl::OneMinusRatio;
+using qvl::Ratio;
 
 // Corrected expected heterozygosity from the sum of squared counts.
 inline double HetExpectedFromCounts(const SampleSummary& s, std::int64_t sumSquaredCounts) {

@@ -3,6 +3,7 @@
 // largest value given the within-population diversity): "GST.xls" in the
 // working folder (the overview sheet's folder).
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "app/analysedataobj.h"
@@ -14,6 +15,9 @@ namespace {
 // Diversities below this are taken as zero.
 constexpr long double kTiny = 1e-6L;
 
+// A value that cannot be given (printed "n.d.").
+constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
+
 struct GstLocus {
   long double hs = 0;        // mean within-population diversity
   long double ht = 0;        // diversity of the pool
@@ -22,8 +26,8 @@ struct GstLocus {
   long double hsHtMax = 0;   // Hs/Ht(max), when Ht(max) > kTiny
 };
 
-// "\t%f", or "\tn.d." when the locus has no diversity or the value is not a
-// number (a ratio of two vanishing differences).
+// "\t%f", or "\tn.d." when the locus has no diversity or the value is
+// undefined (not a number).
 void GstCell(std::FILE* file, bool defined, long double value) {
   if (defined && value == value)
     std::fprintf(file, "\t%f", static_cast<double>(value));
@@ -91,18 +95,17 @@ int AnalyseDataObj::calcGST() {
         const bool defined = g.ht > kTiny;
         long double gst = 0;
         long double standardised = 0;
-        const bool primeDefined = qvl::GstFromRatios(g.hsHt, g.hsHtMax, gst, standardised);
+        qvl::GstFromRatios(g.hsHt, g.hsHtMax, kUndefined, gst, standardised);
         long double v = 0;
-        bool ok = true;
         switch (row) {
           case 0: v = gst; break;
-          case 1: ok = primeDefined; v = standardised; break;
+          case 1: v = standardised; break;
           case 2: v = 1 - g.hsHtMax; break;
           case 3: v = g.hs; break;
           case 4: v = g.ht; break;
           default: v = g.htMax; break;
         }
-        GstCell(f, defined && ok, v);
+        GstCell(f, defined, v);
       }
       std::fputc('\n', f);
       if (row == 1) std::fputc('\n', f);
@@ -113,9 +116,9 @@ int AnalyseDataObj::calcGST() {
     if (countA > 0) {
       long double gst = 0;
       long double standardised = 0;
-      const bool defined = qvl::GstFromRatios(A, B, gst, standardised);
+      qvl::GstFromRatios(A, B, kUndefined, gst, standardised);
       GstCell(f, true, gst);
-      GstCell(f, defined, standardised);
+      GstCell(f, true, standardised);
     } else {
       std::fputs("\tn.d.\tn.d.", f);
     }
@@ -125,9 +128,9 @@ int AnalyseDataObj::calcGST() {
     if (sumHt > kTiny) {
       long double G = 0;
       long double standardised = 0;
-      const bool defined = qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, G, standardised);
+      qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, kUndefined, G, standardised);
       GstCell(f, true, G);
-      GstCell(f, defined, standardised);
+      GstCell(f, true, standardised);
     } else {
       std::fputs("\tn.d.\tn.d.", f);
     }

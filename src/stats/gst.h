@@ -3,6 +3,8 @@
 // evaluate it on every permutation too).
 #pragma once
 
+#include "numeric/ratio.h"
+
 namespace qvl {
 
 // Largest total diversity possible for k populations of mean diversity hs.
@@ -12,15 +14,13 @@ Real HtMax(Real hs, int k) {
 }
 
 // Gst = 1 - Hs/Ht and Gst' = Gst / (1 - Hs/Ht(max)) from the two ratios
-// hsOverHt and hsOverHtMax. Returns false, leaving gstPrime as it is, when
-// 1 - Hs/Ht(max) is zero (a single population, whose Ht(max) equals Hs).
+// hsOverHt and hsOverHtMax; Gst' is `undefined` where 1 - Hs/Ht(max) is
+// zero (a single population, whose Ht(max) equals Hs) or the quotient is
+// not finite.
 template <class Real>
-bool GstFromRatios(Real hsOverHt, Real hsOverHtMax, Real& gst, Real& gstPrime) {
+void GstFromRatios(Real hsOverHt, Real hsOverHtMax, Real undefined, Real& gst, Real& gstPrime) {
   gst = 1 - hsOverHt;
-  const Real den = 1 - hsOverHtMax;
-  if (den == 0) return false;
-  gstPrime = gst / den;
-  return true;
+  gstPrime = Ratio(gst, 1 - hsOverHtMax, undefined);
 }
 
 }  // namespace qvl
