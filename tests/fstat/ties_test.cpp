@@ -1,10 +1,12 @@
 // Permutation tests count a permuted statistic equal to the observed one as
 // reaching it: samples that hold the same genotypes as the observed ones,
-// counted in another order, give the same bits. Checked on whole runs of the
-// program, and against a complete enumeration of a tiny case in exact
-// rational arithmetic.
+// counted in another order, give the same bits. Checked on the estimators
+// directly (counter rows in another order), on whole runs of the program,
+// and against a complete enumeration of a tiny case in exact rational
+// arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fstb_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -118,6 +121,55 @@ INSTANTIATE_TEST_SUITE_P(Files, SameGenotypes,
                            for (const std::string& w : info.param.words) name += "_" + w.substr(0, 2);
                            return name;
                          });
+
+// The estimators read counters; the same counts held in another row order
+// (as a permutation that reproduces a sample counts them) give the same
+// bits, over loci and per locus, global and pairwise, for every
+// heterozygosity choice.
+TEST(CounterRowOrder, GivesTheSameBits) {
+  for (const char* name : {"nancycats", "swallowtails"}) {
+    int columnFormat = 0;
+    fstbtest::Session s(fstbtest::LoadDataFile(qvltest::ExamplePath(std::string(name) + ".dat"), columnFormat),
+                        columnFormat);
+    AnalyseDataObj& o = s.obj();
+    const int loci = o.LociCount;
+    const int pops = o.DataSet->GetPopAnzahl();
+    for (std::uint32_t choice : {FF_H_OBS, FF_H_EXP, FF_H_AUTO}) {
+      o.Settings.FstFlags = choice | FF_GLOBAL | FF_HETEROGENEITY;
+      struct Values {
+        double over[5];
+        CMatrix perLocus;
+        CMatrix pairs[3];
+        CMatrix pairLocus;
+      };
+      auto evaluate = [&](Values& v) {
+        v.perLocus.Create(5, loci);
+        o.FST_GLOBAL_WC84(v.over[0], v.over[1], v.over[2], v.over[3], v.over[4], &v.perLocus, o.PopCounts, loci,
+                          pops);
+        for (CMatrix& m : v.pairs) m.Create(pops, pops);
+        v.pairLocus.Create(loci, pops * (pops - 1) / 2);
+        o.FST_PAIR_WC84(v.pairs, o.PopCounts, v.pairLocus);
+      };
+      Values before, after;
+      evaluate(before);
+      for (CounterRow& row : o.PopCounts)
+        for (AllelCount& c : row) std::reverse(c.alleles.begin(), c.alleles.begin() + c.numAlleles);
+      evaluate(after);
+      for (CounterRow& row : o.PopCounts)
+        for (AllelCount& c : row) c.SortAllele();
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(before.over[i], after.over[i]) << name << " " << choice << " " << i;
+      for (int r = 0; r < 5; ++r)
+        for (int l = 0; l < loci; ++l)
+          EXPECT_EQ(before.perLocus.Cell(r, l), after.perLocus.Cell(r, l)) << name << " " << r << "," << l;
+      for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < pops; ++i)
+          for (int j = 0; j < pops; ++j) EXPECT_EQ(before.pairs[m].Cell(i, j), after.pairs[m].Cell(i, j)) << name;
+      for (int l = 0; l < loci; ++l)
+        for (int c = 0; c < pops * (pops - 1) / 2; ++c)
+          EXPECT_EQ(before.pairLocus.Cell(l, c), after.pairLocus.Cell(l, c)) << name;
+    }
+  }
+}
 
 // ---- exact reference for the tiny case ----
 
