@@ -1,8 +1,10 @@
 // Global F-statistics: Weir and Cockerham (1984) Fst, Fit and Fis over all
 // populations, Nei's Gst and the standardised Gst', per locus and over all
 // loci, written to "GlobFst.xls".
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
@@ -13,6 +15,16 @@ namespace {
 
 using qvl::fst::OneMinusRatio;
 using qvl::fst::Ratio;
+
+// Sum of the terms in ascending order (sorts them): the same terms in any
+// order give the same bits.
+template <class Real>
+Real OrderFreeSum(std::vector<Real>& terms) {
+  std::sort(terms.begin(), terms.end());
+  Real sum = 0;
+  for (const Real t : terms) sum += t;
+  return sum;
+}
 
 // A population takes part at a locus when it holds at least two copies.
 bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
@@ -52,6 +64,15 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
   // components that vanish come out as exact zeros where double rounding
   // would leave a trace of either sign.
   using Real = long double;
+  // Per-population terms of one locus, summed in ascending order: samples
+  // that hold the same data under other population labels give the same
+  // bits as well.
+  std::vector<double> hskTerms;
+  std::vector<Real> nhTerms;
+  std::vector<Real> spreadTerms;
+  hskTerms.reserve(static_cast<std::size_t>(nPops));
+  nhTerms.reserve(static_cast<std::size_t>(nPops));
+  spreadTerms.reserve(static_cast<std::size_t>(nPops));
   const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
   double sumHt = 0.0, sumHs = 0.0, sumHtMax = 0.0;
@@ -69,8 +90,10 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     const std::int64_t m = pooled.numCopies;
     const Real m2 = static_cast<Real>(m) * static_cast<Real>(m);
     int r = 0;
-    Real sumN = 0, sumN2 = 0, sumNH = 0, sumNWithH = 0, spread = 0;
-    double sumHsk = 0.0;
+    Real sumN = 0, sumN2 = 0, sumNWithH = 0;
+    hskTerms.clear();
+    nhTerms.clear();
+    spreadTerms.clear();
     for (int k = 1; k <= nPops; ++k) {
       const AllelCount& counter = counters[static_cast<std::size_t>(k)][li];
       if (!Sampled(counter)) continue;
@@ -81,11 +104,14 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
       ++r;
       sumN += n;
       sumN2 += n * n;
-      sumHsk += HetUncorrected(squares, counter.numCopies);
+      hskTerms.push_back(HetUncorrected(squares, counter.numCopies));
       // A population whose chosen heterozygosity cannot be computed (-1)
       // stays out of the mean heterozygosity instead of entering it as -1.
       if (h >= 0.0) {
-        sumNH += n * h;
+        // n h: for the observed heterozygosity N hetero / positions, an
+        // integer (exact) for samples without half-typed individuals.
+        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h
+                                                        : static_cast<Real>(s.copies) * s.hetero / s.positions);
         sumNWithH += n;
       }
       const std::int64_t nk = counter.numCopies;
@@ -95,7 +121,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
         const std::int64_t d = CountOf(counter, row.size) * m - static_cast<std::int64_t>(row.count) * nk;
         d2 += d * d;
       }
-      spread += static_cast<Real>(d2) / (2 * static_cast<Real>(nk) * m2);
+      spreadTerms.push_back(static_cast<Real>(d2) / (2 * static_cast<Real>(nk) * m2));
     }
     if (r == 0) {
       undefineLocus(l, 0, 4);
@@ -103,7 +129,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     }
 
     const double ht = HetUncorrected(SquaredCounts(pooled), pooled.numCopies);
-    const double hs = sumHsk / r;
+    const double hs = OrderFreeSum(hskTerms) / r;
     const double htMax = qvl::HtMax(hs, r);
     sumHt += ht;
     sumHs += hs;
@@ -125,8 +151,8 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     }
     const Real nBar = sumN / r;
     const Real nc = (sumN - sumN2 / sumN) / (r - 1);
-    const Real hBar = sumNH / sumNWithH;
-    const Real sumS2 = spread / (nBar * (r - 1));
+    const Real hBar = OrderFreeSum(nhTerms) / sumNWithH;
+    const Real sumS2 = OrderFreeSum(spreadTerms) / (nBar * (r - 1));
     const Real sumPQ = static_cast<Real>(m * m - SquaredCounts(pooled)) / m2;
     const Real sumT = sumPQ - (r - 1) * sumS2 / r;
     const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);

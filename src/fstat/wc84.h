@@ -93,12 +93,17 @@ inline double HetExpectedFromCounts(const SampleSummary& s, std::int64_t sumSqua
   return HetExpected(s, s.copies > 0 ? SumSquaredFrequencies(sumSquaredCounts, s.copies) : 0.0);
 }
 
-// Heterozygosity of one sample entering the estimator: observed or
-// expected as asked; the automatic choice takes the expected one for a
-// sample with haploid-flagged copies. -1 when not computable.
+// True when a sample's heterozygosity entering the estimator is the
+// expected one: asked for, or by the automatic choice for a sample with
+// haploid-flagged copies.
+inline bool SampleUsesExpected(HetChoice choice, const SampleSummary& s) {
+  return choice == HetChoice::Expected || (choice == HetChoice::Auto && SampleIsHaploid(s));
+}
+
+// Heterozygosity of one sample entering the estimator, observed or expected
+// after SampleUsesExpected; -1 when not computable.
 inline double ChosenHeterozygosity(HetChoice choice, const SampleSummary& s, std::int64_t sumSquaredCounts) {
-  const bool expected = choice == HetChoice::Expected || (choice == HetChoice::Auto && SampleIsHaploid(s));
-  return expected ? HetExpectedFromCounts(s, sumSquaredCounts) : HetObserved(s);
+  return SampleUsesExpected(choice, s) ? HetExpectedFromCounts(s, sumSquaredCounts) : HetObserved(s);
 }
 
 // Uncorrected gene diversity 1 - sum p^2 of a sample of `copies` copies
