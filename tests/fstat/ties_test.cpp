@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Files, SameGenotypes,
 // The estimators read counters; the same counts held in another row order
 // (as a permutation that reproduces a sample counts them) give the same
 // bits, over loci and per locus, global and pairwise, for every
-// heterozygosity choice.
+// heterozygosity choice; the global values do so for the populations in
+// another order too.
 TEST(CounterRowOrder, GivesTheSameBits) {
   for (const char* name : {"nancycats", "swallowtails"}) {
     int columnFormat = 0;
@@ -155,9 +156,23 @@ TEST(CounterRowOrder, GivesTheSameBits) {
       for (CounterRow& row : o.PopCounts)
         for (AllelCount& c : row) std::reverse(c.alleles.begin(), c.alleles.begin() + c.numAlleles);
       evaluate(after);
+      // The global values do not depend on the populations' order either.
+      double rotated[5];
+      CMatrix rotatedLocus;
+      rotatedLocus.Create(5, loci);
+      std::rotate(o.PopCounts.begin() + 1, o.PopCounts.begin() + 2, o.PopCounts.end());
+      o.FST_GLOBAL_WC84(rotated[0], rotated[1], rotated[2], rotated[3], rotated[4], &rotatedLocus, o.PopCounts,
+                        loci, pops);
+      std::rotate(o.PopCounts.begin() + 1, o.PopCounts.end() - 1, o.PopCounts.end());
       for (CounterRow& row : o.PopCounts)
         for (AllelCount& c : row) c.SortAllele();
-      for (int i = 0; i < 5; ++i) EXPECT_EQ(before.over[i], after.over[i]) << name << " " << choice << " " << i;
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(before.over[i], after.over[i]) << name << " " << choice << " " << i;
+        EXPECT_EQ(before.over[i], rotated[i]) << name << " " << choice << " " << i;
+      }
+      for (int r = 0; r < 5; ++r)
+        for (int l = 0; l < loci; ++l)
+          EXPECT_EQ(before.perLocus.Cell(r, l), rotatedLocus.Cell(r, l)) << name << " " << r << "," << l;
       for (int r = 0; r < 5; ++r)
         for (int l = 0; l < loci; ++l)
           EXPECT_EQ(before.perLocus.Cell(r, l), after.perLocus.Cell(r, l)) << name << " " << r << "," << l;
