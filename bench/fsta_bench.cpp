@@ -4,6 +4,8 @@
 // allele counters, then FST_SINGLE_WC84) for comparison.
 //
 // Usage: fsta_bench [permutations (1000)] [data file in data/ (swallowtails.dat)] [quick]
+// The data file "large" is the generated set of 1,350 individuals in 79
+// populations at 678 loci (qvlbench::WriteLargeDataFile).
 // "quick" times the default test only.
 // The data file is copied into a temporary folder, which receives the
 // result folder of the load; progress messages go to /dev/null.
@@ -72,8 +74,12 @@ int main(int argc, char** argv) {
   const bool quickAlleles = argc > 3 && std::string(argv[3]) == "quick-alleles";
   char folder[] = "/tmp/fsta_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
-  if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return 1;
+  if (file == "large") {
+    if (!qvlbench::WriteLargeDataFile(std::string(folder) + "/large") || chdir(folder) != 0) return 1;
+  } else {
+    const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
+    if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return 1;
+  }
 
   std::unique_ptr<AnalyseDataObj> data;
   {

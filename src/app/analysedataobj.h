@@ -50,6 +50,7 @@ class AnalyseDataObj {
   int BootstrapCount = 1;
   int BootstrapLoci = -1;
   int PermutationCount = 0;
+  int Threads = 0;  // threads of the resampling engines; 0 = every available core
   double InfiniteDistance = 10.0;
   double UndefinedValue = -32767.0;
   int RichnessSampleSize = -1;

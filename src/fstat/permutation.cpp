@@ -7,9 +7,11 @@
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
 #include "fstat/pair_fast.h"
+#include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 int Datensatz::AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const PairSlotMap& slotMap,
                         PairSelection& selA, PairSelection& selB, int genotypes, int linked, int permutation,
@@ -69,6 +71,15 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
 
     // One seed for the whole test; the sequence then runs on.
     InternStartRDGen();
+    if (genotypes && linked && !jackknife) {
+      std::vector<std::array<std::int64_t, 3>> reached;
+      pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, PermutationCount, qvl::ThreadCount(Threads),
+                                                 [&](int r) { AUSGABE(57, r); }, reached);
+      std::size_t pair = 0;
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k, ++pair)
+          for (int m = 0; m < 3; ++m) pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
+    } else {
     for (int r = 0; r < PermutationCount; ++r) {
       AUSGABE(57, r);
       for (int j = 0; j < p - 1; ++j) {
@@ -80,6 +91,7 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
             if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;
         }
       }
+    }
     }
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);

@@ -1,0 +1,85 @@
+// Permutation test of the pairwise F-statistics in its default mode: whole
+// individuals are reassigned and one reassignment serves every locus.
+//
+// For each pair the genotypes are laid out per locus and pair-individual:
+// the two copies as offsets into the pair's allele counters of the locus
+// (offset 0 collects missing copies), and the individual's copies, weight,
+// heterozygote and positions packed into one 64-bit word of four 16-bit
+// fields. A mixed sample is a list of pair-individuals; walking it at one
+// locus sums the packed words and, while counting the copies, the exact
+// integer sums sum c1^2 and sum c1 * ct (ct the pair's count of the allele).
+// The second sample is the pair's total minus the first, and the kernel of
+// fstat/wc84.h takes the sums over alleles in closed form:
+//   sum D^2 = T^2 sum c1^2 - 2 T N1 sum c1 ct + N1^2 sum ct^2,
+//   sum ct (T - ct) = T^2 - sum ct^2,  sum c2^2 = sum ct^2 - 2 sum c1 ct + sum c1^2,
+// the same integers as the allele-by-allele sums, so every value has the
+// same bits as the general estimator's.
+//
+// The test itself: one thread walks the generator in the order of the
+// design (permutation by permutation, pair by pair) and records each pair's
+// first sample; worker threads evaluate blocks of permutations pair by pair
+// while the next block is drawn. Each pair's counts of permuted values that
+// reach the observed ones are integers, so the p-values do not depend on
+// the thread count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "fstat/pair_fast.h"
+#include "fstat/pair_mix.h"
+#include "model/cmatrix.h"
+
+namespace pair_fast {
+
+class LinkedPairTable {
+ public:
+  // Pairs the table can hold: whole individuals in the first population (an
+  // even slot count) and at most kMaxIndividuals pair-individuals, so that
+  // every packed field and every integer sum stays in range.
+  static constexpr int kMaxIndividuals = 16000;
+  static bool Fits(const PairFastEstimator& estimator, int popA, int popB);
+
+  // Lays out the pair (popA, popB) from the estimator's codes in use.
+  void Build(const PairFastEstimator& estimator, int popA, int popB);
+  // Pair-individuals of the first sample (the first population's individuals).
+  int FirstSize() const { return firstSize_; }
+  // Fst, Fit, Fis when the first sample holds the pair-individuals
+  // sample[0 ... FirstSize() - 1]: below FirstSize() the first population's
+  // individual of that number, from there on the second population's
+  // individual (number - FirstSize()).
+  qvl::fst::PairResult Evaluate(const std::uint16_t* sample);
+
+ private:
+  struct LocusInfo {
+    std::size_t row = 0;      // first entry of the locus in codes_ / packed_
+    std::size_t base = 0;     // first counter of the locus in counts_ / pairCount_
+    int counters = 0;         // alleles of the pair + 1 (the missing copies)
+    RawSummary total;         // both populations together
+    std::int64_t sumCt2 = 0;  // sum over alleles of the pair's count squared
+  };
+  qvl::fst::HetChoice choice_ = qvl::fst::HetChoice::Observed;
+  double undefined_ = 0.0;
+  int loci_ = 0;
+  int firstSize_ = 0;
+  int individuals_ = 0;
+  std::vector<LocusInfo> typed_;         // loci at which both populations have data
+  std::vector<std::uint32_t> codes_;     // [typed locus][individual]: offset of copy 1 | offset of copy 2 << 16
+  std::vector<std::uint64_t> packed_;    // [typed locus][individual]: copies | weight << 16 | hetero << 32 | positions << 48
+  std::vector<std::int64_t> pairCount_;  // [counter]: the pair's count of the allele (0 for missing)
+  std::vector<std::int32_t> counts_;     // [counter]: scratch counts of the first sample
+  std::vector<int> local_;               // scratch: pooled allele -> counter offset
+};
+
+// Counts, for every pair (in pair order; reached is resized), the permutations whose Fst, Fit and
+// Fis reach the observed values (reached[pair][0 ... 2]). Draws exactly what
+// the reassignments of the design draw, in the same order; progress(r) is
+// called on the drawing thread before permutation r is drawn. Pairs the
+// table cannot hold are evaluated by the estimator on the drawing thread.
+void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState& state, const CMatrix* observed,
+                                     int permutations, int threads, const std::function<void(int)>& progress,
+                                     std::vector<std::array<std::int64_t, 3>>& reached);
+
+}  // namespace pair_fast
