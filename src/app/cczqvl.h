@@ -40,6 +40,8 @@ class CCommandZeileQVL {
   int RichnessSampleSize() const { return richnessSampleSize_; }
   int ReplicaLoci() const { return replicaLoci_; }
   int ReplicaCount() const { return replicaCount_; }
+  // Threads of the resampling tests as -threads gave them; 0 = every available core.
+  int Threads() const { return threads_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
 
@@ -55,6 +57,7 @@ class CCommandZeileQVL {
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);
+  int ThreadsOption(std::string text);
   int Run();
 
   std::string dataFileName_;
@@ -72,5 +75,6 @@ class CCommandZeileQVL {
   int richnessSampleSize_ = -1;
   int replicaLoci_ = -1;
   int replicaCount_ = 1000;
+  int threads_ = 0;
   bool stopRequested_ = false;
 };

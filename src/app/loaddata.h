@@ -39,6 +39,7 @@ struct RunParameters {
   int ReplicaLoci = -1;
   int RichnessSampleSize = -1;
   int BootstrapLoci = -1;
+  int Threads = 0;  // 0 = every available core
 };
 void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
 

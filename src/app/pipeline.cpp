@@ -7,6 +7,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "numeric/workers.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {
     Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
+  }
+  // 8. The thread count of the resampling tests, after the run's own lines.
+  if (RunLog) {
+    std::fprintf(RunLog.get(), "\nThreads: %d\n", qvl::ThreadCount(Threads));
+    std::fflush(RunLog.get());
   }
   return 0;
 }

@@ -51,7 +51,8 @@ std::string CheckStepLines(const std::string& rest) {
       {"Calculate heterosygosity range as a sampling artefact", 11},
   };
   // The lines after the settings block: empty lines and the step texts of
-  // the analyses, in pipeline order, every line ended by a line feed.
+  // the analyses, in pipeline order, then the thread count line, every line
+  // ended by a line feed.
   if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
   int lastRank = -1;
   std::size_t pos = 0;
@@ -60,6 +61,13 @@ std::string CheckStepLines(const std::string& rest) {
     const std::string text = rest.substr(pos, end - pos);
     pos = end + 1;
     if (text.empty()) continue;
+    // The thread count closes the log, after every step line.
+    if (text.compare(0, 9, "Threads: ") == 0) {
+      if (text.size() == 9 || text.find_first_not_of("0123456789", 9) != std::string::npos || text[9] == '0')
+        return "bad thread count line '" + text + "'";
+      if (rest.find_first_not_of('\n', pos) != std::string::npos) return "lines after '" + text + "'";
+      continue;
+    }
     const Step* found = nullptr;
     for (const Step& s : kSteps)
       if (text == s.text) found = &s;

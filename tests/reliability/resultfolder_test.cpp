@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
   EXPECT_EQ(folders, expected);
 
   // Every run log is one whole run: one settings block, each step line once,
-  // ending with the last analysis.
+  // the last analysis followed only by the thread count.
   for (const std::string& folder : expected) {
     const std::string log = qvltest::ReadFile(dir.file(folder + "/QVL.log"));
     auto count = [&log](const std::string& text) {
@@ -92,8 +93,11 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
     EXPECT_EQ(count("Count Allels..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Calculate Distances..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Do some F-statistics..."), 1) << folder << ":\n" << log;
-    EXPECT_EQ(log.rfind("Do some F-statistics..."), log.size() - std::string("Do some F-statistics...\n").size())
-        << folder << ":\n" << log;
+    const std::size_t last = log.rfind("Do some F-statistics...\n");
+    ASSERT_NE(last, std::string::npos) << folder << ":\n" << log;
+    const std::string tail = log.substr(last + std::string("Do some F-statistics...\n").size());
+    EXPECT_EQ(tail.compare(0, 10, "\nThreads: "), 0) << folder << ":\n" << log;
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 2) << folder << ":\n" << log;
     EXPECT_TRUE(qvltest::FileExists(dir.file(folder + "/Distance_data/POSA_Pop.txt"))) << folder;
   }
 }
