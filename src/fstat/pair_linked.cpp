@@ -2,31 +2,16 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "numeric/randsci.h"
 #include "numeric/workers.h"
 
 namespace pair_fast {
 
 namespace {
-
-constexpr std::uint64_t kField = 0xFFFFu;
-
-// Packed summary of one individual from the codes of its two slots.
-std::uint64_t PackIndividual(int x, int y) {
-  const std::uint64_t copies = (x >= 0 ? 1u : 0u) + (y >= 0 ? 1u : 0u);
-  const std::uint64_t weight = (x >= 0 ? 2u - (x & 1) : 0u) + (y >= 0 ? 2u - (y & 1) : 0u);
-  const std::uint64_t hetero = (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1u : 0u;
-  const std::uint64_t positions = (x >= 0 || y >= 0) ? 2u : 0u;
-  return copies | weight << 16 | hetero << 32 | positions << 48;
-}
-
-RawSummary Unpack(std::uint64_t p) {
-  RawSummary r;
-  r.copies = static_cast<int>(p & kField);
-  r.weight = static_cast<int>((p >> 16) & kField);
-  r.hetero = static_cast<int>((p >> 32) & kField);
-  r.positions = static_cast<int>(p >> 48);
-  return r;
-}
 
 RawSummary Rest(const RawSummary& total, const RawSummary& part) {
   RawSummary r;
@@ -37,12 +22,46 @@ RawSummary Rest(const RawSummary& total, const RawSummary& part) {
   return r;
 }
 
+// The draws of MakeMix2 for whole individuals of two populations of n1 (even)
+// and n2 slots, without jackknifing: pair-individual m is drawn from the
+// pool of those left, the first n1 / 2 drawn form the first sample (written
+// to `first` as pair-individual numbers, below n1 / 2 the first population's
+// individual m, else the second's m - n1 / 2). The later draws only place
+// the rest in the second sample, which is the pair's total minus the first:
+// they are drawn and not used.
+void DrawFirstSample(int n1, int n2, PairPool& pool, std::uint16_t* first) {
+  const int individuals = (n1 + n2) / 2;
+  const int taken = n1 / 2;
+  pool.Fill(individuals);
+  int half = individuals;
+  int k = 0;
+  qvl::GlobalGenerator().GenerateRaw(taken, [&](std::int32_t iy) {
+    int r = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(half));
+    if (r >= half) r = half - 1;
+    const int m = pool.At(r);
+    pool.Remove(m);
+    first[k++] = static_cast<std::uint16_t>(m);
+    --half;
+  });
+  // The rest of the individuals, and the lone last slot of an odd total.
+  const int rest = individuals - taken + ((n1 + n2) % 2 != 0 ? 1 : 0);
+  qvl::GlobalGenerator().GenerateRaw(rest, [](std::int32_t) {});
+}
+
 }  // namespace
 
 bool LinkedPairTable::Fits(const PairFastEstimator& estimator, int popA, int popB) {
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
-  return estimator.genotypes() && n1 > 0 && n2 > 0 && n1 % 2 == 0 && (n1 + n2) / 2 <= kMaxIndividuals;
+  if (!estimator.genotypes() || n1 <= 0 || n2 <= 0 || n1 % 2 != 0 || (n1 + n2) / 2 > kMaxIndividuals) return false;
+  double rows = 0.0;
+  for (int l = 0; l < estimator.loci(); ++l) {
+    if (!estimator.BothTyped(l, popA, popB)) continue;
+    int length = 0;
+    estimator.PairAlleles(popA, popB, l, length);
+    rows += Width(length);
+  }
+  return rows * ((n1 + n2) / 2) * sizeof(Lanes) <= kMaxBytes;
 }
 
 void LinkedPairTable::Build(const PairFastEstimator& estimator, int popA, int popB) {
@@ -54,26 +73,34 @@ void LinkedPairTable::Build(const PairFastEstimator& estimator, int popA, int po
   firstSize_ = n1 / 2;
   individuals_ = (n1 + n2) / 2;
   typed_.clear();
-  codes_.clear();
-  packed_.clear();
   pairCount_.clear();
+  countLanes_.clear();
+  alleleMask_.clear();
   local_.assign(static_cast<std::size_t>(estimator.MaxAlleles()), 0);
+  std::size_t rows = 0;
+  int widest = 1;
   for (int l = 0; l < loci_; ++l) {
     if (!estimator.BothTyped(l, popA, popB)) continue;
     LocusInfo info;
-    info.row = codes_.size();
+    info.row = rows;
     info.base = pairCount_.size();
+    info.lanes = countLanes_.size();
     int length = 0;
     const std::int32_t* u = estimator.PairAlleles(popA, popB, l, length);
-    info.counters = length + 1;
+    info.alleles = length;
+    info.width = Width(length);
+    widest = std::max(widest, info.width);
+    rows += static_cast<std::size_t>(info.width) * static_cast<std::size_t>(individuals_);
     const int* pa = estimator.PopAlleles(l, popA);
     const int* pb = estimator.PopAlleles(l, popB);
-    pairCount_.push_back(0);
+    countLanes_.resize(countLanes_.size() + static_cast<std::size_t>(info.width), Lanes{});
+    alleleMask_.resize(alleleMask_.size() + static_cast<std::size_t>(info.width), Lanes{});
     for (int i = 0; i < length; ++i) {
       const std::int64_t ct = static_cast<std::int64_t>(pa[u[i]]) + pb[u[i]];
       pairCount_.push_back(ct);
       info.sumCt2 += ct * ct;
-      local_[static_cast<std::size_t>(u[i])] = i + 1;
+      countLanes_[info.lanes + static_cast<std::size_t>(i / kLanes)][i % kLanes] = static_cast<std::uint16_t>(ct);
+      alleleMask_[info.lanes + static_cast<std::size_t>(i / kLanes)][i % kLanes] = 0xFFFFu;
     }
     const RawSummary& ra = estimator.PopSummary(l, popA);
     const RawSummary& rb = estimator.PopSummary(l, popB);
@@ -81,20 +108,61 @@ void LinkedPairTable::Build(const PairFastEstimator& estimator, int popA, int po
     info.total.weight = ra.weight + rb.weight;
     info.total.hetero = ra.hetero + rb.hetero;
     info.total.positions = ra.positions + rb.positions;
-    const int* rowA = estimator.Codes(l, popA);
-    const int* rowB = estimator.Codes(l, popB);
-    for (int m = 0; m < individuals_; ++m) {
-      const int* row = m < firstSize_ ? rowA + 2 * m : rowB + 2 * (m - firstSize_);
-      const int x = row[0];
-      const int y = row[1];
-      const std::uint32_t ox = x >= 0 ? static_cast<std::uint32_t>(local_[static_cast<std::size_t>(x >> 1)]) : 0u;
-      const std::uint32_t oy = y >= 0 ? static_cast<std::uint32_t>(local_[static_cast<std::size_t>(y >> 1)]) : 0u;
-      codes_.push_back(ox | oy << 16);
-      packed_.push_back(PackIndividual(x, y));
-    }
     typed_.push_back(info);
   }
-  counts_.assign(pairCount_.size(), 0);
+  rows_.assign(rows, Lanes{});
+  sum_.assign(static_cast<std::size_t>(widest), Lanes{});
+  std::size_t t = 0;
+  for (int l = 0; l < loci_; ++l) {
+    if (!estimator.BothTyped(l, popA, popB)) continue;
+    const LocusInfo& info = typed_[t++];
+    int length = 0;
+    const std::int32_t* u = estimator.PairAlleles(popA, popB, l, length);
+    for (int i = 0; i < length; ++i) local_[static_cast<std::size_t>(u[i])] = i;
+    const int* rowA = estimator.Codes(l, popA);
+    const int* rowB = estimator.Codes(l, popB);
+    const int last = info.width * kLanes - 4;  // lane of the copies
+    for (int m = 0; m < individuals_; ++m) {
+      const int* codes = m < firstSize_ ? rowA + 2 * m : rowB + 2 * (m - firstSize_);
+      Lanes* row = rows_.data() + info.row + static_cast<std::size_t>(m) * static_cast<std::size_t>(info.width);
+      auto lane = [row](int k) -> std::uint16_t& { return row[k / kLanes][k % kLanes]; };
+      const int x = codes[0];
+      const int y = codes[1];
+      if (x >= 0) {
+        ++lane(local_[static_cast<std::size_t>(x >> 1)]);
+        ++lane(last);
+        lane(last + 1) = static_cast<std::uint16_t>(lane(last + 1) + 2 - (x & 1));
+      }
+      if (y >= 0) {
+        ++lane(local_[static_cast<std::size_t>(y >> 1)]);
+        ++lane(last);
+        lane(last + 1) = static_cast<std::uint16_t>(lane(last + 1) + 2 - (y & 1));
+      }
+      lane(last + 2) = (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0;
+      lane(last + 3) = (x >= 0 || y >= 0) ? 2 : 0;
+    }
+  }
+}
+
+template <int W>
+void LinkedPairTable::SumRows(const Lanes* rows, const std::uint16_t* sample, int n) {
+  // Two chains of additions, so that they overlap.
+  Lanes even[W] = {};
+  Lanes odd[W] = {};
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const Lanes* r0 = rows + static_cast<std::size_t>(sample[i]) * W;
+    const Lanes* r1 = rows + static_cast<std::size_t>(sample[i + 1]) * W;
+    for (int w = 0; w < W; ++w) {
+      even[w] += r0[w];
+      odd[w] += r1[w];
+    }
+  }
+  if (i < n) {
+    const Lanes* r0 = rows + static_cast<std::size_t>(sample[i]) * W;
+    for (int w = 0; w < W; ++w) even[w] += r0[w];
+  }
+  for (int w = 0; w < W; ++w) sum_[static_cast<std::size_t>(w)] = even[w] + odd[w];
 }
 
 qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
@@ -104,31 +172,64 @@ qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
   double sumC = 0.0;
   const int n = firstSize_;
   for (const LocusInfo& info : typed_) {
-    std::int32_t* cnt = counts_.data() + info.base;
-    const std::int64_t* ct = pairCount_.data() + info.base;
-    const std::uint32_t* code = codes_.data() + info.row;
-    const std::uint64_t* packed = packed_.data() + info.row;
-    std::uint64_t sum = 0;
-    std::int64_t sq = 0;   // sum c1^2, the missing copies' counter included
-    std::int64_t sct = 0;  // sum c1 * ct
-    for (int i = 0; i < n; ++i) {
-      const int m = sample[i];
-      const std::uint32_t cw = code[m];
-      sum += packed[m];
-      const std::uint32_t a = cw & 0xFFFFu;
-      const std::uint32_t b = cw >> 16;
-      const std::int64_t ca = ++cnt[a];
-      sq += 2 * ca - 1;
-      sct += ct[a];
-      const std::int64_t cb = ++cnt[b];
-      sq += 2 * cb - 1;
-      sct += ct[b];
+    const Lanes* rows = rows_.data() + info.row;
+    const int width = info.width;
+    Lanes* sum = sum_.data();
+    switch (width) {
+      case 1:
+        SumRows<1>(rows, sample, n);
+        break;
+      case 2:
+        SumRows<2>(rows, sample, n);
+        break;
+      case 3:
+        SumRows<3>(rows, sample, n);
+        break;
+      default:
+        for (int w = 0; w < width; ++w) sum[w] = Lanes{};
+        for (int i = 0; i < n; ++i) {
+          const Lanes* row = rows + static_cast<std::size_t>(sample[i]) * static_cast<std::size_t>(width);
+          for (int w = 0; w < width; ++w) sum[w] += row[w];
+        }
     }
-    // The missing copies' counter reached 2n - copies and added its square.
-    const RawSummary r1 = Unpack(sum);
-    const std::int64_t missing = 2 * static_cast<std::int64_t>(n) - r1.copies;
-    sq -= missing * missing;
-    std::fill(cnt, cnt + info.counters, 0);
+    auto lane = [sum](int k) -> int { return sum[k / kLanes][k % kLanes]; };
+    std::int64_t sq = 0;   // sum c1^2
+    std::int64_t sct = 0;  // sum c1 * ct
+#if defined(__SSE2__)
+    // Counts and the pair's counts are below 2^15, and sum c1^2 and
+    // sum c1 * ct are at most copies^2 < 2^30: 16-bit products summed in
+    // 32-bit lanes are exact.
+    {
+      const Lanes* ctl = countLanes_.data() + info.lanes;
+      const Lanes* mask = alleleMask_.data() + info.lanes;
+      __m128i squares = _mm_setzero_si128();
+      __m128i products = _mm_setzero_si128();
+      for (int w = 0; w < width; ++w) {
+        const __m128i c = _mm_and_si128(reinterpret_cast<__m128i>(sum[w]), reinterpret_cast<__m128i>(mask[w]));
+        squares = _mm_add_epi32(squares, _mm_madd_epi16(c, c));
+        products = _mm_add_epi32(products, _mm_madd_epi16(c, reinterpret_cast<__m128i>(ctl[w])));
+      }
+      alignas(16) std::int32_t q[4];
+      alignas(16) std::int32_t p[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(q), squares);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p), products);
+      sq = static_cast<std::int64_t>(q[0]) + q[1] + q[2] + q[3];
+      sct = static_cast<std::int64_t>(p[0]) + p[1] + p[2] + p[3];
+    }
+#else
+    const std::int64_t* ct = pairCount_.data() + info.base;
+    for (int a = 0; a < info.alleles; ++a) {
+      const std::int64_t c = lane(a);
+      sq += c * c;
+      sct += c * ct[a];
+    }
+#endif
+    const int last = width * kLanes - 4;
+    RawSummary r1;
+    r1.copies = lane(last);
+    r1.weight = lane(last + 1);
+    r1.hetero = lane(last + 2);
+    r1.positions = lane(last + 3);
     const SampleSummary s1 = ToSummary(r1);
     const SampleSummary s2 = ToSummary(Rest(info.total, r1));
     double h1;
@@ -182,9 +283,10 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
 
   // Blocks of permutations: large enough that each pair's table is laid out
   // once for many permutations, small enough for two buffers of draws.
-  const std::size_t budget = std::size_t{8} << 20;  // entries per buffer
-  int block = 64;
-  if (perPermutation > 0) block = static_cast<int>(std::min<std::size_t>(64, std::max<std::size_t>(1, budget / perPermutation)));
+  const std::size_t budget = std::size_t{16} << 20;  // entries per buffer
+  int block = 256;
+  if (perPermutation > 0)
+    block = static_cast<int>(std::min<std::size_t>(256, std::max<std::size_t>(1, budget / perPermutation)));
   block = std::min(block, permutations);
   std::vector<std::uint16_t> draws[2];
   for (auto& d : draws) d.assign(perPermutation * static_cast<std::size_t>(block), 0);
@@ -207,18 +309,12 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
         const Pair& q = pairs[i];
         const int n1 = estimator.SlotCount(q.a);
         const int n2 = estimator.SlotCount(q.b);
-        MakeMix2(1, 1, 1, 0, n1, n2, q.a, q.b, state.selA, state.selB, state.pool);
         if (!q.fits) {
+          MakeMix2(1, 1, 1, 0, n1, n2, q.a, q.b, state.selA, state.selB, state.pool);
           count(i, estimator.Mixed(q.a, q.b, state.selA, state.selB, n1, n2, []() { return false; }));
           continue;
         }
-        const int half = n1 / 2;
-        std::uint16_t* sample = out + q.offset;
-        for (int k = 0; k < half; ++k) {
-          const std::size_t at = static_cast<std::size_t>(2 * k);
-          const int slot = state.selA.slot[at];
-          sample[k] = static_cast<std::uint16_t>((state.selA.pop[at] == q.a ? 0 : half) + slot / 2);
-        }
+        DrawFirstSample(n1, n2, state.pool, out + q.offset);
       }
     }
   };
