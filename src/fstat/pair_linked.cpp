@@ -23,29 +23,36 @@ RawSummary Rest(const RawSummary& total, const RawSummary& part) {
 }
 
 // The draws of MakeMix2 for whole individuals of two populations of n1 (even)
-// and n2 slots, without jackknifing: pair-individual m is drawn from the
-// pool of those left, the first n1 / 2 drawn form the first sample (written
-// to `first` as pair-individual numbers, below n1 / 2 the first population's
-// individual m, else the second's m - n1 / 2). The later draws only place
-// the rest in the second sample, which is the pair's total minus the first:
-// they are drawn and not used.
-void DrawFirstSample(int n1, int n2, PairPool& pool, std::uint16_t* first) {
+// and n2 slots, without jackknifing, in two steps. Each draw picks position r
+// of the pool of pair-individuals left; the first n1 / 2 picked form the first
+// sample. FirstPicks draws the picks r of the first sample into `picks`; the
+// later draws only place the rest in the second sample, which is the pair's
+// total minus the first: they are drawn and not used. PicksToSample then
+// replays the picks on the pool and writes the pair-individual numbers
+// (below n1 / 2 the first population's individual m, else the second's
+// m - n1 / 2), on whichever thread evaluates the pair.
+void FirstPicks(int n1, int n2, qvl::RandomGenerator& random, std::uint16_t* picks) {
   const int individuals = (n1 + n2) / 2;
   const int taken = n1 / 2;
-  pool.Fill(individuals);
   int half = individuals;
-  int k = 0;
-  qvl::GlobalGenerator().GenerateRaw(taken, [&](std::int32_t iy) {
+  random.GenerateRaw(taken, [&](std::int32_t iy) {
     int r = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(half));
     if (r >= half) r = half - 1;
-    const int m = pool.At(r);
-    pool.Remove(m);
-    first[k++] = static_cast<std::uint16_t>(m);
+    *picks++ = static_cast<std::uint16_t>(r);
     --half;
   });
   // The rest of the individuals, and the lone last slot of an odd total.
   const int rest = individuals - taken + ((n1 + n2) % 2 != 0 ? 1 : 0);
-  qvl::GlobalGenerator().GenerateRaw(rest, [](std::int32_t) {});
+  random.GenerateRaw(rest, [](std::int32_t) {});
+}
+
+void PicksToSample(int n1, int n2, const std::uint16_t* picks, PairPool& pool, std::uint16_t* sample) {
+  pool.Fill((n1 + n2) / 2);
+  for (int k = 0; k < n1 / 2; ++k) {
+    const int m = pool.At(picks[k]);
+    pool.Remove(m);
+    sample[k] = static_cast<std::uint16_t>(m);
+  }
 }
 
 }  // namespace
@@ -257,7 +264,8 @@ qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
 }
 
 void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState& state, const CMatrix* observed,
-                                     int permutations, int threads, const std::function<void(int)>& progress,
+                                     int permutations, int threads, qvl::RandomGenerator& random,
+                                     const std::function<void(int)>& progress,
                                      std::vector<std::array<std::int64_t, 3>>& reached) {
   struct Pair {
     int a;
@@ -291,7 +299,13 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
   std::vector<std::uint16_t> draws[2];
   for (auto& d : draws) d.assign(perPermutation * static_cast<std::size_t>(block), 0);
   const int workers = threads > 0 ? threads : 1;
-  std::vector<LinkedPairTable> tables(static_cast<std::size_t>(workers));
+  // What each worker evaluates with.
+  struct Scratch {
+    LinkedPairTable table;
+    PairPool pool;
+    std::vector<std::uint16_t> sample;
+  };
+  std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
   qvl::WorkerPool pool(workers);
 
   auto count = [&](std::size_t pair, const qvl::fst::PairResult& v) {
@@ -300,7 +314,8 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
     for (int m = 0; m < 3; ++m)
       if (permuted[m] >= observed[m].Cell(q.a, q.b)) ++reached[pair][static_cast<std::size_t>(m)];
   };
-  // Draws permutations first ... first + n - 1 into buffer `into`.
+  // Draws permutations first ... first + n - 1 into buffer `into`: for each
+  // pair that the table holds, the picks of its first sample.
   auto drawBlock = [&](int first, int n, std::vector<std::uint16_t>& into) {
     for (int r = 0; r < n; ++r) {
       progress(first + r);
@@ -314,7 +329,7 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
           count(i, estimator.Mixed(q.a, q.b, state.selA, state.selB, n1, n2, []() { return false; }));
           continue;
         }
-        DrawFirstSample(n1, n2, state.pool, out + q.offset);
+        FirstPicks(n1, n2, random, out + q.offset);
       }
     }
   };
@@ -327,10 +342,17 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
     const int readyCount = n;
     pool.Start(static_cast<int>(fitting.size()), [&, readyCount](int task, int worker) {
       const std::size_t pair = static_cast<std::size_t>(fitting[static_cast<std::size_t>(task)]);
-      LinkedPairTable& table = tables[static_cast<std::size_t>(worker)];
-      table.Build(estimator, pairs[pair].a, pairs[pair].b);
-      for (int r = 0; r < readyCount; ++r)
-        count(pair, table.Evaluate(ready.data() + static_cast<std::size_t>(r) * perPermutation + pairs[pair].offset));
+      const Pair& q = pairs[pair];
+      const int n1 = estimator.SlotCount(q.a);
+      const int n2 = estimator.SlotCount(q.b);
+      Scratch& own = scratch[static_cast<std::size_t>(worker)];
+      own.table.Build(estimator, q.a, q.b);
+      own.sample.resize(static_cast<std::size_t>(n1 / 2));
+      for (int r = 0; r < readyCount; ++r) {
+        PicksToSample(n1, n2, ready.data() + static_cast<std::size_t>(r) * perPermutation + q.offset, own.pool,
+                      own.sample.data());
+        count(pair, own.table.Evaluate(own.sample.data()));
+      }
     });
     first += n;
     n = std::min(block, permutations - first);

@@ -16,9 +16,11 @@
 // same bits as the general estimator's.
 //
 // The test itself: one thread walks the generator in the order of the
-// design (permutation by permutation, pair by pair) and records each pair's
-// first sample; worker threads evaluate blocks of permutations pair by pair
-// while the next block is drawn. Each pair's counts of permuted values that
+// design (permutation by permutation, pair by pair) and records the picks
+// of each pair's first sample (the positions drawn in the pool of
+// individuals left); worker threads replay the picks on their own pools and
+// evaluate blocks of permutations pair by pair while the next block is
+// drawn. Each pair's counts of permuted values that
 // reach the observed ones are integers, so the p-values do not depend on
 // the thread count.
 #pragma once
@@ -31,6 +33,7 @@
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "model/cmatrix.h"
+#include "numeric/randsci.h"
 
 namespace pair_fast {
 
@@ -87,13 +90,16 @@ class LinkedPairTable {
   std::vector<int> local_;               // scratch: pooled allele -> lane
 };
 
-// Counts, for every pair (in pair order; reached is resized), the permutations whose Fst, Fit and
-// Fis reach the observed values (reached[pair][0 ... 2]). Draws exactly what
-// the reassignments of the design draw, in the same order; progress(r) is
-// called on the drawing thread before permutation r is drawn. Pairs the
-// table cannot hold are evaluated by the estimator on the drawing thread.
+// Counts, for every pair (in pair order; reached is resized), the
+// permutations whose Fst, Fit and Fis reach the observed values
+// (reached[pair][0 ... 2]), on `threads` threads. Draws from `random`
+// exactly what the reassignments of the design draw, in the same order;
+// progress(r) is called on the drawing thread before permutation r is
+// drawn. Pairs the table cannot hold are evaluated by the estimator on the
+// drawing thread.
 void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState& state, const CMatrix* observed,
-                                     int permutations, int threads, const std::function<void(int)>& progress,
+                                     int permutations, int threads, qvl::RandomGenerator& random,
+                                     const std::function<void(int)>& progress,
                                      std::vector<std::array<std::int64_t, 3>>& reached);
 
 }  // namespace pair_fast

@@ -74,6 +74,7 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
     if (genotypes && linked && !jackknife) {
       std::vector<std::array<std::int64_t, 3>> reached;
       pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, PermutationCount, qvl::ThreadCount(Threads),
+                                                 qvl::GlobalGenerator(),
                                                  [&](int r) { AUSGABE(57, r); }, reached);
       std::size_t pair = 0;
       for (int j = 0; j < p - 1; ++j)
