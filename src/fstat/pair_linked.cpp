@@ -306,7 +306,7 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
     std::vector<std::uint16_t> sample;
   };
   std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
-  qvl::WorkerPool pool(workers);
+  qvl::WorkerPool team(workers);
 
   auto count = [&](std::size_t pair, const qvl::fst::PairResult& v) {
     const double permuted[3] = {v.fst, v.fit, v.fis};
@@ -340,7 +340,7 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
   for (int buffer = 0; n > 0; buffer ^= 1) {
     const std::vector<std::uint16_t>& ready = draws[buffer];
     const int readyCount = n;
-    pool.Start(static_cast<int>(fitting.size()), [&, readyCount](int task, int worker) {
+    team.Start(static_cast<int>(fitting.size()), [&, readyCount](int task, int worker) {
       const std::size_t pair = static_cast<std::size_t>(fitting[static_cast<std::size_t>(task)]);
       const Pair& q = pairs[pair];
       const int n1 = estimator.SlotCount(q.a);
@@ -357,7 +357,7 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
     first += n;
     n = std::min(block, permutations - first);
     if (n > 0) drawBlock(first, n, draws[buffer ^ 1]);
-    pool.Finish();
+    team.Finish();
   }
 }
 
