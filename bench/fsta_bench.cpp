@@ -6,7 +6,8 @@
 // Usage: fsta_bench [permutations (1000)] [data file in data/ (swallowtails.dat)] [quick]
 // The data file "large" is the generated set of 1,350 individuals in 79
 // populations at 678 loci (qvlbench::WriteLargeDataFile).
-// "quick" times the default test only.
+// "quick" times the default test only, "global" the global permutation test
+// (genotypes resampled, loci linked) only.
 // The data file is copied into a temporary folder, which receives the
 // result folder of the load; progress messages go to /dev/null.
 #include <unistd.h>
@@ -100,6 +101,25 @@ int main(int argc, char** argv) {
 
   qvl::SetFixedSeed(1);
   data->PermutationCount = permutations;
+  if (argc > 3 && std::string(argv[3]) == "global") {
+    data->Settings.FstFlags = kDefaultFst | FF_GLOBAL;
+    CMatrix perLocusGlobal;
+    perLocusGlobal.Create(5, data->LociCount);
+    double fst, fit, fis, gst, gstPrime, pFst, pGst, pGstPrime;
+    data->FST_GLOBAL_WC84(fst, fit, fis, gst, gstPrime, &perLocusGlobal, data->PopCounts, data->LociCount, p);
+    CMatrix pPerLocus;
+    pPerLocus.Create(3, data->LociCount);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      qvlbench::QuietStdout quiet;
+      data->FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocusGlobal, pFst, pGst, pGstPrime, pPerLocus);
+    }
+    const double s = Seconds(start);
+    std::fprintf(stderr, "FST_GLOBAL_P_WC84 genotypes, linked %8.3f s  %8.2f ms per permutation\n", s,
+                 1000.0 * s / permutations);
+    data.reset();
+    return chdir("/") == 0 && std::system((std::string("rm -rf '") + folder + "'").c_str()) == 0 ? 0 : 1;
+  }
   auto report = [&](const char* what, double s, int n) {
     std::fprintf(stderr, "%-34s %8.3f s  %10.1f permutations/s  %12.0f pair-permutations/s\n", what, s, n / s,
                  n * static_cast<double>(pairs) / s);
