@@ -2,6 +2,7 @@
 // bootstrap over loci, the matrices and the per-locus pair tables.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "distance/distancerun.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 using qvl::dist::kMeasureCount;
 
@@ -68,51 +70,84 @@ int AnalyseDataObj::POP_DIST_POSA() {
 
   const int replicates = BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
+  // Without per-locus tables a replicate's loci are drawn first and the
+  // pairs then summed over them on worker threads, each pair's sums in the
+  // order of the draws.
+  std::unique_ptr<qvl::WorkerPool> team;
+  std::vector<std::pair<int, int>> pairs;
+  if (!perLocus) {
+    team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(Threads));
+    for (int i = 0; i + 1 < pops; ++i)
+      for (int j = i + 1; j < pops; ++j) pairs.emplace_back(i, j);
+  }
+  // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
+  auto nextLocus = [&](int d) {
+    if (replicates < 2) return d;
+    std::printf("%d ", d);
+    return qvl::dist::DrawLocus(loci);
+  };
+  std::vector<int> drawn;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
-    if (perLocus)
-      for (FileHandle& f : locusFiles)
-        if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
-    const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
-    for (int d = 0; d < draws; ++d) {
-      int locus = d;
-      if (replicates >= 2) {
-        std::printf("%d ", d);
-        locus = qvl::dist::DrawLocus(loci);
+    if (team) {
+      drawn.clear();
+      const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+      for (int d = 0; d < draws; ++d) {
+        const int locus = nextLocus(d);
+        AUSGABE(50, "?");
+        if (PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
       }
-      // One row per draw in every per-locus table: the locus name(s), then
-      // one value per pair.
-      if (perLocus) {
-        std::string head = data.GetLociName(locus + 1);
-        if (ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
-        for (int m = 0; m < kMeasureCount; ++m)
-          if (locusFiles[m]) rows[m] = head;
-      }
-      const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
-      AUSGABE(50, "?");
-      if (pooled.numAlleles > 0) {
-        const int repeat = data.GetLociRepeatMuster(locus + 1);
-        for (int i = 0; i + 1 < pops; ++i) {
-          for (int j = i + 1; j < pops; ++j) {
-            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
-            qvl::dist::Accumulate(layout, tables, i, j, terms);
-            if (!perLocus) continue;
-            for (int m = 0; m < kMeasureCount; ++m) {
-              if (!locusFiles[m]) continue;
-              const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
-              if (v)
-                qvl::dist::AppendLocusValue(rows[m], *v);
-              else
-                rows[m] += "\tn.d.";
+      team->Start(static_cast<int>(pairs.size()), [&](int task, int) {
+        const int i = pairs[static_cast<std::size_t>(task)].first;
+        const int j = pairs[static_cast<std::size_t>(task)].second;
+        for (int locus : drawn) {
+          const int repeat = data.GetLociRepeatMuster(locus + 1);
+          qvl::dist::Accumulate(layout, tables, i, j,
+                                qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+        }
+      });
+      team->Finish();
+    } else {
+      if (perLocus)
+        for (FileHandle& f : locusFiles)
+          if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
+      const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+      for (int d = 0; d < draws; ++d) {
+        const int locus = nextLocus(d);
+        // One row per draw in every per-locus table: the locus name(s), then
+        // one value per pair.
+        if (perLocus) {
+          std::string head = data.GetLociName(locus + 1);
+          if (ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
+          for (int m = 0; m < kMeasureCount; ++m)
+            if (locusFiles[m]) rows[m] = head;
+        }
+        const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
+        AUSGABE(50, "?");
+        if (pooled.numAlleles > 0) {
+          const int repeat = data.GetLociRepeatMuster(locus + 1);
+          for (int i = 0; i + 1 < pops; ++i) {
+            for (int j = i + 1; j < pops; ++j) {
+              const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
+              qvl::dist::Accumulate(layout, tables, i, j, terms);
+              if (!perLocus) continue;
+              for (int m = 0; m < kMeasureCount; ++m) {
+                if (!locusFiles[m]) continue;
+                const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
+                if (v)
+                  qvl::dist::AppendLocusValue(rows[m], *v);
+                else
+                  rows[m] += "\tn.d.";
+              }
             }
           }
         }
-      }
-      if (perLocus) {
-        for (int m = 0; m < kMeasureCount; ++m) {
-          if (!locusFiles[m]) continue;
-          rows[m].push_back('\n');
-          std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
+        if (perLocus) {
+          for (int m = 0; m < kMeasureCount; ++m) {
+            if (!locusFiles[m]) continue;
+            rows[m].push_back('\n');
+            std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
+          }
         }
       }
     }

@@ -253,15 +253,18 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 }
 
 // -threads N changes nothing but the log's thread count line: whole result
-// folders of runs on 1, 2, 7 and 16 threads are byte-identical, and a run
-// without the option names every available core.
+// folders of runs with the permutation tests and bootstrapped population
+// distances on 1, 2, 7 and 16 threads are byte-identical, and a run without
+// the option names every available core.
 TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
   qvltest::TempDir dir;
   qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
   const std::vector<const char*> counts = {"1", "2", "7", "16"};
   for (const char* n : counts) {
     qvltest::RunResult r = qvltest::RunQvl(
-        {"-i", "cats.dat", "-seed", "5", "-fst", "pairwise", "global", "locus", "n=150", "-threads", n}, dir.path());
+        {"-i", "cats.dat", "-seed", "5", "-fst", "pairwise", "global", "locus", "n=150", "-dist", "population", "posa",
+         "fss", "ada", "ksc", "dms", "asd", "cas", "dan", "dsg", "n=4", "-threads", n},
+        dir.path());
     ASSERT_EQ(r.status, 1) << r.output;
   }
   std::map<std::string, std::string> first;
@@ -276,6 +279,7 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
     EXPECT_EQ(log.substr(log.size() - line.size()), line) << name;
     log.erase(log.size() - line.size());
     ASSERT_TRUE(files.count("F-Statistic/FST_WC84-pValue.xls")) << name;
+    ASSERT_TRUE(files.count("Distance_data/POSA_Pop.txt")) << name;
     if (i == 0)
       first = files;
     else {
