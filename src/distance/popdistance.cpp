@@ -74,12 +74,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
   // pairs then summed over them on worker threads, each pair's sums in the
   // order of the draws.
   std::unique_ptr<qvl::WorkerPool> team;
-  std::vector<std::pair<int, int>> pairs;
-  if (!perLocus) {
-    team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(Threads));
-    for (int i = 0; i + 1 < pops; ++i)
-      for (int j = i + 1; j < pops; ++j) pairs.emplace_back(i, j);
-  }
+  if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(Threads));
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
   auto nextLocus = [&](int d) {
     if (replicates < 2) return d;
@@ -97,14 +92,15 @@ int AnalyseDataObj::POP_DIST_POSA() {
         AUSGABE(50, "?");
         if (PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
       }
-      team->Start(static_cast<int>(pairs.size()), [&](int task, int) {
-        const int i = pairs[static_cast<std::size_t>(task)].first;
-        const int j = pairs[static_cast<std::size_t>(task)].second;
-        for (int locus : drawn) {
-          const int repeat = data.GetLociRepeatMuster(locus + 1);
-          qvl::dist::Accumulate(layout, tables, i, j,
-                                qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
-        }
+      // One row of pairs (i, i + 1 ... pops - 1) per task: the cells of a
+      // row are written by one thread only.
+      team->Start(pops - 1, [&](int i, int) {
+        for (int j = i + 1; j < pops; ++j)
+          for (int locus : drawn) {
+            const int repeat = data.GetLociRepeatMuster(locus + 1);
+            qvl::dist::Accumulate(layout, tables, i, j,
+                                  qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+          }
       });
       team->Finish();
     } else {
