@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "hetrange/slotdrawer.h"
-#include "input/textcells.h"
+#include "output/textcells.h"
 #include "numeric/randsci.h"
 
 namespace {

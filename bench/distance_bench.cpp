@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"

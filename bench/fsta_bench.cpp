@@ -15,7 +15,7 @@
 #include <string>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "app/loaddata.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "app/loaddata.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"

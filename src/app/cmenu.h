@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 
 class CMenuAllg {
  public:

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "input/resultfiles.h"
+#include "core/analysedataobj.h"
+#include "output/resultfiles.h"
 
 // Loads the data file `name`: a new analysis object with the name, the data
 // file opened for binary reading, checked and read (which makes and enters

@@ -1,7 +1,7 @@
 // The settings block at the head of the run log "QVL.log".
 #include <cstdio>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
   std::FILE* log = RunLog.get();

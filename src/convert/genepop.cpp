@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/textappend.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/textappend.h"
 #include "numeric/randsci.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/safename.h"
-#include "input/textcells.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/safename.h"
+#include "output/textcells.h"
 
 namespace {
 constexpr std::size_t kMaxPath = 4096;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace qvl {
 

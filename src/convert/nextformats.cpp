@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/safename.h"
-#include "convert/textappend.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/safename.h"
+#include "output/textappend.h"
 
 namespace {
 

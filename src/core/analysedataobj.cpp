@@ -1,5 +1,5 @@
 // Construction, destruction, load and re-run of the central object.
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 #include <unistd.h>
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "input/resultfiles.h"
+#include "core/settings.h"
+#include "output/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
 #include "numeric/randsci.h"
 
 namespace qvl {

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace qvl {
 namespace dist {

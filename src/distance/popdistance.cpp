@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"

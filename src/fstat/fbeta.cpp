@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the settings select them.
 #include <climits>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (Settings.FstFlags == 0) return 2;

@@ -5,8 +5,8 @@
 // observed one.
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 

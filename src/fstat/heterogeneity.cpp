@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "fstat/cconfidenz.h"
 #include "fstat/global_replica.h"
 #include "numeric/randsci.h"

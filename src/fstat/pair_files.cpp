@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "output/matrixfiles.h"
 
 namespace pair_files {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 #include "fstat/pair_files.h"
 
 namespace {

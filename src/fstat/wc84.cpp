@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 int ConvertPoptoPoint(int a, int b, int n) {
   if (a == 0) return b - 1;

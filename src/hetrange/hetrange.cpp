@@ -6,10 +6,10 @@
 #include <utility>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/safename.h"
-#include "convert/textappend.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/safename.h"
+#include "output/textappend.h"
 #include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 
 namespace qvl {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 
 int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind,

@@ -1,4 +1,4 @@
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 
 #include <cstdio>
 

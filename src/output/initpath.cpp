@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 
 namespace {
 

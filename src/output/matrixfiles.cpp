@@ -1,10 +1,10 @@
 // Matrix, NEXUS and per-locus table writers of the distance runs.
-#include "distance/distancefiles.h"
+#include "output/matrixfiles.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "input/textcells.h"
+#include "output/textcells.h"
 #include "model/lociclass.h"
 
 namespace qvl {

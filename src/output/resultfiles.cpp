@@ -1,4 +1,4 @@
-#include "input/resultfiles.h"
+#include "output/resultfiles.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 
 namespace {
 // Longest folder path the program builds (absolute paths of at most 4096 characters).

@@ -1,4 +1,4 @@
-#include "convert/safename.h"
+#include "output/safename.h"
 
 #include <sys/stat.h>
 

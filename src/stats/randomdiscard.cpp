@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
 #include "numeric/randsci.h"

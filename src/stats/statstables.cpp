@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 bool AnalyseDataObj::EnsurePopCounts() {
   if (!DataSet) return false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/cczqvl.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "numeric/randsci.h"
 
 namespace {

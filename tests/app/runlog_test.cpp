@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 #include "testsupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "distance/distancefiles.h"
+#include "output/matrixfiles.h"
 #include "distfixture.h"
 
 using namespace qvl::dist;

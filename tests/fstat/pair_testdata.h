@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace pairtest {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "../convert/convertfixture.h"
-#include "convert/safename.h"
+#include "output/safename.h"
 #include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"

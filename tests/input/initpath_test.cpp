@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "testsupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "input/textcells.h"
+#include "output/textcells.h"
 
 namespace {
 
