@@ -334,7 +334,7 @@ int CMenuAllg::DoWork(int) {
     std::printf("\nUsing Testdata!");
   }
   if (data_) {
-    if (data_->LinkResultNew() != 0) {
+    if (LinkResultNew(*data_) != 0) {
       std::printf("\nNo new result folder could be made, the run is not started!\n");
       std::fflush(stdout);
       return 0;

@@ -1,5 +1,7 @@
 #include "app/loaddata.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -33,7 +35,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
-  const int read = data->ReadDataFile(file.get());
+  const int read = ReadDataFile(*data, file.get());
   if (read != 0) {
     if (read < 0)
       std::printf("\nThe data file %s can't be read, nothing is analysed!\n", data->DataFileName.c_str());
@@ -43,6 +45,33 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     return nullptr;
   }
   return data;
+}
+
+// Makes the result folder and reads the data. 0 when both worked; 1 when no
+// result folder could be made (nothing was read); -1 when the data could not
+// be read (the fresh result folder is removed again, so that no result
+// folder is left without results).
+int ReadDataFile(AnalyseDataObj& data, std::FILE* file) {
+  if (data.InitPath() != 0) return 1;
+  if (data.GetDataFile(file) == 0) return 0;
+  data.RunLog.Close();
+  if (unlink("QVL.log") != 0) std::printf("\nCan't remove %s/QVL.log\n", data.ResultFolderPath.c_str());
+  if (chdir(data.DataFolderPath.c_str()) == 0) rmdir(data.ResultFolderPath.c_str());
+  data.ResultFolderPath.clear();
+  return -1;
+}
+
+// A new numbered result folder and run log for another run on the loaded
+// data. 1 when no data are loaded or the new folder could not be made (the
+// run must not go on then: it would write into the previous result folder).
+int LinkResultNew(AnalyseDataObj& data) {
+  if (!data.DataSet || data.DataFolderPath.empty()) return 1;
+  if (chdir(data.DataFolderPath.c_str()) != 0) {
+    std::printf("\nCan't change back into %s\n", data.DataFolderPath.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  return data.InitPath() == 0 ? 0 : 1;
 }
 
 void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {

@@ -20,6 +20,14 @@
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
                                             FileHandle* imFile);
 
+// Creates and enters the result folder, opens the run log and reads the
+// checked data file. 0 when both worked; 1 no result folder (nothing read);
+// -1 the data could not be read (the new result folder is removed again).
+int ReadDataFile(AnalyseDataObj& data, std::FILE* file);
+// New result folder and run log for a second run on loaded data; 1 when
+// no data are loaded or no new folder could be made (do not run then).
+int LinkResultNew(AnalyseDataObj& data);
+
 // Copies the front end's settings into the object right before a run.
 struct RunParameters {
   AnalyseSettings Settings;

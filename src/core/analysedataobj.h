@@ -1,16 +1,16 @@
 // AnalyseDataObj: the central object of a run.
 //
 // Lifecycle: constructed (no data) -> loaded (CheckDataFile builds the empty
-// data set, ReadDataFile creates and enters the numbered result folder, opens
-// the run log and fills the data set) -> run any number of times
-// (WriteOutput; every run after the first starts with LinkResultNew, which
-// makes a new result folder) -> destroyed (counters and data set freed, run
-// log closed, working folder back to the data folder).
+// data set; the load in app/ creates and enters the numbered result folder,
+// opens the run log and fills the data set) -> run any number of times
+// (every run after the first starts in a new result folder) -> destroyed
+// (counters and data set freed, run log closed, working folder back to the
+// data folder).
 //
-// Ownership: the object owns everything below: the data set, the counter
-// tables, the folder paths and the run log. It is never copied. Each
-// analysis is one member function, defined in the source file of its own
-// subsystem folder.
+// Ownership: the object owns everything below: the data set and its shape
+// (LoadedData), the counter tables, the folders and the run log
+// (ResultFolders). It is never copied. Each analysis is one member
+// function, defined in the source file of its own subsystem folder.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,18 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "output/resultfiles.h"
+#include "input/datafile.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+#include "output/resultfiles.h"
+#include "output/resultfolder.h"
 
 // Working state of one heterozygosity-range run (hetrange/hetrangework.h).
 struct HetRangeWork;
 // Gene-copy lines of an IM conversion run (convert/imformat.cpp).
 struct IMCopyTexts;
 
-class AnalyseDataObj {
+class AnalyseDataObj : public LoadedData, public ResultFolders {
  public:
   AnalyseDataObj();
   ~AnalyseDataObj();
@@ -39,13 +41,6 @@ class AnalyseDataObj {
   // ---- settings (written by the front ends before every run) ----
   AnalyseSettings Settings;
 
-  // ---- folders ----
-  std::string DataFolderPath;    // absolute folder to return to; empty = unset
-  std::string ResultFolderPath;  // absolute path of the current result folder; empty = unset
-  std::string DataFileName = "testdata.dat";  // the data file name as entered
-  std::string DataFileBaseName;  // the name without its folder part
-  std::string DataFileAbsolute;  // absolute form of a name with "/", resolved at the first load
-
   // ---- parameters and constants ----
   int BootstrapCount = 1;
   int BootstrapLoci = -1;
@@ -53,7 +48,6 @@ class AnalyseDataObj {
   double InfiniteDistance = 10.0;
   double UndefinedValue = -32767.0;
   int RichnessSampleSize = -1;
-  FileHandle RunLog;  // the open run log, or none
   double ConfidenceAlpha = 0.05;
   double JackknifeFraction = 0.1;
   int HetRangeReplicas = 1000;
@@ -63,65 +57,20 @@ class AnalyseDataObj {
   // ---- counters and data ----
   CounterTable PopCounts;  // row 0 pooled, row p population p; empty until CountAllels
   CounterTable IndCounts;  // one row per individual in population order
-  std::unique_ptr<Datensatz> DataSet;
 
   int GapStepFactor = 5;
   int GapMaxBp = 15;
   int MaxAlleleSize = 300;
   int MinAlleleSize = 35;
-  int LociCount = 0;
-  int PopulationCount = 0;
-  int IndividualCount = 0;
-  int LeadingColumns = 0;
-  int HeaderLines = 0;
-  int MaxChromosomes = 0;
-  std::int8_t ColumnFormat = 0;
 
-  // Set when a result file could not be written completely; the command
-  // line then ends with an error status.
-  bool WriteFailed = false;
-
-  // ---- load, run and re-run (app/analysedataobj.cpp, input/) ----
-  // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
-  int CheckDataFile(std::FILE* file);
-  // Creates and enters the result folder, opens the run log, reads the data.
-  // 0 when both worked; 1 no result folder (nothing read); -1 the data could
-  // not be read (the new result folder is removed again).
-  int ReadDataFile(std::FILE* file);
-  // Fills the data set from the checked file (input/datafilereader.cpp).
-  int GetDataFile(std::FILE* file);
-  // Reads the IM locus information file into the loci (input/iminfo.cpp).
-  int ReadIMInfo(std::FILE* file);
-  // Creates and enters a new numbered result folder and opens its run log;
-  // 0, or 1 when no folder was made and entered (input/initpath.cpp).
-  int InitPath();
-  // New result folder and run log for a second run on loaded data; 1 when
-  // no data are loaded or no new folder could be made (do not run then).
-  int LinkResultNew();
-  // The analysis pipeline.
+  // ---- result folder and run ----
+  // Creates and enters a new numbered result folder for the data file and
+  // opens its run log; 0, or 1 when no folder was made and entered.
+  int InitPath() { return ResultFolders::InitPath(DataFileName); }
+  // The analysis pipeline (app/pipeline.cpp).
   int WriteOutput(long bootstraps, long permutations);
   // Writes the settings block of the run log (app/runlog.cpp).
   int WriteDataLog(long bootstraps, long permutations);
-
-  // ---- shared steps of every analysis (input/resultfolder.cpp) ----
-  // Creates (or enters) the sub-folder `name` of the result folder and makes
-  // it the working folder. Returns 0, or 2 (message msgNeither printed) when
-  // it can be neither created nor entered, or 1 (message msgEnter) when it
-  // was created but cannot be entered.
-  // With `relative` the name is taken against the working folder (the
-  // IM_Format folder inside Formats&Data).
-  int EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative = false);
-  // Changes the working folder back to the result folder; 0 or 1 (message 14 when asked).
-  int ReturnToResultFolder(bool reportFailure = false);
-  // Appends one step line to the run log: "\n" text "\n", flushed.
-  void LogStep(const char* text);
-  // Opens a result file in the working folder; reports a failure on the
-  // console and returns an empty handle. Write errors are reported when the
-  // handle closes and set WriteFailed.
-  FileHandle OpenResult(const char* name, const char* mode = "wb");
-  // Closes a result file; a failed write or close is reported on the console
-  // with the file's name and sets WriteFailed. Returns false then.
-  bool CloseResult(FileHandle& file);
 
   // ---- descriptive statistics (stats/) ----
   int CountAllels();
@@ -157,8 +106,6 @@ class AnalyseDataObj {
   void WriteLocusHeader(std::FILE* file) const;
   // Writes a row label: "Total\t" for row 0, else the population name and a tab.
   void WriteRowLabel(std::FILE* file, int row) const;
-  // True for data with two columns per locus.
-  bool TwoColumnData() const { return ColumnFormat == 2; }
   // ---- distance helpers ----
   // Replicate loop of the population distances (distance/popdistance.cpp):
   // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "input/datafile.h"
 
@@ -152,7 +151,7 @@ int NextLine(LineWindow& window, const std::string& fileName, bool& end) {
 
 }  // namespace
 
-int AnalyseDataObj::CheckDataFile(std::FILE* file) {
+int LoadedData::CheckDataFile(std::FILE* file) {
   if (file == nullptr) return qvl::kCheckNoFile;
   if (DataSet) AUSGABE(17, nullptr);
   DataSet = std::make_unique<Datensatz>();

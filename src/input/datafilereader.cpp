@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "input/datafile.h"
 
@@ -18,7 +17,7 @@ bool LociExceedWindow(long loci, int columnFormat) {
   return needed > static_cast<long long>(kReadWindow);
 }
 
-int ReadyToRead(const AnalyseDataObj& data) {
+int ReadyToRead(const LoadedData& data) {
   if (!data.DataSet || (data.ColumnFormat != 1 && data.ColumnFormat != 2) ||
       (data.HeaderLines != 2 && data.HeaderLines != 3) || data.LociCount < 1)
     return -4;
@@ -351,7 +350,7 @@ void ReadRepeatLine(Datensatz& data, const char* line, const char* lineEnd, long
 
 }  // namespace
 
-int AnalyseDataObj::GetDataFile(std::FILE* file) {
+int LoadedData::GetDataFile(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
   if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;

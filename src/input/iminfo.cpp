@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "input/datafile.h"
 
@@ -26,7 +25,7 @@ int GetIMData(Datensatz* data, long loci, char* fields, int kind, int columnForm
   return GetIMData(data, loci, fields, fields + std::strcspn(fields, "\r\n"), kind, columnFormat);
 }
 
-int AnalyseDataObj::ReadIMInfo(std::FILE* file) {
+int LoadedData::ReadIMInfo(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
   if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
+#include "output/resultfolder.h"
 
 namespace {
 
-// Longest absolute path the program builds.
-constexpr std::size_t kMaxPath = 4096;
+using qvl::kMaxPath;
+
 // Longest base name kept (the second half of the historic name buffer).
 constexpr std::size_t kMaxBaseName = 1023;
 
@@ -34,7 +34,7 @@ void ReportTooLong(const std::string& what) {
 
 }  // namespace
 
-int AnalyseDataObj::InitPath() {
+int ResultFolders::InitPath(const std::string& dataFileName) {
   const std::string cwd = WorkingFolder();
   if (cwd.empty()) {
     std::printf("\n!! ERROR Can't determine the working folder (or its path is longer than %zu characters) ERROR !!\n",
@@ -46,17 +46,17 @@ int AnalyseDataObj::InitPath() {
   std::string stem;        // result folder path without the counter
   std::string returnTo;    // the folder to return to
   std::string baseName;    // the name without its folder part
-  const std::size_t slash = DataFileName.rfind('/');
+  const std::size_t slash = dataFileName.rfind('/');
   if (slash == std::string::npos) {
-    stem = cwd + "/" + DataFileName + "_QVLresult";
+    stem = cwd + "/" + dataFileName + "_QVLresult";
     returnTo = cwd;
-    baseName = DataFileName;
+    baseName = dataFileName;
   } else {
     // A name with a folder part is made absolute once, against the working
     // folder of the first load, so that later result folders of the same
     // data land beside the same file.
     if (DataFileAbsolute.empty()) {
-      DataFileAbsolute = DataFileName[0] == '/' ? DataFileName : cwd + "/" + DataFileName;
+      DataFileAbsolute = dataFileName[0] == '/' ? dataFileName : cwd + "/" + dataFileName;
     }
     const std::size_t absSlash = DataFileAbsolute.rfind('/');
     stem = DataFileAbsolute + "_QVLresult";

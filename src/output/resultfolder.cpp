@@ -7,17 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/analysedataobj.h"
+#include "output/resultfolder.h"
+
 #include "output/ausgabe.h"
 
-namespace {
-// Longest folder path the program builds (absolute paths of at most 4096 characters).
-constexpr std::size_t kMaxPath = 4096;
-}  // namespace
-
-int AnalyseDataObj::EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative) {
+int ResultFolders::EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative) {
   std::string path = relative ? std::string(name) : ResultFolderPath + "/" + name;
-  if (path.size() > kMaxPath) {
+  if (path.size() > qvl::kMaxPath) {
     AUSGABE(msgNeither, nullptr);
     return 2;
   }
@@ -35,7 +31,7 @@ int AnalyseDataObj::EnterSubFolder(const char* name, int msgNeither, int msgEnte
   return 0;
 }
 
-int AnalyseDataObj::ReturnToResultFolder(bool reportFailure) {
+int ResultFolders::ReturnToResultFolder(bool reportFailure) {
   if (ResultFolderPath.empty() || chdir(ResultFolderPath.c_str()) != 0) {
     if (reportFailure) AUSGABE(14, nullptr);
     return 1;
@@ -43,13 +39,13 @@ int AnalyseDataObj::ReturnToResultFolder(bool reportFailure) {
   return 0;
 }
 
-void AnalyseDataObj::LogStep(const char* text) {
+void ResultFolders::LogStep(const char* text) {
   if (!RunLog) return;
   std::fprintf(RunLog.get(), "\n%s\n", text);
   std::fflush(RunLog.get());
 }
 
-FileHandle AnalyseDataObj::OpenResult(const char* name, const char* mode) {
+FileHandle ResultFolders::OpenResult(const char* name, const char* mode) {
   FileHandle file = FileHandle::Open(name, mode);
   if (!file) {
     std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", name);
@@ -59,7 +55,7 @@ FileHandle AnalyseDataObj::OpenResult(const char* name, const char* mode) {
   return file;
 }
 
-bool AnalyseDataObj::CloseResult(FileHandle& file) {
+bool ResultFolders::CloseResult(FileHandle& file) {
   if (!file) return true;
   std::string name = file.name();
   if (file.Close()) return true;
