@@ -30,18 +30,18 @@ inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, 
 
 }  // namespace
 
-int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
+int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                               std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
-                              int total, GlobalPool& pool, int linked, int genotypes) const {
+                              int total, GlobalPool& pool, int linked, int genotypes) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
-  std::size_t nLoci = loci.size() < static_cast<std::size_t>(numLoci > 0 ? numLoci : 0)
-                          ? loci.size()
-                          : static_cast<std::size_t>(numLoci > 0 ? numLoci : 0);
+  std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
+                          ? data.loci.size()
+                          : static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0);
   for (const CounterRow& row : mix)
     if (row.size() < nLoci) nLoci = row.size();
   // Allele codes prepared for this data set: count through the row cache.
-  const bool coded = pool.HasAlleles(numLoci) && pool.Total() == total;
+  const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
   if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
@@ -66,7 +66,7 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
       }
       continue;
     }
-    const LociObj& locus = loci[li];
+    const LociObj& locus = data.loci[li];
     for (int k = 0; k < nPops; ++k) {
       AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
       counter.Clr();
@@ -157,7 +157,7 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
   InternStartRDGen();
   for (int r = 0; r < PermutationCount; ++r) {
     AUSGABE(76, r);
-    DataSet->CountMixGlobal(run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
+    CountMixGlobal(*DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
                             linked, genotypes);
     double pf, pfit, pfis, pg, pgp;
     FST_GLOBAL_WC84(pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);

@@ -11,37 +11,6 @@
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
 
-int Datensatz::AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const PairSlotMap& slotMap,
-                        PairSelection& selA, PairSelection& selB, int genotypes, int linked, int permutation,
-                        int jackknife, PairPool& pool) const {
-  if (numLoci < 1 || mix.size() < 3) return 0;
-  const int n1 = loci[0].GetAnzDatenChromosome(popA + 1);
-  const int n2 = loci[0].GetAnzDatenChromosome(popB + 1);
-  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool);
-  for (int l = 0; l < numLoci; ++l) {
-    const std::size_t li = static_cast<std::size_t>(l);
-    for (int row = 0; row < 3; ++row) mix[static_cast<std::size_t>(row)][li].Clr();
-    const bool typedA = counts[static_cast<std::size_t>(popA + 1)][li].numCopies > 0;
-    const bool typedB = counts[static_cast<std::size_t>(popB + 1)][li].numCopies > 0;
-    if (!typedA || !typedB) continue;
-    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool);
-    const LociObj& locus = loci[li];
-    auto add = [&](const PairSelection& sel, int n, AllelCount& sample) {
-      for (int k = 0; k < n; ++k) {
-        const int q = sel.pop[static_cast<std::size_t>(k)];
-        const int s = slotMap.Row(l, q)[sel.slot[static_cast<std::size_t>(k)]];
-        const int allele = s >= 0 ? locus.GetDataChromosom(q + 1, s) : -1;
-        const int flag = s >= 0 ? locus.isHaploid(q + 1, s) : 0;
-        mix[0][li].AddAllel(allele, flag);
-        sample.AddAllel(allele, flag);
-      }
-    };
-    add(selA, n1, mix[1][li]);
-    add(selB, n2, mix[2][li]);
-  }
-  return 0;
-}
-
 int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus) {
   // The permuted per-locus values are never read: the heterogeneity analysis
   // has used the observed ones before the test starts.

@@ -209,12 +209,6 @@ class LociObj {
   double mutationRate = -1.0;      // IM format; -1 unset
 };
 
-// Pool of free positions of the global permutation test (fstat/global_mix.h).
-class GlobalPool;
-
-// Stand-by target of the per-locus IM accessors for a bad locus number.
-extern double Fehlerwert;
-
 // The data set: one LociObj per locus, in the column order of the data file.
 class Datensatz {
  public:
@@ -240,6 +234,9 @@ class Datensatz {
   std::string GetLociName2(int i) const;
   int GetLociRepeatMuster(int i) const;
   int GetLociRepeatRest(int i) const;
+  // The IM values of locus i; for a bad locus number the data set's
+  // stand-by value, reset to -2 on every such call, so that writing through
+  // it changes no locus.
   double& AccessInheritanceScalar(int i);
   double& AccessMutationRate(int i);
   int GetChromosomDaten(int locus, int p, int k, int& out) const;
@@ -293,30 +290,6 @@ class Datensatz {
   // has haploid-flagged copies and has not been discarded yet.
   void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const;
 
-  // ---- F-statistics resampling (fstat/) ----
-  // (declarations added by the F-statistics code)
-  // Pairwise permutation tests (fstat/permutation.cpp, fstat/rdpermutation.cpp):
-  // fill the rows of `mix` (LociCount counters each) for populations popA and
-  // popB (0-based) at every locus from a reassignment drawn by MakeMix2 into
-  // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
-  // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
-  // populations' own slots through the slot map. Loci at which either
-  // population has no data in `counts` keep empty counters. Return 0.
-  int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
-               struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
-               int jackknife, class PairPool& pool) const;
-  int AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
-                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
-                int jackknife, class PairPool& pool) const;
-  // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
-  // permuted counter (mix: pooled row first, population k at k) from a new
-  // reassignment (one for all loci when linked, else one per locus). pool
-  // must be prepared with c; when it also holds the allele codes of this
-  // data set the chromosomes are counted through them.
-  int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
-                     std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                     GlobalPool& pool, int linked, int genotypes) const;
-
   // ---- conversions (convert/) ----
   // The other lines of one individual that MakeGenePopLine builds besides
   // the Genepop line of the data as read.
@@ -345,4 +318,7 @@ class Datensatz {
 
   std::vector<LociObj> loci;
   std::int32_t numLoci = 0;
+
+ private:
+  double standBy_ = -2.0;  // target of the IM accessors for a bad locus number
 };

@@ -196,7 +196,7 @@ TEST(CountMixGlobal, SizesKeptAndLinkedLociShareOneReassignment) {
       srand2(5);
       bool allShared = true, anyIndividualSplit = false;
       for (int round = 0; round < 10; ++round) {
-        ASSERT_EQ(0, data->CountMixGlobal(mix, srcEntry, srcPop, c, total, pool, linked, genotypes));
+        ASSERT_EQ(0, CountMixGlobal(*data, mix, srcEntry, srcPop, c, total, pool, linked, genotypes));
         for (int l = 0; l < 2; ++l) {
           EXPECT_EQ(total, mix[0][static_cast<std::size_t>(l)].numCopies);
           for (int k = 1; k <= 4; ++k) {
@@ -377,9 +377,9 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
       ASSERT_TRUE(codedPool.HasAlleles(data->GetLociAnzahl()));
       for (int round = 0; round < 3; ++round) {
         srand2(31 + round);
-        data->CountMixGlobal(plain, e1, p1, c, total, plainPool, linked, genotypes);
+        CountMixGlobal(*data, plain, e1, p1, c, total, plainPool, linked, genotypes);
         srand2(31 + round);
-        data->CountMixGlobal(coded, e2, p2, c, total, codedPool, linked, genotypes);
+        CountMixGlobal(*data, coded, e2, p2, c, total, codedPool, linked, genotypes);
         for (std::size_t k = 0; k < plain.size(); ++k)
           for (std::size_t l = 0; l < plain[k].size(); ++l)
             ExpectSameCounter(plain[k][l], coded[k][l],

@@ -14,6 +14,7 @@
 #include "fstat/pair_pvalues.h"
 #include "fstat/wc84.h"
 #include "numeric/randsci.h"
+#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
 
@@ -183,7 +184,7 @@ TEST(AllelMix, LinkedLociShareOneReassignment) {
   for (int linked = 1; linked >= 0; --linked) {
     srand2(11);
     for (int round = 0; round < 30; ++round) {
-      obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
+      qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
                             state.pool);
       for (int row = 0; row < 3; ++row) {
         // Sizes kept: 4 and 5 individuals, every position typed.
@@ -213,7 +214,7 @@ TEST(AllelMix, LocusWithoutDataInOnePopulationStaysEmpty) {
   state.Prepare(6);
   state.slotMap.Create(2, {6, 6, 6});
   CounterTable mix = MixTable(3, 2);
-  obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool);
+  qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool);
   EXPECT_GT(mix[1][0].numCopies, 0);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(mix[row][1].numCopies, -1);
 }
@@ -299,7 +300,7 @@ void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatr
   for (int r = 0; r < obj.PermutationCount; ++r)
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        obj.DataSet->AllelMix(obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
+        qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
                               0, state.pool);
         obj.FST_SINGLE_WC84(j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int m = 0; m < 3; ++m)

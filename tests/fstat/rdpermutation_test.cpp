@@ -9,6 +9,7 @@
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
+#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
 
@@ -147,7 +148,7 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
     obj.CreateNewDataSheetMix(state.slotMap);
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        obj.DataSet->AllelMixE(obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
+        qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
                                jackknife, state.pool);
         obj.FST_SINGLE_WC84(j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
