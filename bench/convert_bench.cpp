@@ -162,7 +162,7 @@ BENCHMARK(BM_IMFormat)->Unit(benchmark::kMillisecond)->Iterations(2);
 // the replica files.
 void TimeHetRange(benchmark::State& state, bool replicaFiles) {
   Loaded& l = Data();
-  l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
+  l.obj->Settings.HetRangeReplicas = static_cast<int>(state.range(0));
   const std::uint32_t flags = l.obj->Settings.HetRangeFlags;
   if (!replicaFiles) l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
   TimeEach(state, l, [&l] { return l.obj->CalcHetRange(); }, true);

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
   // The pair walk alone, as the run does it for one replicate of all loci.
   {
-    const qvl::dist::SlotLayout layout(0x1FF);
+    const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
     qvl::dist::PairTables tables;
     if (tables.Allocate(layout.slots, static_cast<int>(obj.IndCounts.size())) != 0) return 1;
     start = std::chrono::steady_clock::now();
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   }
 
   // The whole individual run: pair sums and nine matrix files.
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   obj.BootstrapCount = 1;
   start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
@@ -126,12 +126,12 @@ int main(int argc, char** argv) {
 
   // Population distances: one bootstrap replicate (of two) over all loci,
   // with the per-locus tables.
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE | DF_PER_LOCUS;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES | DF_PER_LOCUS;
   start = std::chrono::steady_clock::now();
   obj.CalcDistancesPop(2);
   std::fprintf(stderr, "population distances, per bootstrap replicate with per-locus tables: %.3f s, peak %.0f MiB\n",
                Seconds(start) / 2, PeakMiB());
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   start = std::chrono::steady_clock::now();
   obj.CalcDistancesPop(2);
   std::fprintf(stderr, "population distances, per bootstrap replicate: %.3f s\n", Seconds(start) / 2);

@@ -17,6 +17,7 @@
 #include "benchsupport.h"
 #include "core/analysedataobj.h"
 #include "app/loaddata.h"
+#include "allelmix_reference.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"
 
@@ -51,7 +52,7 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
   for (int r = 0; r < permutations; ++r) {
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        data.DataSet->AllelMix(data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
+        qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
                                1, 0, state.pool);
         data.FST_SINGLE_WC84(j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
         if (local[0].Cell(j, k) >= observed[0].Cell(j, k)) ++reached;

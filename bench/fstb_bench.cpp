@@ -122,7 +122,7 @@ void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   if (coded) pool.PrepareAlleles(set);
   srand2(1);
   for (auto _ : state) {
-    set.CountMixGlobal(mix, entry, pop, c, total, pool, 0, 0);
+    CountMixGlobal(set, mix, entry, pop, c, total, pool, 0, 0);
     benchmark::DoNotOptimize(mix[0][0].numAlleles);
   }
 }

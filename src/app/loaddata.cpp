@@ -74,15 +74,6 @@ int LinkResultNew(AnalyseDataObj& data) {
   return data.InitPath() == 0 ? 0 : 1;
 }
 
-void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {
-  data.Settings = parameters.Settings;
-  data.HetRangeReplicas = parameters.HetRangeReplicas;
-  data.ReplicaCount = parameters.ReplicaCount;
-  data.ReplicaLoci = parameters.ReplicaLoci;
-  data.RichnessSampleSize = parameters.RichnessSampleSize;
-  data.BootstrapLoci = parameters.BootstrapLoci;
-}
-
 bool ParseLeadingInt(const char* text, int& value) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;

@@ -28,17 +28,6 @@ int ReadDataFile(AnalyseDataObj& data, std::FILE* file);
 // no data are loaded or no new folder could be made (do not run then).
 int LinkResultNew(AnalyseDataObj& data);
 
-// Copies the front end's settings into the object right before a run.
-struct RunParameters {
-  AnalyseSettings Settings;
-  int HetRangeReplicas = 1000;
-  int ReplicaCount = 1000;
-  int ReplicaLoci = -1;
-  int RichnessSampleSize = -1;
-  int BootstrapLoci = -1;
-};
-void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
-
 // Reads a decimal integer at the front of `text` the way strtol does
 // (leading white space, a sign, digits up to the first non-digit), clamped
 // to the int range. False, with `value` untouched, when no digit follows.

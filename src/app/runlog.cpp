@@ -16,10 +16,10 @@ int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
   std::fprintf(log, "Format : %d\n", static_cast<int>(ColumnFormat));
   std::fprintf(log, "\n");
   // The richness line ends with the first line feed of what follows.
-  if (RichnessSampleSize < 1)
+  if (Settings.RichnessSampleSize < 1)
     std::fprintf(log, "Allelic Richness : Minimal sample number per locus");
   else
-    std::fprintf(log, "Allelic Richness : %f", RichnessSampleSize * 0.5);
+    std::fprintf(log, "Allelic Richness : %f", Settings.RichnessSampleSize * 0.5);
 
   const std::uint32_t sw = Settings.Switches;
   if (sw & SW_POP_DIST) {

@@ -39,20 +39,13 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   AnalyseDataObj& operator=(const AnalyseDataObj&) = delete;
 
   // ---- settings (written by the front ends before every run) ----
-  AnalyseSettings Settings;
+  RunSettings Settings;
 
   // ---- parameters and constants ----
   int BootstrapCount = 1;
-  int BootstrapLoci = -1;
   int PermutationCount = 0;
   double InfiniteDistance = 10.0;
   double UndefinedValue = -32767.0;
-  int RichnessSampleSize = -1;
-  double ConfidenceAlpha = 0.05;
-  double JackknifeFraction = 0.1;
-  int HetRangeReplicas = 1000;
-  int ReplicaLoci = -1;
-  int ReplicaCount = 1000;
 
   // ---- counters and data ----
   CounterTable PopCounts;  // row 0 pooled, row p population p; empty until CountAllels

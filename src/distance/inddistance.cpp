@@ -66,7 +66,7 @@ int AnalyseDataObj::IND_DIST_POSA() {
   std::vector<int> draws;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
-    const int count = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+    const int count = qvl::dist::DrawsPerReplicate(replicates, Settings.BootstrapLoci, loci);
     draws.clear();
     for (int d = 0; d < count; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci) : d);

@@ -73,7 +73,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
     if (perLocus)
       for (FileHandle& f : locusFiles)
         if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
-    const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+    const int draws = qvl::dist::DrawsPerReplicate(replicates, Settings.BootstrapLoci, loci);
     for (int d = 0; d < draws; ++d) {
       int locus = d;
       if (replicates >= 2) {

@@ -248,7 +248,7 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
     CloseResult(file);
   }
 
-  if (flags & (0x2000u | FF_HETEROGENEITY)) LocusHeterogeneityGlobal(perLocus);
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityGlobal(perLocus);
   AUSGABE(72, nullptr);
   return 0;
 }

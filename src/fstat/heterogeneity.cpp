@@ -61,11 +61,11 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
     std::FILE* f = file.get();
     const double undef = UndefinedValue;
     const int nLoci = LociCount;
-    const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+    const int perReplica = LociPerReplica(Settings.ReplicaLoci, nLoci);
     std::fputs("Heterogeneity in F-Statistics among loci\n", f);
     std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
     std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
-    std::fprintf(f, "QVL made %d replikas.\n\n", ReplicaCount);
+    std::fprintf(f, "QVL made %d replikas.\n\n", Settings.ReplicaCount);
     std::fputs("\t\t\tFst\t\t\t\tFst\n", f);
     std::fprintf(f, "\t\t95%% lower\tmean\t95%% upper\t\t99%% lower\tmean\t99%% upper");
 
@@ -74,13 +74,13 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
     int column = 0;
     for (int i = 0; i < nPops - 1; ++i) {
       for (int k = i + 1; k < nPops; ++k, ++column) {
-        values.Init(ReplicaCount);
+        values.Init(Settings.ReplicaCount);
         // A pair without any defined per-locus value cannot fill a replica.
         bool anyDefined = false;
         for (int l = 0; l < nLoci && !anyDefined; ++l)
           anyDefined = perLocus.Cell(l, column) != undef;
         if (anyDefined) {
-          for (int rep = 0; rep < ReplicaCount; ++rep) {
+          for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
             double sum = 0.0;
             for (int got = 0; got < perReplica;) {
               double v = perLocus.Cell(DrawLocus(nLoci), column);
@@ -114,13 +114,13 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   const double undef = UndefinedValue;
   const int nLoci = LociCount;
   CConfidenz values[3];  // Fst, Fit, Fis
-  for (CConfidenz& v : values) v.Init(ReplicaCount);
-  const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+  for (CConfidenz& v : values) v.Init(Settings.ReplicaCount);
+  const int perReplica = LociPerReplica(Settings.ReplicaLoci, nLoci);
   if (flags & FF_NO_PAIRWISE) {
     std::fputs("Heterogeneity in F-Statistics among loci\n", f);
     std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
     std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
-    std::fprintf(f, "QVL makes %d replikas.", ReplicaCount);
+    std::fprintf(f, "QVL makes %d replikas.", Settings.ReplicaCount);
   }
   std::fputs("\n", f);
 
@@ -133,7 +133,7 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   bool anyDefined = false;
   for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);
   if (anyDefined) {
-    for (int rep = 0; rep < ReplicaCount; ++rep) {
+    for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
       double sum[3] = {0.0, 0.0, 0.0};
       for (int got = 0; got < perReplica;) {
         int l = DrawLocus(nLoci);

@@ -252,7 +252,7 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
 // otherwise the estimator asks for one per locus. Draws exactly what the
 // reassignment draws, in the same order.
 inline qvl::fst::PairResult MixedPair(PairFastEstimator& estimator, PairMixState& state, int permutation,
-                                      int genotypes, int linked, int jackknife, int popA, int popB) {
+                                      int genotypes, int linked, double jackknife, int popA, int popB) {
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
   if (linked)

@@ -2,6 +2,7 @@
 // pool it draws from.
 #include "fstat/pair_mix.h"
 
+#include "core/settings.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -98,13 +99,7 @@ void PairSlotMap::SetIdentity() {
     }
 }
 
-int JackknifeCut(int n) {
-  if (n <= 5) return 0;
-  const double e = (n / 2) * 0.1;
-  if (e < 1.0) return 2;
-  if (e >= 80.0) return 158;
-  return 2 * static_cast<int>(e);
-}
+int JackknifeSlots(int n, double fraction) { return n <= 5 ? 0 : 2 * JackknifeCut(n / 2, fraction); }
 
 namespace {
 
@@ -148,11 +143,11 @@ void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
 
 }  // namespace
 
-int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, int n2, int popA, int popB,
+int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
              PairSelection& selA, PairSelection& selB, PairPool& pool) {
   (void)linked;
-  const int cut1 = jackknife ? JackknifeCut(n1) : 0;
-  const int cut2 = jackknife ? JackknifeCut(n2) : 0;
+  const int cut1 = jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0;
+  const int cut2 = jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0;
   const int e1 = n1 - cut1;
   const int e2 = n2 - cut2;
   if (!permutation) {

@@ -11,10 +11,6 @@
 #include "output/memorylimit.h"
 #include "fstat/pair_files.h"
 
-namespace {
-constexpr std::uint32_t kHeterogeneityBits = FF_HETEROGENEITY | 0x2000u;
-}  // namespace
-
 int AnalyseDataObj::FST_ALLG() {
   if (!DataSet) return -4;
   if (PopCounts.empty()) CountAllels();
@@ -44,7 +40,7 @@ int AnalyseDataObj::FST_ALLG() {
   CMatrix results[3];
   for (CMatrix& m : results) m.Create(p, p);
   CMatrix perLocus;
-  if (flags & kHeterogeneityBits) {
+  if (flags & FF_HETEROGENEITY_ANY) {
     const int pairs = p * (p - 1) / 2;
     perLocus.Create(LociCount, pairs > 0 ? pairs : LociCount);
     // Loci that a pair never reaches (a locus count of 0) read as undefined.
@@ -62,7 +58,7 @@ int AnalyseDataObj::FST_ALLG() {
   }
   AUSGABE(53, nullptr);
 
-  if (flags & kHeterogeneityBits) LocusHeterogeneityPairs(perLocus);
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(perLocus);
   if (PermutationCount <= 0) return 0;
 
   CMatrix pValues[3];

@@ -22,7 +22,7 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
   // Randomisation mode has no reassignment of its own; the test runs as a
   // permutation test so that its p-values keep their meaning.
   const int permutation = 1;
-  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? Settings.JackknifeFraction : 0.0;
   const int p = PopulationCount;
   for (int m = 0; m < 3; ++m) pValues[m].SetZero();
 

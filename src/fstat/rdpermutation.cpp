@@ -49,9 +49,7 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
     int kept = m;
     leaveOut.clear();
     if (jackknife) {
-      const double t = (m / 2) * JackknifeFraction;
-      count = t < 1.0 ? 1 : static_cast<int>(t);
-      if (count > 79) count = 79;
+      count = JackknifeCut(m / 2, Settings.JackknifeFraction);
       auto draw = [&]() {
         if (m <= 5) return std::int32_t{-1};
         const std::int32_t r = static_cast<std::int32_t>(random2(static_cast<float>(m / 2)));
@@ -142,13 +140,13 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
   const int permutation = 1;  // randomisation mode runs as permutation (see FST_P_WC84)
-  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? Settings.JackknifeFraction : 0.0;
   const bool ci = (flags & FF_CI_TEST) != 0;
   const bool ciPermuted = (flags & FF_CI_PERMUTED) != 0;
   const int p = PopulationCount;
   const std::size_t cells = static_cast<std::size_t>(p > 0 ? p : 0) * static_cast<std::size_t>(p > 0 ? p : 0);
 
-  int u = static_cast<int>(PermutationCount * ConfidenceAlpha * 0.5 + 1.0);
+  int u = static_cast<int>(PermutationCount * Settings.ConfidenceAlpha * 0.5 + 1.0);
   if (u < 2) u = 2;
   try {
     std::vector<double> low;

@@ -89,7 +89,7 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
                                     int rowA, int rowB, std::FILE* file, CMatrix& perLocus) {
   using namespace qvl::fst;
   const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
-  const bool wantPerLocus = (Settings.FstFlags & (FF_HETEROGENEITY | 0x2000u)) != 0;
+  const bool wantPerLocus = (Settings.FstFlags & FF_HETEROGENEITY_ANY) != 0;
   const bool wantFile = file != nullptr && (Settings.FstFlags & FF_PER_LOCUS_PAIR) != 0;
   const int column = pA < pB ? ConvertPoptoPoint(pA, pB, PopulationCount)
                              : ConvertPoptoPoint(pB, pA, PopulationCount);

@@ -106,7 +106,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     }
     AUSGABE(79, ".");
 
-    for (int r = 0; r < HetRangeReplicas; ++r) {
+    for (int r = 0; r < Settings.HetRangeReplicas; ++r) {
       if (replicaFiles) {
         char number[16];
         const int length = std::snprintf(number, sizeof number, "%d", r + 1);

@@ -99,8 +99,8 @@ int AnalyseDataObj::Uebersicht() {
   }
 
   // Sample size of the allelic richness per locus, in copies.
-  std::vector<int> sample(static_cast<std::size_t>(loci), RichnessSampleSize);
-  if (RichnessSampleSize < 0) {
+  std::vector<int> sample(static_cast<std::size_t>(loci), Settings.RichnessSampleSize);
+  if (Settings.RichnessSampleSize < 0) {
     for (int l = 0; l < loci; ++l) {
       int smallest = kNoSampleSize;
       for (int r = 0; r < rows; ++r) {

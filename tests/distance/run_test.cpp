@@ -15,7 +15,7 @@ using disttest::DistRun;
 
 namespace {
 
-constexpr std::uint32_t kAllMeasures = DF_CALC | 0x1FE;
+constexpr std::uint32_t kAllMeasures = DF_CALC | DF_ALL_MEASURES;
 
 // PopA {100: .75, 102: .25}, PopB {100: .25, 104: .75}, PopC untyped; one
 // locus without repeat unit (divisor 1).
@@ -106,7 +106,7 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
                      {"B", {{2, "102/104 110/114 120/120 132/134"}, {2, "104/104 114/114 126/124 130/136"}}}}));
   AnalyseDataObj& obj = run.obj();
   obj.Settings.PopDistFlags = DF_CALC | DF_DPS | DF_DC_DA | DF_PER_LOCUS;
-  obj.BootstrapLoci = 5;
+  obj.Settings.BootstrapLoci = 5;
   qvl::SetFixedSeed(42);
   obj.CalcDistancesPop(3);
   // The same draws from the generator seeded the same way.
@@ -128,7 +128,7 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
   EXPECT_EQ(3, obj.BootstrapCount);
 
   // Two replicates without a locus count: every replicate draws all 4 loci.
-  obj.BootstrapLoci = -1;
+  obj.Settings.BootstrapLoci = -1;
   obj.CalcDistancesPop(2);
   const std::string table = run.Read("Distance_data/POSA_Pop_Loci.xls");
   EXPECT_EQ(2, disttest::Occurrences(table, "\tA\n\tB\n"));
@@ -140,7 +140,7 @@ TEST(DistanceRun, NoLociAndNoReplicates) {
   // Without loci there are no populations either (they live in the loci).
   DistRun run(BuildData({}, {}));
   run.obj().Settings.PopDistFlags = DF_CALC | DF_DPS;
-  run.obj().BootstrapLoci = 3;
+  run.obj().Settings.BootstrapLoci = 3;
   EXPECT_EQ(0, run.obj().CalcDistancesPop(2));
   EXPECT_EQ("0\n\n0\n\n", run.Read("Distance_data/POSA_Pop.txt"));
   // A locus nobody typed contributes nothing: every pair is undefined.

@@ -4,7 +4,7 @@ namespace qvltest {
 
 int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB, const PairSlotMap& slotMap,
                         PairSelection& selA, PairSelection& selB, int genotypes, int linked, int permutation,
-                        int jackknife, PairPool& pool) {
+                        double jackknife, PairPool& pool) {
   if (data.numLoci < 1 || mix.size() < 3) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);
@@ -35,7 +35,7 @@ int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mi
 
 int AllelMixE(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
                          const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes,
-                         int linked, int permutation, int jackknife, PairPool& pool) {
+                         int linked, int permutation, double jackknife, PairPool& pool) {
   if (data.numLoci < 1 || mix.size() < 6) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);

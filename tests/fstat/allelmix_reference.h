@@ -16,9 +16,9 @@ namespace qvltest {
 // population has no data in `counts` keep empty counters. Return 0.
 int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
              const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
-             int permutation, int jackknife, PairPool& pool);
+             int permutation, double jackknife, PairPool& pool);
 int AllelMixE(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
               const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
-              int permutation, int jackknife, PairPool& pool);
+              int permutation, double jackknife, PairPool& pool);
 
 }  // namespace qvltest

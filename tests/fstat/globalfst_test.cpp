@@ -207,7 +207,7 @@ TEST_P(GlobalFstReference, AgreesWithWeirCockerham) {
   const auto ref = ReadReference(qvltest::ExamplePath("reference/" + name + ".wc84_global.tsv"));
   Session s(std::move(data), columnFormat);
   AnalyseDataObj& o = s.obj();
-  o.Settings.FstFlags = AnalyseSettings{}.FstFlags;  // default: observed heterozygosity
+  o.Settings.FstFlags = RunSettings{}.FstFlags;  // default: observed heterozygosity
   ASSERT_TRUE(o.Settings.FstFlags & FF_H_OBS);
   const int nLoci = o.LociCount;
   CMatrix perLocus;

@@ -116,7 +116,7 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 200;
+  o.Settings.ReplicaCount = 200;
   CMatrix m;
   FillPairs(m);
   ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
@@ -133,7 +133,7 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
     Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
     AnalyseDataObj& o = s.obj();
     o.Settings.FstFlags = FF_HETEROGENEITY;
-    o.ReplicaCount = replicas;
+    o.Settings.ReplicaCount = replicas;
     CMatrix m;
     FillPairs(m);
     ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
@@ -149,7 +149,7 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
 
 TEST(Heterogeneity, FileOnlyBitWritesNothing) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
-  s.obj().Settings.FstFlags = 0x2000;
+  s.obj().Settings.FstFlags = FF_HETEROGENEITY_FILE;
   CMatrix m;
   FillPairs(m);
   s.obj().LocusHeterogeneityPairs(m);
@@ -172,7 +172,7 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 1000;
+  o.Settings.ReplicaCount = 1000;
   CMatrix pairs;
   FillPairs(pairs);
   o.LocusHeterogeneityPairs(pairs);
@@ -195,7 +195,7 @@ TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY | FF_NO_PAIRWISE;
-  o.ReplicaLoci = 0;
+  o.Settings.ReplicaLoci = 0;
   CMatrix g;
   g.Create(5, 4);
   for (int row = 0; row < 5; ++row)

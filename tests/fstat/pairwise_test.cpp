@@ -14,7 +14,7 @@
 namespace {
 
 // Pairwise only, observed heterozygosity, genotypes, linked loci, permutation.
-constexpr std::uint32_t kPairwise = 0x39;
+constexpr std::uint32_t kPairwise = FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION;
 
 class PairwiseRun : public testing::Test {
  protected:

@@ -23,10 +23,10 @@ namespace {
 // The reassignment drawn literally: a pool array from which the drawn
 // entries are erased, the tail moving down. Genotype mode takes the pair at
 // pool positions 2r, 2r + 1; a single entry left over is taken after a draw.
-void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB, PairSelection& selA,
+void LiteralMix(int genotypes, double jackknife, int n1, int n2, int popA, int popB, PairSelection& selA,
                 PairSelection& selB) {
-  const int e1 = n1 - (jackknife ? JackknifeCut(n1) : 0);
-  const int e2 = n2 - (jackknife ? JackknifeCut(n2) : 0);
+  const int e1 = n1 - (jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0);
+  const int e2 = n2 - (jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0);
   std::vector<int> pool;
   for (int i = 0; i < e1 + e2; ++i) pool.push_back(i);
   PairSelection* dest = e1 > 0 ? &selA : &selB;
@@ -77,7 +77,7 @@ void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB
 TEST(MakeMix2, DrawsExactlyTheLiteralPoolRemoval) {
   const int sizes[][2] = {{4, 6}, {40, 36}, {82, 66}, {130, 4}, {5, 7}, {6, 3}, {1, 2}, {0, 4}, {200, 140}};
   for (int genotypes = 0; genotypes <= 1; ++genotypes)
-    for (int jackknife = 0; jackknife <= 1; ++jackknife)
+    for (double jackknife : {0.0, 0.1})
       for (const auto& n : sizes) {
         SCOPED_TRACE(testing::Message() << "genotypes " << genotypes << " jackknife " << jackknife << " sizes "
                                         << n[0] << "/" << n[1]);
@@ -152,11 +152,22 @@ TEST(MakeMix2, WithoutPermutationEverySampleKeepsItsSlots) {
   EXPECT_EQ(b.pop, (std::vector<int>(6, 5)));
 }
 
-TEST(JackknifeCut, TenthOfTheIndividuals) {
+TEST(JackknifeSlots, TenthOfTheIndividuals) {
   // 20 individuals keep 36 slots, 6 individuals (e = 0.6) keep 10, 5 slots
   // keep all, 1000 individuals lose 79.
   const int cases[][2] = {{40, 4}, {12, 2}, {5, 0}, {6, 2}, {2000, 158}, {1600, 158}, {1598, 158}, {100, 10}};
-  for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c[0]), c[1]) << c[0];
+  for (const auto& c : cases) EXPECT_EQ(JackknifeSlots(c[0], 0.1), c[1]) << c[0];
+}
+
+TEST(JackknifeCut, AtLeastOneAtMostSeventyNine) {
+  // Individuals left out of n: the integer part of n * fraction, within 1 ... 79.
+  const struct {
+    int n;
+    double fraction;
+    int cut;
+  } cases[] = {{20, 0.1, 2}, {6, 0.1, 1}, {9, 0.1, 1}, {10, 0.1, 1}, {0, 0.1, 1},   {799, 0.1, 79},
+               {800, 0.1, 79}, {5000, 0.1, 79}, {20, 0.25, 5}, {20, 0.0, 1}, {100, 0.5, 50}};
+  for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c.n, c.fraction), c.cut) << c.n << " " << c.fraction;
 }
 
 CounterTable MixTable(int rows, int loci) {

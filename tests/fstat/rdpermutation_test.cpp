@@ -122,7 +122,7 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
-  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? obj.Settings.JackknifeFraction : 0.0;
   const int p = obj.PopulationCount;
   const int n = obj.PermutationCount;
   CounterTable mix(6);
@@ -166,7 +166,7 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
         if (v != obj.UndefinedValue) tracked[cell].push_back(v);
       }
   }
-  int u = static_cast<int>(n * obj.ConfidenceAlpha * 0.5 + 1.0);
+  int u = static_cast<int>(n * obj.Settings.ConfidenceAlpha * 0.5 + 1.0);
   if (u < 2) u = 2;
   out.lower.Create(p, p);
   out.upper.Create(p, p);
@@ -217,8 +217,8 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
   const Case cases[] = {
       {"pair.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 200},
       {"pair.dat", base | FF_H_AUTO | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED, 200},
-      {"pair.dat", (base & ~0x18u) | FF_H_EXP | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
-      {"twin.dat", (base & ~0x10u) | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 200},
+      {"pair.dat", (base & ~(FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_H_EXP | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
+      {"twin.dat", (base & ~FF_LOCI_LINKED) | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 200},
       {"nancycats.dat", base | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 12},
   };
   for (const Case& c : cases) {

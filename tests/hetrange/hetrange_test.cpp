@@ -50,7 +50,7 @@ TEST(ZeroCorrect, Formulas) {
 TEST(HetRange, MonomorphicPopulationFiles) {
   LoadedData data(qvltest::DataPath("hetrange/mono.dat"), "mono.dat");
   ASSERT_TRUE(data.ok());
-  data.obj.HetRangeReplicas = 3;
+  data.obj.Settings.HetRangeReplicas = 3;
   srand2(7);
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.CalcHetRange(), 0);
@@ -80,7 +80,7 @@ TEST(HetRange, MonomorphicPopulationFiles) {
 TEST(HetRange, NoReplicasGiveUndefinedLines) {
   LoadedData data(qvltest::DataPath("hetrange/mono.dat"), "mono.dat");
   ASSERT_TRUE(data.ok());
-  data.obj.HetRangeReplicas = 0;
+  data.obj.Settings.HetRangeReplicas = 0;
   EXPECT_EQ(data.obj.CalcHetRange(), 0);
   const std::string head = "\tA\tB\t\n\tAb\tBb\t\n";
   EXPECT_EQ(data.Result("Resampling_data/HetRangeMean.xls"), head + "M\tn.d.\tn.d.\n");
@@ -119,7 +119,7 @@ TEST(HetRange, SamplingModes) {
     LoadedData data(qvltest::DataPath("hetrange/five.dat"), "five.dat");
     ASSERT_TRUE(data.ok());
     data.obj.Settings.HetRangeFlags = c.flags;
-    data.obj.HetRangeReplicas = 200;
+    data.obj.Settings.HetRangeReplicas = 200;
     srand2(11);
     ASSERT_EQ(data.obj.CalcHetRange(), 0);
     const std::vector<int> f = AlleleNumbers(data, "F");
@@ -235,7 +235,7 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj) {
     std::vector<std::vector<double>> res(static_cast<std::size_t>(L), std::vector<double>(13, 0.0));
     std::vector<bool> vSeen(static_cast<std::size_t>(L)), aSeen(static_cast<std::size_t>(L));
     std::string rep[3] = {head, head, head};
-    for (int r = 0; r < obj.HetRangeReplicas; ++r) {
+    for (int r = 0; r < obj.Settings.HetRangeReplicas; ++r) {
       for (std::string& s : rep) s += std::to_string(r + 1);
       int n = chrom, step = 1;
       if (flags & HF_SAMPLE_INDIVIDUALS) n /= 2, step = 2;
@@ -330,7 +330,7 @@ TEST(HetRange, SameAsPlainEvaluation) {
       LoadedData data(file, "data.dat");
       ASSERT_TRUE(data.ok());
       data.obj.Settings.HetRangeFlags = flags;
-      data.obj.HetRangeReplicas = 25;
+      data.obj.Settings.HetRangeReplicas = 25;
       srand2(99);
       ASSERT_EQ(data.obj.CalcHetRange(), 0);
       srand2(99);
