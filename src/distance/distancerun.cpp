@@ -51,10 +51,10 @@ int DrawLocus(int loci) {
   return k;
 }
 
-bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa, long measureBit, int isDa) {
+bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa) {
   FileHandle file = obj.OpenResult(name.c_str(), "wb+");
   if (!file) return false;
-  if (nexusTaxa >= 0) StartNexus(file.get(), measureBit, nexusTaxa, isDa);
+  if (nexusTaxa >= 0) StartNexus(file.get(), nexusTaxa);
   return obj.CloseResult(file);
 }
 

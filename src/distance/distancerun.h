@@ -36,8 +36,7 @@ int DrawLocus(int loci);
 
 // Creates (or empties) a matrix file; with nexusTaxa >= 0 the NEXUS head
 // for that many taxa goes into it. False when it cannot be created.
-bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa = -1, long measureBit = 0,
-                      int isDa = 0);
+bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa = -1);
 
 // Reopens a matrix file, positions at its end and appends one block. A file
 // that cannot be reopened prints message 51 and is skipped.

@@ -55,8 +55,7 @@ int AnalyseDataObj::IND_DIST_POSA() {
     if (!layout.enabled[m]) continue;
     const qvl::dist::MeasureInfo& info = qvl::dist::Info(m);
     matrixNames[m] = std::string(info.prefix) + "_Ind.txt";
-    qvl::dist::CreateMatrixFile(*this, matrixNames[m], nexus ? individuals : -1, static_cast<long>(info.bit),
-                                m == qvl::dist::kDa ? 1 : 0);
+    qvl::dist::CreateMatrixFile(*this, matrixNames[m], nexus ? individuals : -1);
   }
 
   qvl::dist::IndProfiles profiles;
@@ -75,11 +74,8 @@ int AnalyseDataObj::IND_DIST_POSA() {
     qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus, [&](int r, int c) {
-        if (r == c) return 0.0;
-        const int i = r < c ? r : c, j = r < c ? c : r;
-        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      });
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus,
+                                  qvl::dist::MatrixEntries(m, layout, tables, ln, UndefinedValue, InfiniteDistance));
     }
     AUSGABE(-1, nullptr);
   }

@@ -322,5 +322,14 @@ double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, in
   }
 }
 
+std::function<double(int, int)> MatrixEntries(int m, const SlotLayout& layout, const PairTables& tables,
+                                              bool lnTransform, double undefinedValue, double infiniteDistance) {
+  return [=, &layout, &tables](int r, int c) {
+    if (r == c) return 0.0;
+    const int i = r < c ? r : c, j = r < c ? c : r;
+    return MatrixEntry(m, layout, tables, i, j, lnTransform, undefinedValue, infiniteDistance);
+  };
+}
+
 }  // namespace dist
 }  // namespace qvl

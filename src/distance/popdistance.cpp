@@ -118,11 +118,8 @@ int AnalyseDataObj::POP_DIST_POSA() {
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false, [&](int r, int c) {
-        if (r == c) return 0.0;
-        const int i = r < c ? r : c, j = r < c ? c : r;
-        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      });
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false,
+                                  qvl::dist::MatrixEntries(m, layout, tables, ln, UndefinedValue, InfiniteDistance));
     }
     AUSGABE(-1, nullptr);
   }
