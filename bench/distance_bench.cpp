@@ -48,18 +48,19 @@ std::unique_ptr<Datensatz> Synthetic(int individuals, int loci, int pops) {
     data->SetLociName(l, ("loc" + std::to_string(l)).c_str());
     data->SetLociRepeatMuster(l, 2 + l % 3);
   }
-  srand2(12345);
+  qvl::RandomGenerator random;
+  random.Seed(12345);
   for (int p = 0; p < pops; ++p) {
     const int n = individuals / pops + (p < individuals % pops ? 1 : 0);
     const int number = data->AddPopulation(("Pop" + std::to_string(p + 1)).c_str(), 2 * n + 2);
     for (int i = 0; i < n; ++i) {
       for (int l = 1; l <= loci; ++l) {
-        if (rand2() < 0.03f) {
+        if (random.Next() < 0.03f) {
           data->AddTier(l, number, -1, -1, 2);
           continue;
         }
         auto allele = [&]() {
-          const float r = rand2();
+          const float r = random.Next();
           const int k = static_cast<int>(r * r * 12.0f + static_cast<float>((p + l) % 4)) % 12;
           return 100 + 2 * k;
         };

@@ -47,13 +47,13 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
   for (CMatrix& m : local) m.Create(p, p);
   CMatrix perLocus;
   long reached = 0;
-  srand2(1);
+  data.Draws().random.Seed(1);
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < permutations; ++r) {
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
         qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
-                               1, 0, state.pool);
+                               1, 0, state.pool, data.Draws().random);
         data.FST_SINGLE_WC84(j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
         if (local[0].Cell(j, k) >= observed[0].Cell(j, k)) ++reached;
       }
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations\n", file.c_str(), p, pairs,
                data->LociCount, permutations);
 
-  qvl::SetFixedSeed(1);
+  data->Draws().seed.SetFixedSeed(1);
   data->PermutationCount = permutations;
   auto report = [&](const char* what, double s, int n) {
     std::fprintf(stderr, "%-34s %8.3f s  %10.1f permutations/s  %12.0f pair-permutations/s\n", what, s, n / s,

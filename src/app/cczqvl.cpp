@@ -306,7 +306,7 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   if (text.empty() || end == text.c_str() || errno == ERANGE) return -1;
   while (*end == ' ') ++end;
   if (*end != '\0') return -1;
-  qvl::SetFixedSeed(seed);
+  draws_.seed.SetFixedSeed(seed);
   return 1;
 }
 
@@ -395,6 +395,7 @@ int CCommandZeileQVL::Run() {
   FileHandle imFile;
   data_ = LoadDataSet(dataFileName_, imFileName_, &imFile);
   if (!data_) return -1;
+  data_->UseSessionState(draws_, factorials_);
   if (!imFileName_.empty()) {
     if (imFile) {
       data_->ReadIMInfo(imFile.get());

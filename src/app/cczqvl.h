@@ -38,6 +38,8 @@ class CCommandZeileQVL {
   int RichnessSampleSize() const { return settings_.RichnessSampleSize; }
   int ReplicaLoci() const { return settings_.ReplicaLoci; }
   int ReplicaCount() const { return settings_.ReplicaCount; }
+  // The session's drawing state (the -seed option fixes its seed).
+  const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
 
@@ -56,6 +58,9 @@ class CCommandZeileQVL {
 
   std::string dataFileName_;
   std::string imFileName_;
+  // The session's drawing state and factorial table, lent to the data set.
+  qvl::DrawState draws_;
+  CFactorial factorials_;
   std::unique_ptr<AnalyseDataObj> data_;
   RunSettings settings_ = CommandLineDefaultSettings();
   bool stopRequested_ = false;

@@ -348,6 +348,7 @@ int CMenuAllg::DoWork(int) {
     FileHandle imFile;
     data_ = LoadDataSet(names_[0], imName, &imFile);
     if (!data_) return 0;
+    data_->UseSessionState(draws_, factorials_);
     if (!imName.empty()) {
       if (imFile) {
         data_->ReadIMInfo(imFile.get());

@@ -74,6 +74,10 @@ class CMenuAllg {
   std::array<std::string, 10> names_;  // data file names; only the first is used
   std::unique_ptr<std::string> imFileName_;
   int nameCount_ = 0;
+  // The session's drawing state and factorial table, lent to every data set
+  // loaded, so that the draws and the table continue from load to load.
+  qvl::DrawState draws_;
+  CFactorial factorials_;
   std::unique_ptr<AnalyseDataObj> data_;
   RunSettings settings_ = MenuDefaultSettings();
   bool inputEnded_ = false;

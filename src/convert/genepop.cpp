@@ -31,6 +31,7 @@ int GenePopCodeDigits(const CounterRow& pooled) {
 }  // namespace
 
 std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+                                       qvl::RandomGenerator& random,
                                        int codeDigits) const {
   std::string line;
   lines.genepopRD.clear();
@@ -120,7 +121,7 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
       else if (dc == 0 && wc != 0)
         keepFirst = true;
       else
-        keepFirst = InternRand() >= 0.5f;
+        keepFirst = random.Next() >= 0.5f;
       c1 = c2 = keepFirst ? wc : dc;
       s1 = s2 = keepFirst ? v : u;
     }
@@ -153,7 +154,7 @@ int AnalyseDataObj::MakeGenePop() {
   int folder = EnterSubFolder("Formats&Data", 63, 64);
   if (folder != 0) return folder;
 
-  InternStartRDGen();
+  Draws().SeedFromClock();
 
   const std::string& base = DataFileBaseName;
   FileHandle genepop = OpenResult("Genepop.gen", "wb");
@@ -220,7 +221,7 @@ int AnalyseDataObj::MakeGenePop() {
     AUSGABE(66, p);
     AUSGABE(67, n);
     for (int j = 0; j < n; ++j) {
-      const std::string line = data.MakeGenePopLine(p, j, pooled, lines, digits);
+      const std::string line = data.MakeGenePopLine(p, j, pooled, lines, Draws().random, digits);
       PutLine(genepop, line);
       PutLine(genepopRD, lines.genepopRD);
       PutLine(twoColumn, lines.twoColumn);

@@ -23,6 +23,8 @@
 #include "input/datafile.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+#include "numeric/cfactorial.h"
+#include "numeric/randsci.h"
 #include "output/resultfiles.h"
 #include "output/resultfolder.h"
 
@@ -46,6 +48,17 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int PermutationCount = 0;
   double InfiniteDistance = 10.0;
   double UndefinedValue = -32767.0;
+
+  // ---- the session's numeric state ----
+  // The drawing state every randomised analysis draws from and the
+  // factorial table of the rarefaction: the object's own, or those of the
+  // front end's session (UseSessionState), which outlive the object.
+  qvl::DrawState& Draws() { return *draws_; }
+  CFactorial& Factorials() { return *factorials_; }
+  void UseSessionState(qvl::DrawState& draws, CFactorial& factorials) {
+    draws_ = &draws;
+    factorials_ = &factorials;
+  }
 
   // ---- counters and data ----
   CounterTable PopCounts;  // row 0 pooled, row p population p; empty until CountAllels
@@ -186,4 +199,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // locus's heterozygosity is undefined.
   int AnalyseHetReplika(int replica, int population, HetRangeWork& work, CMatrix& results,
                         std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile);
+ private:
+  qvl::DrawState ownDraws_;
+  CFactorial ownFactorials_;
+  qvl::DrawState* draws_ = &ownDraws_;
+  CFactorial* factorials_ = &ownFactorials_;
 };

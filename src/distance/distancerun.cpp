@@ -43,8 +43,8 @@ int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci) {
   return loci;
 }
 
-int DrawLocus(int loci) {
-  const float u = random2(static_cast<float>(loci));
+int DrawLocus(int loci, qvl::RandomGenerator& random) {
+  const float u = qvl::Scaled(random, static_cast<float>(loci));
   int k = static_cast<int>(static_cast<float>(std::floor(u)));
   if (k >= loci) k = loci - 1;
   if (k < 0) k = 0;

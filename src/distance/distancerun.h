@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "numeric/randsci.h"
+
 class AnalyseDataObj;
 
 namespace qvl {
@@ -30,9 +32,9 @@ int ReplicateCount(long bootstraps);
 // set without loci has nothing to draw.
 int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci);
 
-// One draw with replacement: a 0-based locus index from the program's
-// generator, kept inside 0 .. loci-1.
-int DrawLocus(int loci);
+// One draw with replacement: a 0-based locus index from `random`, kept
+// inside 0 .. loci-1.
+int DrawLocus(int loci, qvl::RandomGenerator& random);
 
 // Creates (or empties) a matrix file; with nexusTaxa >= 0 the NEXUS head
 // for that many taxa goes into it. False when it cannot be created.

@@ -22,7 +22,7 @@ int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
 int AnalyseDataObj::IND_DIST_POSA() {
   if (PopCounts.empty()) CountAllels();
   if (IndCounts.empty()) CountIAllels();
-  srand2(qvl::ClockSeed());
+  Draws().SeedFromClock();
 
   const std::uint32_t flags = Settings.PopDistFlags;
   const qvl::dist::SlotLayout layout(flags);
@@ -68,7 +68,7 @@ int AnalyseDataObj::IND_DIST_POSA() {
     const int count = qvl::dist::DrawsPerReplicate(replicates, Settings.BootstrapLoci, loci);
     draws.clear();
     for (int d = 0; d < count; ++d) {
-      draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci) : d);
+      draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, Draws().random) : d);
       AUSGABE(50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);

@@ -21,7 +21,7 @@ int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
 
 int AnalyseDataObj::POP_DIST_POSA() {
   if (PopCounts.empty()) CountAllels();
-  srand2(qvl::ClockSeed());
+  Draws().SeedFromClock();
 
   const std::uint32_t flags = Settings.PopDistFlags;
   const qvl::dist::SlotLayout layout(flags);
@@ -78,7 +78,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
       int locus = d;
       if (replicates >= 2) {
         std::printf("%d ", d);
-        locus = qvl::dist::DrawLocus(loci);
+        locus = qvl::dist::DrawLocus(loci, Draws().random);
       }
       // One row per draw in every per-locus table: the locus name(s), then
       // one value per pair.

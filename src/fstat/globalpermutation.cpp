@@ -32,7 +32,7 @@ inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, 
 
 int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                               std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
-                              int total, GlobalPool& pool, int linked, int genotypes) {
+                              int total, GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
   std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
@@ -42,12 +42,12 @@ int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::ve
     if (row.size() < nLoci) nLoci = row.size();
   // Allele codes prepared for this data set: count through the row cache.
   const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
-  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
     AllelCount& pooled = mix[0][li];
     pooled.Clr();
-    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
     if (coded) {
       const int* codes = pool.Codes(l);
       const std::vector<int>& sizes = pool.Sizes(l);
@@ -154,11 +154,11 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
   // Seeded once: the sequence runs on through all permutations.
-  InternStartRDGen();
+  Draws().SeedFromClock();
   for (int r = 0; r < PermutationCount; ++r) {
     AUSGABE(76, r);
     CountMixGlobal(*DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
-                            linked, genotypes);
+                            linked, genotypes, Draws().random);
     double pf, pfit, pfis, pg, pgp;
     FST_GLOBAL_WC84(pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
     if (pf != undef) {

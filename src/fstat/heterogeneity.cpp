@@ -23,8 +23,8 @@ namespace {
 const char kFileName[] = "LocusFHeterogeneity.xls";
 
 // One locus drawn uniformly from 0 ... lociCount-1.
-int DrawLocus(int lociCount) {
-  int locus = static_cast<int>(random2(static_cast<float>(lociCount)));
+int DrawLocus(int lociCount, qvl::RandomGenerator& random) {
+  int locus = static_cast<int>(qvl::Scaled(random, static_cast<float>(lociCount)));
   return locus >= lociCount ? lociCount - 1 : locus;
 }
 
@@ -83,7 +83,7 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
           for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
             double sum = 0.0;
             for (int got = 0; got < perReplica;) {
-              double v = perLocus.Cell(DrawLocus(nLoci), column);
+              double v = perLocus.Cell(DrawLocus(nLoci, Draws().random), column);
               if (v == undef) continue;
               sum += v;
               ++got;
@@ -136,7 +136,7 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
     for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
       double sum[3] = {0.0, 0.0, 0.0};
       for (int got = 0; got < perReplica;) {
-        int l = DrawLocus(nLoci);
+        int l = DrawLocus(nLoci, Draws().random);
         if (!usable(l)) continue;
         for (int row = 0; row < 3; ++row) sum[row] += perLocus.Cell(row, l);
         ++got;

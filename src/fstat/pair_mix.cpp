@@ -144,7 +144,7 @@ void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
 }  // namespace
 
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
-             PairSelection& selA, PairSelection& selB, PairPool& pool) {
+             PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random) {
   (void)linked;
   const int cut1 = jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0;
   const int cut2 = jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0;
@@ -165,7 +165,7 @@ int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n
     const int individuals = d / 2;
     pool.Fill(individuals);
     for (int half = individuals; half > 0; --half) {
-      int r = static_cast<int>(random2(static_cast<float>(half)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(half)));
       if (r >= half) r = half - 1;
       const int m = pool.At(r);
       pool.Remove(m);
@@ -174,14 +174,14 @@ int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n
     }
     if (d % 2 != 0) {
       // The slot left alone is taken by a draw of its own.
-      random2(0.0f);
+      qvl::Scaled(random, 0.0f);
       writer.Put(d - 1);
     }
   } else {
     pool.Fill(d);
     while (pool.size() > 0) {
       const int b = pool.size();
-      int r = static_cast<int>(random2(static_cast<float>(b)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(b)));
       if (r >= b) r = b - 1;
       const int v = pool.At(r);
       pool.Remove(v);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/randsci.h"
+
 // The entries still to be drawn (slots, or individuals), in ascending order.
 // Because the pool starts as 0 ... d-1 and removal keeps the order of the
 // remaining entries, entry k of the pool is the k-th smallest value left.
@@ -125,7 +127,7 @@ int JackknifeSlots(int n, double fraction);
 // permutation flag nothing is drawn and both tables receive the identity.
 // `linked` is not used here (the caller decides how often to draw).
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
-             PairSelection& selA, PairSelection& selB, PairPool& pool);
+             PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random);
 
 // Ascending comparisons for qsort: of two doubles, and of two 32-bit integers.
 int SortFST(const void* a, const void* b);

@@ -33,13 +33,13 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
     state.Prepare(estimator.MaxSlots());
 
     // One seed for the whole test; the sequence then runs on.
-    InternStartRDGen();
+    Draws().SeedFromClock();
     for (int r = 0; r < PermutationCount; ++r) {
       AUSGABE(57, r);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult v =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k);
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, Draws().random);
           const double permuted[3] = {v.fst, v.fit, v.fis};
           for (int m = 0; m < 3; ++m)
             if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;

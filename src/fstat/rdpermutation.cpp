@@ -52,7 +52,7 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
       count = JackknifeCut(m / 2, Settings.JackknifeFraction);
       auto draw = [&]() {
         if (m <= 5) return std::int32_t{-1};
-        const std::int32_t r = static_cast<std::int32_t>(random2(static_cast<float>(m / 2)));
+        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(Draws().random, static_cast<float>(m / 2)));
         return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
       };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
@@ -82,7 +82,7 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
       int u1 = s;
       int u2 = s + 1;
       if (s < m && l < LociCount && discard && DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
-        if (rand2() < 0.5)
+        if (Draws().random.Next() < 0.5)
           u1 = u2;
         else
           u2 = u1;
@@ -174,7 +174,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
     for (int q = 0; q < p; ++q) slotCounts[static_cast<std::size_t>(q)] = estimator.SlotCount(q);
     state.slotMap.Create(LociCount, slotCounts);
 
-    InternStartRDGen();
+    Draws().SeedFromClock();
     for (int r = 0; r < PermutationCount; ++r) {
       AUSGABE(57, r);
       CreateNewDataSheetMix(state.slotMap);
@@ -182,7 +182,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult perm =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k);
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, Draws().random);
           const qvl::fst::PairResult red = estimator.Own(j, k);
           if (red.fst == UndefinedValue) continue;
           const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);

@@ -167,12 +167,12 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
   const qvl::SlotIndex& index = work.Index(n);
   // A local copy keeps the generator's state in registers while the table is
-  // written; it goes back to the process-wide generator afterwards.
-  qvl::RandomGenerator generator = qvl::GlobalGenerator();
+  // written; it goes back to the session's generator afterwards.
+  qvl::RandomGenerator generator = Draws().random;
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     int k = 0;
-    // trunc(n * rand2()), at most n - 1, taken from the table output.
+    // trunc(n * Next()), at most n - 1, taken from the table output.
     generator.GenerateRaw(n, [&](std::int32_t iy) {
       const int d = step * index(iy);
       row[k * step] = d;
@@ -180,7 +180,7 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
       ++k;
     });
   }
-  qvl::GlobalGenerator() = generator;
+  Draws().random = generator;
   return 0;
 }
 
@@ -194,7 +194,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const int n = work.slots;
   // Local copy of the generator (kept in registers), written back at the end;
   // nothing else draws while a replica is evaluated.
-  qvl::RandomGenerator generator = qvl::GlobalGenerator();
+  qvl::RandomGenerator generator = Draws().random;
   long double lastHet = -1;
   // Drawing while counting takes the draws from the slot drawer when it can
   // (the generator's table built, a count it holds).
@@ -291,7 +291,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
         else
           work.drawer.DrawCounts(draws, code, counts);
       } else if (draws > 0) {
-        // trunc(draws * rand2()), at most draws - 1, from the table output.
+        // trunc(draws * Next()), at most draws - 1, from the table output.
         const qvl::SlotIndex& index = work.Index(draws);
         if (sampleIndividuals) {
           generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) {
@@ -323,6 +323,6 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     }
   }
   if (drawer) work.drawer.End(generator);
-  qvl::GlobalGenerator() = generator;
+  Draws().random = generator;
   return lastHet < 0 ? -100 : 0;
 }

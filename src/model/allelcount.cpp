@@ -89,13 +89,13 @@ void AllelCount::AddAllel(int size, int haploidFlag) {
   AddCopy(row, size, haploidFlag != 0 ? 1 : 2);
 }
 
-void AllelCount::AddHaploidSet(int first, int second) {
+void AllelCount::AddHaploidSet(int first, int second, qvl::RandomGenerator& random) {
   if (first < 0 && second < 0) return;
   int taken = first;
   if (first < 0) {
     taken = second;
   } else if (second >= 0) {
-    taken = InternRand() > 0.5f ? second : first;
+    taken = random.Next() > 0.5f ? second : first;
   }
   if (numAlleles <= 0) return;
   // The draw counts only when its size has a row: the replicate statistics

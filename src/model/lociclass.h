@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "numeric/cfactorial.h"
+#include "numeric/randsci.h"
+
 // One row of an allele table.
 struct AlleleEntry {
   std::int32_t size = 0;   // allele size (fragment length in bases)
@@ -46,7 +49,7 @@ class AllelCount {
   // Counts one chromosome; chromosomes arrive in individual pairs.
   void AddAllel(int size, int haploidFlag);
   // Random discarding: takes one of an individual's two chromosomes.
-  void AddHaploidSet(int first, int second);
+  void AddHaploidSet(int first, int second, qvl::RandomGenerator& random);
   // Sorts the rows in use ascending by size.
   void SortAllele();
   // count/numCopies of row i; -1 empty counter, -3 for i < 0, -2 for i >= numAlleles.
@@ -93,7 +96,7 @@ class AllelCount {
   // Allelic richness for a sub-sample of g copies (rarefaction); the variance
   // goes to `variance`. -1 (variance -1) for an empty or too light counter,
   // -2 (variance -1) when g < 2 or g exceeds the copies.
-  long double CalcRarefraction(int g, long double& variance) const;
+  long double CalcRarefraction(int g, long double& variance, CFactorial& factorials) const;
   // The replicate means are read with qvl::RDHet ... (stats/rdvalues.h).
 
   // Fields read directly by the analyses.
@@ -128,11 +131,8 @@ int SortAllel(const void* a, const void* b);
 // copies misses a set of N - m copies, choose(m, g) / choose(N, g) (0 when
 // m < g). Rarefaction takes it from the factorial table up to N = 122 and as
 // a product of ratios above; both forms are offered for comparison.
-long double RareAbsentByFactorials(int n, int m, int g);
+long double RareAbsentByFactorials(int n, int m, int g, CFactorial& factorials);
 long double RareAbsentByProducts(int n, int m, int g);
-
-// A draw of random discarding: a uniform value from the program's generator.
-float InternRand();
 
 // The counters of one sample over all loci (entry l is locus l + 1).
 using CounterRow = std::vector<AllelCount>;
@@ -283,12 +283,13 @@ class Datensatz {
   // replicates the first time it is asked for a counter with haploid-flagged
   // copies, and reads the stored sums on every later call. -2 for a locus or
   // row outside the table.
-  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const;
+  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
   // The same for the number of alleles.
-  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const;
+  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates,
+                           qvl::RandomGenerator& random) const;
   // Runs the discarding replicates on counter c of row p at the locus when it
   // has haploid-flagged copies and has not been discarded yet.
-  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const;
+  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
 
   // ---- conversions (convert/) ----
   // The other lines of one individual that MakeGenePopLine builds besides
@@ -305,9 +306,9 @@ class Datensatz {
   // `pooled` are the sorted pooled counters that number the Genepop codes,
   // written with `codeDigits` digits each. Returns the Genepop line of the
   // data as read. An inbred (haploid-marked) individual keeps one allele per
-  // locus in the random-discarding lines, chosen with InternRand when both
+  // locus in the random-discarding lines, drawn from `random` when both
   // are typed.
-  std::string MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+  std::string MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines, qvl::RandomGenerator& random,
                               int codeDigits = 2) const;
   // Migrate and Arlequin allele texts of individual j (0-based) of population
   // k (0-based). reduce = 1 divides by the repeat unit where it is positive,

@@ -131,7 +131,7 @@ int AnalyseDataObj::Uebersicht() {
         AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         const long double H = c.CalcHet();
-        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates);
+        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random);
         t.Stat(0, H);
         t.Stat(1, hRD);
         t.Stat(2, qvl::ThetaSMM(H, E));
@@ -185,7 +185,7 @@ int AnalyseDataObj::Uebersicht() {
         const int u = data.GetLociRepeatMuster(l + 1);
         const int E = c.weight / 2;
         long double variance = -1.0L;
-        const long double R = c.CalcRarefraction(sample[static_cast<std::size_t>(l)], variance);
+        const long double R = c.CalcRarefraction(sample[static_cast<std::size_t>(l)], variance, Factorials());
         richnessVariance[static_cast<std::size_t>(r) * loci + l] = variance;
         t.Int(0, c.maxAllele, 0);
         t.Int(1, c.minAllele, 0);
@@ -228,11 +228,11 @@ int AnalyseDataObj::Uebersicht() {
         const AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         t.Int(0, c.numCopies, 1);
-        t.Stat(1, data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates));
+        t.Stat(1, data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates, Draws().random));
         t.Int(4, E, 1);
         long double smm = -1.0L;
         long double iam = -1.0L;
-        CalcNumberAllelesExp(smm, iam, E, data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates));
+        CalcNumberAllelesExp(smm, iam, E, data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random));
         t.Stat(2, smm >= 1 ? smm : -1);
         t.Stat(3, smm >= 1 ? iam : -1);
       }

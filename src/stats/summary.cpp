@@ -96,7 +96,7 @@ int AnalyseDataObj::TABAusgabe() {
       }
       qvl::AppendIntCell(line, c.numCopies, 1);
       qvl::AppendIntCell(line, E, 1);
-      const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates);
+      const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates, Draws().random);
       if (alleles >= 1)
         Fixed(line, alleles);
       else

@@ -277,10 +277,9 @@ TEST(OptionGrammarMessages, SingleBlankFileNameSaysNoFilename) {
 TEST(OptionGrammarSeed, FixesTheClockSeed) {
   CCommandZeileQVL line;
   EXPECT_EQ(line.AnalyseCommando("-seed 4711"), 1);
-  EXPECT_EQ(qvl::ClockSeed(), 4711);
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), 4711);
   EXPECT_EQ(line.AnalyseCommando("-seed:-12"), 1);
-  EXPECT_EQ(qvl::ClockSeed(), -12);
-  qvl::ClearFixedSeed();
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), -12);
 }
 
 TEST(OptionGrammarHelp, HelpAndVersionStopTheRun) {

@@ -107,16 +107,16 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
   AnalyseDataObj& obj = run.obj();
   obj.Settings.PopDistFlags = DF_CALC | DF_DPS | DF_DC_DA | DF_PER_LOCUS;
   obj.Settings.BootstrapLoci = 5;
-  qvl::SetFixedSeed(42);
+  obj.Draws().seed.SetFixedSeed(42);
   obj.CalcDistancesPop(3);
   // The same draws from the generator seeded the same way.
-  srand2(42);
+  qvl::RandomGenerator random;
+  random.Seed(42);
   std::string expected;
   for (int b = 0; b < 3; ++b) {
     expected += "\tA\n\tB\n";
-    for (int d = 0; d < 5; ++d) expected += "L" + std::to_string(qvl::dist::DrawLocus(4) + 1) + "\t";
+    for (int d = 0; d < 5; ++d) expected += "L" + std::to_string(qvl::dist::DrawLocus(4, random) + 1) + "\t";
   }
-  qvl::ClearFixedSeed();
   std::string names;
   for (const std::string& line : disttest::Lines(run.Read("Distance_data/POSA_Pop_Loci.xls")))
     names += line[0] == '\t' ? line + "\n" : line.substr(0, 2) + "\t";

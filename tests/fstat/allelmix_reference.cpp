@@ -4,18 +4,18 @@ namespace qvltest {
 
 int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB, const PairSlotMap& slotMap,
                         PairSelection& selA, PairSelection& selB, int genotypes, int linked, int permutation,
-                        double jackknife, PairPool& pool) {
+                        double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
   if (data.numLoci < 1 || mix.size() < 3) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);
-  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool);
+  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool, random);
   for (int l = 0; l < data.numLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
     for (int row = 0; row < 3; ++row) mix[static_cast<std::size_t>(row)][li].Clr();
     const bool typedA = counts[static_cast<std::size_t>(popA + 1)][li].numCopies > 0;
     const bool typedB = counts[static_cast<std::size_t>(popB + 1)][li].numCopies > 0;
     if (!typedA || !typedB) continue;
-    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool);
+    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool, random);
     const LociObj& locus = data.loci[li];
     auto add = [&](const PairSelection& sel, int n, AllelCount& sample) {
       for (int k = 0; k < n; ++k) {
@@ -35,18 +35,18 @@ int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mi
 
 int AllelMixE(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
                          const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes,
-                         int linked, int permutation, double jackknife, PairPool& pool) {
+                         int linked, int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
   if (data.numLoci < 1 || mix.size() < 6) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);
-  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool);
+  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool, random);
   for (int l = 0; l < data.numLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
     for (std::size_t row = 0; row < 6; ++row) mix[row][li].Clr();
     const bool typedA = counts[static_cast<std::size_t>(popA + 1)][li].numCopies > 0;
     const bool typedB = counts[static_cast<std::size_t>(popB + 1)][li].numCopies > 0;
     if (!typedA || !typedB) continue;
-    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool);
+    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool, random);
     const LociObj& locus = data.loci[li];
     auto read = [&](int q, int position, int& allele, int& flag) {
       const int s = slotMap.Row(l, q)[position];

@@ -13,12 +13,13 @@ namespace qvltest {
 // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
 // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
 // populations' own slots through the slot map. Loci at which either
-// population has no data in `counts` keep empty counters. Return 0.
+// population has no data in `counts` keep empty counters. The draws come
+// from `random`. Return 0.
 int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
              const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
-             int permutation, double jackknife, PairPool& pool);
+             int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random);
 int AllelMixE(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
               const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
-              int permutation, double jackknife, PairPool& pool);
+              int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random);
 
 }  // namespace qvltest

@@ -83,9 +83,9 @@ TEST_F(PairwiseRun, NoPairwiseBitWritesNoPairwiseFiles) {
 
 TEST_F(PairwiseRun, PValueTableAfterPermutations) {
   obj_.Settings.FstFlags = kPairwise;
-  qvl::SetFixedSeed(1);
+  obj_.Draws().seed.SetFixedSeed(1);
   EXPECT_EQ(obj_.CalcDistancesSpecial(50), 0);
-  qvl::ClearFixedSeed();
+  obj_.Draws().seed.ClearFixedSeed();
   const std::string table = Result("FST_WC84-pValue.xls");
   const std::string values =
       "Fst-values:\n"
@@ -100,9 +100,9 @@ TEST_F(PairwiseRun, PValueTableAfterPermutations) {
 
 TEST_F(PairwiseRun, MeansAndBoundsAfterRandomDiscarding) {
   obj_.Settings.FstFlags = kPairwise | FF_RANDOM_DISCARD | FF_CI_TEST;
-  qvl::SetFixedSeed(1);
+  obj_.Draws().seed.SetFixedSeed(1);
   EXPECT_EQ(obj_.CalcDistancesSpecial(40), 0);
-  qvl::ClearFixedSeed();
+  obj_.Draws().seed.ClearFixedSeed();
   for (const char* name : {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls", "FST_WC84_OG.xls",
                            "FST_WC84_UG.xls", "FST_WC84-pValue.xls"})
     EXPECT_TRUE(HasResult(name)) << name;

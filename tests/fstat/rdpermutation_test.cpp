@@ -27,7 +27,7 @@ TEST(CreateNewDataSheetMix, InbredIndividualKeepsOneAlleleTwice) {
   pairtest::LoadDat(pairtest::FixturePath("pair.dat"), obj);
   PairSlotMap map;
   PrepareMap(obj, map);
-  srand2(21);
+  obj.Draws().random.Seed(21);
   for (std::uint32_t linked : {FF_LOCI_LINKED, 0u}) {
     obj.Settings.FstFlags = FF_RANDOM_DISCARD | linked;
     int first = 0;
@@ -72,7 +72,7 @@ TEST(CreateNewDataSheetMix, JackknifeLeavesOutATenthOfTheIndividuals) {
   obj.Settings.FstFlags = FF_JACKKNIFE | FF_LOCI_LINKED;
   PairSlotMap map;
   PrepareMap(obj, map);
-  srand2(8);
+  obj.Draws().random.Seed(8);
   std::vector<int> leftOutA(20, 0);
   for (int r = 0; r < 300; ++r) {
     obj.CreateNewDataSheetMix(map);
@@ -143,13 +143,13 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   std::vector<std::vector<double>> tracked(static_cast<std::size_t>(p * p));
   std::vector<double> defined(static_cast<std::size_t>(p * p), 0.0);
   CMatrix perLocus;
-  srand2(seed);
+  obj.Draws().random.Seed(seed);
   for (int r = 0; r < n; ++r) {
     obj.CreateNewDataSheetMix(state.slotMap);
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
         qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
-                               jackknife, state.pool);
+                               jackknife, state.pool, obj.Draws().random);
         obj.FST_SINGLE_WC84(j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
         obj.FST_SINGLE_WC84(j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
@@ -202,9 +202,9 @@ void RunRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   out.lower.SetZero();
   out.upper.SetZero();
   CMatrix perLocus;
-  qvl::SetFixedSeed(seed);
+  obj.Draws().seed.SetFixedSeed(seed);
   ASSERT_EQ(obj.FST_RD_WC84(out.p, out.mean, obj.PopCounts, out.lower, out.upper, perLocus), 0);
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.ClearFixedSeed();
 }
 
 TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
@@ -260,9 +260,9 @@ TEST(FstRdWc84, WithoutInbredIndividualsFollowsThePlainTest) {
   RunRd(obj, 4, rd);
   CMatrix plain[3];
   for (CMatrix& m : plain) m.Create(2, 2);
-  qvl::SetFixedSeed(4);
+  obj.Draws().seed.SetFixedSeed(4);
   obj.FST_P_WC84(plain, observed.m, obj.PopCounts, observed.perLocus);
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.ClearFixedSeed();
   for (int m = 0; m < 3; ++m) {
     EXPECT_NEAR(rd.mean[m].Cell(0, 1), observed.m[m].Cell(0, 1), 1e-12);
     EXPECT_EQ(rd.p[m].Cell(0, 1), plain[m].Cell(0, 1));

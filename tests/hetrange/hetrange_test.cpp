@@ -51,7 +51,7 @@ TEST(HetRange, MonomorphicPopulationFiles) {
   LoadedData data(qvltest::DataPath("hetrange/mono.dat"), "mono.dat");
   ASSERT_TRUE(data.ok());
   data.obj.Settings.HetRangeReplicas = 3;
-  srand2(7);
+  data.obj.Draws().random.Seed(7);
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.CalcHetRange(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
@@ -120,7 +120,7 @@ TEST(HetRange, SamplingModes) {
     ASSERT_TRUE(data.ok());
     data.obj.Settings.HetRangeFlags = c.flags;
     data.obj.Settings.HetRangeReplicas = 200;
-    srand2(11);
+    data.obj.Draws().random.Seed(11);
     ASSERT_EQ(data.obj.CalcHetRange(), 0);
     const std::vector<int> f = AlleleNumbers(data, "F");
     ASSERT_EQ(f.size(), 200u);
@@ -213,7 +213,7 @@ std::string Fmt(double v) {
   return buf;
 }
 
-PlainOutput PlainHetRange(AnalyseDataObj& obj) {
+PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
   const Datensatz& d = *obj.DataSet;
   const std::uint32_t flags = obj.Settings.HetRangeFlags;
   const int L = d.GetLociAnzahl();
@@ -242,7 +242,7 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj) {
       const int rows = (flags & HF_LOCI_LINKED) ? 1 : L;
       for (int row = 0; row < rows; ++row)
         for (int k = 0; k < n; ++k) {
-          const int dd = step * static_cast<int>(static_cast<float>(n) * rand2());
+          const int dd = step * static_cast<int>(static_cast<float>(n) * random.Next());
           samples[static_cast<std::size_t>(row)][static_cast<std::size_t>(k * step)] = dd;
           if (step == 2) samples[static_cast<std::size_t>(row)][static_cast<std::size_t>(k * step + 1)] = dd + 1;
         }
@@ -256,7 +256,7 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj) {
           d.GetChromosomDaten(l, p, s[static_cast<std::size_t>(j) + 1], a2);
           d.GetChromosomInfo(l, p, s[static_cast<std::size_t>(j) + 1], i2);
           if ((flags & HF_RANDOM_DISCARD) && (i1 & 1)) {
-            if (rand2() >= 0.5) a2 = a1, i2 = i1;
+            if (random.Next() >= 0.5) a2 = a1, i2 = i1;
             else a1 = a2, i1 = i2;
           }
           c.AddAllel(a1, i1 & 1);
@@ -331,10 +331,11 @@ TEST(HetRange, SameAsPlainEvaluation) {
       ASSERT_TRUE(data.ok());
       data.obj.Settings.HetRangeFlags = flags;
       data.obj.Settings.HetRangeReplicas = 25;
-      srand2(99);
+      data.obj.Draws().random.Seed(99);
       ASSERT_EQ(data.obj.CalcHetRange(), 0);
-      srand2(99);
-      const PlainOutput plain = PlainHetRange(data.obj);
+      qvl::RandomGenerator random;
+      random.Seed(99);
+      const PlainOutput plain = PlainHetRange(data.obj, random);
       for (int f = 0; f < 9; ++f) EXPECT_EQ(data.Result(std::string("Resampling_data/") + summaryNames[f]), plain.summary[f]);
       const Datensatz& d = *data.obj.DataSet;
       for (int p = 1; p <= d.GetPopAnzahl(); ++p)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cmath>
 #include <vector>
 
@@ -65,13 +67,19 @@ TEST(RandomGenerator, ValuesStayInsideTheOpenInterval) {
 }
 
 TEST(RandomGenerator, FixedSeedReplacesTheClock) {
-  qvl::SetFixedSeed(777);
-  EXPECT_EQ(qvl::ClockSeed(), 777);
-  InternStartRDGen();
-  float first = rand2();
-  srand2(777);
-  EXPECT_EQ(rand2(), first);
-  qvl::ClearFixedSeed();
+  qvl::DrawState draws;
+  draws.seed.SetFixedSeed(777);
+  EXPECT_EQ(draws.seed.ClockSeed(), 777);
+  draws.SeedFromClock();
+  float first = draws.random.Next();
+  qvl::RandomGenerator fresh;
+  fresh.Seed(777);
+  EXPECT_EQ(fresh.Next(), first);
+  draws.seed.ClearFixedSeed();
+  const long before = static_cast<long>(std::time(nullptr));
+  const long clock = draws.seed.ClockSeed();
+  EXPECT_GE(clock, before);
+  EXPECT_LE(clock, static_cast<long>(std::time(nullptr)));
 }
 
 TEST(Factorial, TableValuesAndSentinels) {
