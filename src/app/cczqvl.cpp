@@ -62,6 +62,7 @@ std::string FirstWord(const char* option) {
 int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (option == nullptr || option[0] != '-') return 0;
   const std::string text(option);
+  if (StartsWith(text, "-informat")) return InputFormatOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-i")) return FileOption(AfterKeyword(option, 2), dataFileName_);
   if (StartsWith(text, "-fim")) return FileOption(AfterKeyword(option, 4), imFileName_);
   if (StartsWith(text, "-fst")) return FstOption(AfterKeyword(option, 4));
@@ -93,6 +94,18 @@ int CCommandZeileQVL::FileOption(std::string text, std::string& name) {
     return -1;
   }
   name = text;
+  return 1;
+}
+
+// -informat qvl|genepop|structure [words]: the data file's format instead
+// of the one detected from its content.
+int CCommandZeileQVL::InputFormatOption(const std::string& text) {
+  std::string error;
+  if (!qvl::ParseInputWords(text, input_, error)) {
+    std::printf("%s\n", error.c_str());
+    std::fflush(stdout);
+    return -1;
+  }
   return 1;
 }
 
@@ -318,7 +331,17 @@ void CCommandZeileQVL::PrintUsage() {
       "       qvl -i FILE [options]    one run on FILE, exit status 1 (255 after an error)\n"
       "\n"
       "Options (an option's words follow it, separated by blanks; \"-opt:word\" is \"-opt word\"):\n"
-      "  -i FILE        the genotype data file (a name with blanks may be given as several words)\n"
+      "  -i FILE        the genotype data file (a name with blanks may be given as several words):\n"
+      "                 the program's own format, Genepop or Structure, told apart by the content\n"
+      "  -informat WORDS  the data file's format instead of the detected one\n"
+      "                   qvl | genepop     the program's own format, or Genepop\n"
+      "                   structure         Structure, with words for what the file does not tell:\n"
+      "                     rows=1|2        rows per individual\n"
+      "                     label=N pop=N   columns of the label and the population (0 = none)\n"
+      "                     loci=N          the loci are the last N columns\n"
+      "                     markers=0|1     the first line holds the marker names\n"
+      "                     missing=X       the missing allele (default -9)\n"
+      "                     poplabel=N      the population is the label without its last N characters\n"
       "  -fim FILE      IM locus information file (for -format im)\n"
       "  -fst WORDS     F-statistics (without words: global F-statistics only)\n"
       "                   global | g        global F-statistics\n"
@@ -352,7 +375,8 @@ void CCommandZeileQVL::PrintUsage() {
       "  -h, -help, --help   this text\n"
       "  --version      the program version\n"
       "\n"
-      "Example: qvl -i nancycats.dat -dist population POSA -fst pairwise n=1000\n",
+      "Example: qvl -i nancycats.dat -dist population POSA -fst pairwise n=1000\n"
+      "         qvl -i study.gen -fst pairwise n=1000\n",
       kQvlVersion);
   std::fflush(stdout);
 }
@@ -393,7 +417,7 @@ int CCommandZeileQVL::Run() {
     return -1;
   }
   FileHandle imFile;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile);
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, input_);
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
   if (!imFileName_.empty()) {

@@ -8,6 +8,7 @@
 
 #include "core/analysedataobj.h"
 #include "core/settings.h"
+#include "input/foreigninput.h"
 
 class CCommandZeileQVL {
  public:
@@ -27,6 +28,8 @@ class CCommandZeileQVL {
   const RunSettings& Settings() const { return settings_; }
   const std::string& DataFileName() const { return dataFileName_; }
   const std::string& IMFileName() const { return imFileName_; }
+  // The data file's format as -informat gave it (detected when not given).
+  const qvl::InputChoice& Input() const { return input_; }
   int Bootstraps() const { return settings_.Bootstraps; }
   int BootstrapLoci() const { return settings_.BootstrapLoci; }
   int Permutations() const { return settings_.Permutations; }
@@ -48,6 +51,7 @@ class CCommandZeileQVL {
 
  private:
   int FileOption(std::string text, std::string& name);
+  int InputFormatOption(const std::string& text);
   int FstOption(std::string text);
   int DistOption(std::string text);
   int FormatOption(std::string text);
@@ -58,6 +62,7 @@ class CCommandZeileQVL {
 
   std::string dataFileName_;
   std::string imFileName_;
+  qvl::InputChoice input_;
   // The session's drawing state and factorial table, lent to the data set.
   qvl::DrawState draws_;
   CFactorial factorials_;

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxName = 1023;
 }  // namespace
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile) {
+                                            FileHandle* imFile, const qvl::InputChoice& input) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name.substr(0, kMaxName);
 
@@ -28,14 +28,19 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   // that a relative name resolves like the data file's.
   if (!imName.empty() && imFile != nullptr) *imFile = FileHandle::Open(imName.c_str(), "rb");
 
-  const int check = data->CheckDataFile(file.get());
+  // A Genepop or Structure file is checked and read as its converted text.
+  qvl::LoadSource source;
+  if (!source.Prepare(file.get(), data->DataFileName, input)) return nullptr;
+  std::FILE* stream = source.Stream(file.get());
+
+  const int check = data->CheckDataFile(stream);
   if (check != 0) {
     std::printf("\nThe data file %s can't be used (check result %d), nothing is analysed!\n",
                 data->DataFileName.c_str(), check);
     std::fflush(stdout);
     return nullptr;
   }
-  const int read = ReadDataFile(*data, file.get());
+  const int read = ReadDataFile(*data, stream);
   if (read != 0) {
     if (read < 0)
       std::printf("\nThe data file %s can't be read, nothing is analysed!\n", data->DataFileName.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "input/foreigninput.h"
 #include "output/resultfiles.h"
 
 // Loads the data file `name`: a new analysis object with the name, the data
@@ -16,9 +17,12 @@
 // Returns the loaded object, or null after printing why: the data file
 // cannot be opened ("Wrong Filename or Path!"), the check rejected it, no
 // result folder could be made, or the data could not be read. Nothing of a
-// rejected data set is analysed.
+// rejected data set is analysed. `input` says the file's format (detected
+// from its content unless forced); Genepop and Structure files are
+// converted in memory before the check.
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile);
+                                            FileHandle* imFile,
+                                            const qvl::InputChoice& input = qvl::InputChoice());
 
 // Creates and enters the result folder, opens the run log and reads the
 // checked data file. 0 when both worked; 1 no result folder (nothing read);

@@ -149,6 +149,16 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    // ---- Genepop and Structure files ----
+    {"genepop_bad_width.gen", kRejected, ": line 5: genotype \"03045\" of 5 digits: expected 4 or 6"},
+    {"genepop_locus_count.gen", kRejected, ": line 6: 1 genotypes, but line 4 has 2 (one per locus)"},
+    {"genepop_no_pop.gen", kRejected, ": no \"Pop\" line"},
+    {"genepop_text_genotype.gen", kRejected, ": line 4: \"03o4\" where a genotype of digits must stand"},
+    {"structure_odd_rows.str", kRejected, ": line 4: 3 data rows: with two rows per individual their number must be even"},
+    {"structure_text_allele.str", kRejected, ": line 3: field 4: \"12O\" where an allele must stand"},
+    {"structure_field_count.str", kRejected, ": line 3: 5 fields, but line 2 has 6"},
+    {"genepop_small.gen", kAccepted, nullptr},
+    {"structure_small.str", kAccepted, nullptr},
 };
 // clang-format on
 
