@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   CMatrix observed[3];
   for (CMatrix& m : observed) m.Create(p, p);
   CMatrix perLocus;
-  data->FST_PAIR_WC84(observed, data->PopCounts, perLocus);
+  data->FST_PAIR_WC84(qvl::Folder(), observed, data->PopCounts, perLocus);
   std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations\n", file.c_str(), p, pairs,
                data->LociCount, permutations);
 

@@ -31,8 +31,8 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   // 1. The run log: normally opened by InitPath; otherwise appended to (or
   //    created) in the working folder.
   if (!RunLog) {
-    RunLog = FileHandle::Open("QVL.log", "ab");
-    if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
+    RunLog = FileHandle::Open(ResultFolder().Entry("QVL.log").c_str(), "ab", "QVL.log");
+    if (!RunLog) RunLog = OpenResult(ResultFolder(), "QVL.log");
   }
   if (RunLog) WriteDataLog(bootstraps, permutations);
 

@@ -151,17 +151,18 @@ int AnalyseDataObj::MakeGenePop() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(61, nullptr);
-  int folder = EnterSubFolder("Formats&Data", 63, 64);
-  if (folder != 0) return folder;
+  const qvl::SubFolder sub(ResultFolder(), "Formats&Data", 63, 64);
+  if (sub.status() != 0) return sub.status();
+  const qvl::Folder& folder = sub.folder();
 
   Draws().SeedFromClock();
 
   const std::string& base = DataFileBaseName;
-  FileHandle genepop = OpenResult("Genepop.gen", "wb");
-  FileHandle genepopRD = OpenResult("GenepopRD.gen", "wb");
-  FileHandle twoColumn = OpenResult((base + "_2C_RD").c_str(), "wb");
-  FileHandle oneColumn = OpenResult((base + "_1C_RD").c_str(), "wb");
-  FileHandle structure = OpenResult((base + ".struct").c_str(), "wb");
+  FileHandle genepop = OpenResult(folder, "Genepop.gen");
+  FileHandle genepopRD = OpenResult(folder, "GenepopRD.gen");
+  FileHandle twoColumn = OpenResult(folder, base + "_2C_RD");
+  FileHandle oneColumn = OpenResult(folder, base + "_1C_RD");
+  FileHandle structure = OpenResult(folder, base + ".struct");
   // A file that cannot be created has been reported; the others are written.
   const bool allOpen = genepop && genepopRD && twoColumn && oneColumn && structure;
 
@@ -237,16 +238,12 @@ int AnalyseDataObj::MakeGenePop() {
   CloseResult(twoColumn);
   CloseResult(oneColumn);
   CloseResult(structure);
-  if (!allOpen) {
-    ReturnToResultFolder();
-    return 1;
-  }
+  if (!allOpen) return 1;
   LogStep("Make Genepop files...");
   if (RunLog) {
     std::fputs("     and datasheet convertion...\n", RunLog.get());
     std::fflush(RunLog.get());
   }
   AUSGABE(62, nullptr);
-  ReturnToResultFolder();
   return 0;
 }

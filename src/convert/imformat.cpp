@@ -83,13 +83,10 @@ int AnalyseDataObj::MakeIMFormat() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(100, nullptr);
-  int folder = EnterSubFolder("Formats&Data", 63, 64);
-  if (folder != 0) return folder;
-  folder = EnterSubFolder("IM_Format", 63, 64, true);
-  if (folder != 0) {
-    ReturnToResultFolder();
-    return folder;
-  }
+  const qvl::SubFolder formats(ResultFolder(), "Formats&Data", 63, 64);
+  if (formats.status() != 0) return formats.status();
+  const qvl::SubFolder sub(formats.folder(), "IM_Format", 63, 64);
+  if (sub.status() != 0) return sub.status();
 
   const std::vector<int> steps = CalcLocusSteps();
   const Datensatz& data = *DataSet;
@@ -122,7 +119,7 @@ int AnalyseDataObj::MakeIMFormat() {
     const std::string nameA = data.GetPopName(a + 1);
     for (int b = a + 1; b < nPops; ++b) {
       const std::string nameB = data.GetPopName(b + 1);
-      FileHandle file = WriteIMHeader(a, b, nameA, nameB);
+      FileHandle file = WriteIMHeader(sub.folder(), a, b, nameA, nameB);
       if (!file) {
         // Reported; the remaining pairs are still written.
         AUSGABE(103, nullptr);
@@ -137,25 +134,22 @@ int AnalyseDataObj::MakeIMFormat() {
       CloseResult(file);
     }
   }
-  if (!allWritten) {
-    ReturnToResultFolder();
-    return -2;
-  }
+  if (!allWritten) return -2;
   LogStep("Create IM-formated population pair files");
   AUSGABE(102, nullptr);
-  ReturnToResultFolder();
   return 0;
 }
 
-FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB) {
-  const std::string fileName = qvl::UnusedFileName("IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
+FileHandle AnalyseDataObj::WriteIMHeader(const qvl::Folder& folder, int a, int b, const std::string& nameA,
+                                         const std::string& nameB) {
+  const std::string fileName = qvl::UnusedFileName(folder, "IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
   if (fileName.size() > kMaxPath) {
     std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", fileName.c_str());
     std::fflush(stdout);
     WriteFailed = true;
     return FileHandle();
   }
-  FileHandle file = OpenResult(fileName.c_str(), "wb");
+  FileHandle file = OpenResult(folder, fileName);
   if (!file) return file;
 
   const CounterRow& rowA = PopCounts[static_cast<std::size_t>(a + 1)];

@@ -80,18 +80,15 @@ int AnalyseDataObj::MakeNextFormates() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(68, nullptr);
-  int folder = EnterSubFolder("Formats&Data", 63, 64);
-  if (folder != 0) return folder;
+  const qvl::SubFolder sub(ResultFolder(), "Formats&Data", 63, 64);
+  if (sub.status() != 0) return sub.status();
 
   const std::vector<int> steps = CalcLocusSteps();
   const std::uint32_t sw = Settings.Switches;
-  if (sw & SW_FMT_MSVAR) WriteMsvarFiles(steps);
+  if (sw & SW_FMT_MSVAR) WriteMsvarFiles(sub.folder(), steps);
   if (sw & (SW_FMT_ARLEQUIN | SW_FMT_MIGRATE)) {
-    int result = WriteMigrateArlequin(steps);
-    if (result != 0) {
-      ReturnToResultFolder();
-      return result;
-    }
+    const int result = WriteMigrateArlequin(sub.folder(), steps);
+    if (result != 0) return result;
   }
 
   if (RunLog) {
@@ -103,19 +100,18 @@ int AnalyseDataObj::MakeNextFormates() {
     std::fflush(log);
   }
   AUSGABE(70, nullptr);
-  ReturnToResultFolder();
   return 0;
 }
 
-void AnalyseDataObj::WriteMsvarFiles(const std::vector<int>& steps) {
+void AnalyseDataObj::WriteMsvarFiles(const qvl::Folder& folder, const std::vector<int>& steps) {
   const Datensatz& data = *DataSet;
   const int nLoci = data.GetLociAnzahl();
   const bool reduce = (Settings.Switches & SW_REDUCE_STEPSIZE) != 0;
   std::string text;
   for (int p = 1; p <= data.GetPopAnzahl() && p < static_cast<int>(PopCounts.size()); ++p) {
     const CounterRow& counters = PopCounts[static_cast<std::size_t>(p)];
-    const std::string fileName = qvl::UnusedFileName(qvl::SafeFileName(data.GetPopName(p)), ".beau.infile");
-    FileHandle file = OpenResult(fileName.c_str(), "wb");
+    const std::string fileName = qvl::UnusedFileName(folder, qvl::SafeFileName(data.GetPopName(p)), ".beau.infile");
+    FileHandle file = OpenResult(folder, fileName);
     if (!file) continue;  // reported; the other populations are written
 
     int typed = 0;
@@ -148,13 +144,13 @@ void AnalyseDataObj::WriteMsvarFiles(const std::vector<int>& steps) {
   }
 }
 
-int AnalyseDataObj::WriteMigrateArlequin(const std::vector<int>& steps) {
+int AnalyseDataObj::WriteMigrateArlequin(const qvl::Folder& folder, const std::vector<int>& steps) {
   const Datensatz& data = *DataSet;
   const std::string& base = DataFileBaseName;
   const int reduce = (Settings.Switches & SW_REDUCE_STEPSIZE) ? 1 : 0;
   // Each file is written whether or not the other one could be created.
-  FileHandle migrate = OpenResult((base + ".migrate").c_str(), "wb");
-  FileHandle arlequin = OpenResult((base + ".arlequin.arp").c_str(), "wb");
+  FileHandle migrate = OpenResult(folder, base + ".migrate");
+  FileHandle arlequin = OpenResult(folder, base + ".arlequin.arp");
   std::FILE* mf = migrate.get();
   std::FILE* af = arlequin.get();
 

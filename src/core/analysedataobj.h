@@ -10,7 +10,9 @@
 // Ownership: the object owns everything below: the data set and its shape
 // (LoadedData), the counter tables, the folders and the run log
 // (ResultFolders). It is never copied. Each analysis is one member
-// function, defined in the source file of its own subsystem folder.
+// function, defined in the source file of its own subsystem folder; an
+// analysis writes into a sub-folder of its own (qvl::SubFolder) and hands
+// that folder to the helpers that open its files.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +87,8 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int GenErrorReport();
   int TABAusgabe();
   int GruppenAusgabe();
-  int calcGST();
+  // Writes "GST.xls" into `folder`.
+  int calcGST(const qvl::Folder& folder);
 
   // ---- conversions (convert/) ----
   int MakeGenePop();
@@ -116,25 +119,25 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // Replicate loop of the population distances (distance/popdistance.cpp):
   // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters
   // missing or not matching the data set.
-  int POP_DIST_POSA();
+  int POP_DIST_POSA(const qvl::Folder& folder);
   // Replicate loop of the individual distances (distance/inddistance.cpp), same codes.
-  int IND_DIST_POSA();
+  int IND_DIST_POSA(const qvl::Folder& folder);
   // ---- F-statistics helpers ----
   // Pairwise estimator of one pair (fstat/wc84.cpp); used by the permutation
   // tests and the heterogeneity analysis.
   int FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci, int rowA,
                       int rowB, std::FILE* file, CMatrix& perLocus);
   // The estimator over every pair of the loaded data set (fstat/wc84.cpp).
-  int FST_PAIR_WC84(CMatrix* matrices, CounterTable& counters, CMatrix& perLocus);
+  int FST_PAIR_WC84(const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters, CMatrix& perLocus);
   // Pairwise F-statistics run (fstat/pairwise.cpp).
-  int FST_ALLG();
+  int FST_ALLG(const qvl::Folder& folder);
   // Global F-statistics run (fstat/globalfst.cpp).
-  int FST_ALLGGLOBAL();
+  int FST_ALLGGLOBAL(const qvl::Folder& folder);
   // F-beta (fstat/fbeta.cpp).
-  int F_BETA_ALLG();
+  int F_BETA_ALLG(const qvl::Folder& folder);
   // Heterogeneity among loci for every pair, from the per-locus Fst matrix
   // (loci x pairs); appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
-  int LocusHeterogeneityPairs(CMatrix& perLocus);
+  int LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& perLocus);
   // Permutation test of every pair (fstat/permutation.cpp): p-values of the
   // observed Fst, Fit, Fis into pValues (upper triangle p, lower triangle p
   // times the number of pairs). 0, or -1 without working storage.
@@ -157,7 +160,7 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
                         double& pFst, double& pGst, double& pGstPrime, CMatrix& pPerLocus);
   // Heterogeneity among loci over all populations, from the 5-row per-locus
   // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
-  int LocusHeterogeneityGlobal(CMatrix& perLocus);
+  int LocusHeterogeneityGlobal(const qvl::Folder& folder, CMatrix& perLocus);
   // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
   // population-specific and the pairwise coefficient into B.
   int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);
@@ -168,9 +171,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
   std::vector<int> CalcLocusSteps() const;
   // One msvar file per population (convert/nextformats.cpp).
-  void WriteMsvarFiles(const std::vector<int>& steps);
+  void WriteMsvarFiles(const qvl::Folder& folder, const std::vector<int>& steps);
   // Migrate and Arlequin files; 0, -1 Migrate file or -2 Arlequin file not created.
-  int WriteMigrateArlequin(const std::vector<int>& steps);
+  int WriteMigrateArlequin(const qvl::Folder& folder, const std::vector<int>& steps);
   // Pieces of the Arlequin project file.
   int WriteArlequinHeader(std::FILE* file);
   int WriteArlequinPopStart(std::FILE* file, int sampleSize, const char* name);
@@ -178,7 +181,8 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int WriteArlequinEnde(std::FILE* file);
   // IM pair file of populations a < b (0-based) with their names; an empty
   // handle when it cannot be created (convert/imformat.cpp).
-  FileHandle WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB);
+  FileHandle WriteIMHeader(const qvl::Folder& folder, int a, int b, const std::string& nameA,
+                           const std::string& nameB);
   // One locus block (locus l, 0-based) of the IM pair file of populations
   // a < b (0-based), appended to out; -1 when the locus is not typed in both
   // populations (nothing appended), else 0. `texts` holds the locus lines'
@@ -190,7 +194,7 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int IMDivisor(int l, int step) const;
   // ---- heterozygosity-range helpers ----
   // The resampling run over all populations (hetrange/hetrange.cpp); 0.
-  int MakeHetRangeAnalyse();
+  int MakeHetRangeAnalyse(const qvl::Folder& folder);
   // Draws replica `replica` of population `population` (0-based) into the
   // sample table of `work`; 0.
   int MakeHetReplika(int replica, int population, HetRangeWork& work);

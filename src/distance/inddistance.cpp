@@ -19,7 +19,7 @@ int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
                                     &AnalyseDataObj::IND_DIST_POSA);
 }
 
-int AnalyseDataObj::IND_DIST_POSA() {
+int AnalyseDataObj::IND_DIST_POSA(const qvl::Folder& folder) {
   if (PopCounts.empty()) CountAllels();
   if (IndCounts.empty()) CountIAllels();
   Draws().SeedFromClock();
@@ -55,7 +55,7 @@ int AnalyseDataObj::IND_DIST_POSA() {
     if (!layout.enabled[m]) continue;
     const qvl::dist::MeasureInfo& info = qvl::dist::Info(m);
     matrixNames[m] = std::string(info.prefix) + "_Ind.txt";
-    qvl::dist::CreateMatrixFile(*this, matrixNames[m], nexus ? individuals : -1);
+    qvl::dist::CreateMatrixFile(*this, folder, matrixNames[m], nexus ? individuals : -1);
   }
 
   qvl::dist::IndProfiles profiles;
@@ -74,7 +74,7 @@ int AnalyseDataObj::IND_DIST_POSA() {
     qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus,
+      qvl::dist::AppendMatrixFile(*this, folder, matrixNames[m], labels, nexus,
                                   qvl::dist::MatrixEntries(m, layout, tables, ln, UndefinedValue, InfiniteDistance));
     }
     AUSGABE(-1, nullptr);

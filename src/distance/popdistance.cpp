@@ -19,7 +19,7 @@ int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
                                     &AnalyseDataObj::POP_DIST_POSA);
 }
 
-int AnalyseDataObj::POP_DIST_POSA() {
+int AnalyseDataObj::POP_DIST_POSA(const qvl::Folder& folder) {
   if (PopCounts.empty()) CountAllels();
   Draws().SeedFromClock();
 
@@ -42,9 +42,9 @@ int AnalyseDataObj::POP_DIST_POSA() {
   for (int m = 0; m < kMeasureCount; ++m) {
     if (!layout.enabled[m]) continue;
     const std::string prefix = qvl::dist::Info(m).prefix;
-    if (perLocus) locusFiles[m] = OpenResult((prefix + "_Pop_Loci.xls").c_str(), "wb+");
+    if (perLocus) locusFiles[m] = OpenResult(folder, prefix + "_Pop_Loci.xls", "wb+");
     matrixNames[m] = prefix + "_Pop.txt";
-    qvl::dist::CreateMatrixFile(*this, matrixNames[m]);
+    qvl::dist::CreateMatrixFile(*this, folder, matrixNames[m]);
   }
 
   qvl::dist::PairTables tables;
@@ -118,7 +118,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false,
+      qvl::dist::AppendMatrixFile(*this, folder, matrixNames[m], labels, false,
                                   qvl::dist::MatrixEntries(m, layout, tables, ln, UndefinedValue, InfiniteDistance));
     }
     AUSGABE(-1, nullptr);

@@ -132,7 +132,7 @@ int AnalyseDataObj::F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& /*n*/, CM
   return 0;
 }
 
-int AnalyseDataObj::F_BETA_ALLG() {
+int AnalyseDataObj::F_BETA_ALLG(const qvl::Folder& folder) {
   AUSGABE(90, nullptr);
   if (!DataSet) return -4;
   const int nPops = DataSet->GetPopAnzahl();
@@ -154,8 +154,8 @@ int AnalyseDataObj::F_BETA_ALLG() {
 
   std::vector<std::string> names;
   for (int i = 0; i < nPops; ++i) names.push_back(DataSet->GetPopName(i + 1));
-  FileHandle table = OpenResult("Beta_POP.xls", "wb+");
-  FileHandle matrix = OpenResult("Betaij_POP.txt", "wb+");
+  FileHandle table = OpenResult(folder, "Beta_POP.xls", "wb+");
+  FileHandle matrix = OpenResult(folder, "Betaij_POP.txt", "wb+");
   if (table) {
     std::FILE* f = table.get();
     for (const std::string& name : names) std::fprintf(f, "\t%s", name.c_str());

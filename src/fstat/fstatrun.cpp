@@ -12,13 +12,12 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (permutations > INT_MAX) permutations = INT_MAX;
   PermutationCount = permutations < 0 ? 0 : static_cast<int>(permutations);
 
-  const int entered = EnterSubFolder("F-Statistic", 46, 47);
-  if (entered != 0) return entered;
+  const qvl::SubFolder sub(ResultFolder(), "F-Statistic", 46, 47);
+  if (sub.status() != 0) return sub.status();
   const std::uint32_t flags = Settings.FstFlags;
-  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG();
-  if (flags & FF_GLOBAL) FST_ALLGGLOBAL();
-  if (flags & FF_BETA) F_BETA_ALLG();
+  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(sub.folder());
+  if (flags & FF_GLOBAL) FST_ALLGGLOBAL(sub.folder());
+  if (flags & FF_BETA) F_BETA_ALLG(sub.folder());
   LogStep("Do some F-statistics...");
-  ReturnToResultFolder();
   return 0;
 }

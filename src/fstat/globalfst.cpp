@@ -179,7 +179,7 @@ void PValueCell(std::FILE* file, double p, double undefined) {
 
 }  // namespace
 
-int AnalyseDataObj::FST_ALLGGLOBAL() {
+int AnalyseDataObj::FST_ALLGGLOBAL(const qvl::Folder& folder) {
   const std::uint32_t flags = Settings.FstFlags;
   if (flags & FF_H_OBS) AUSGABE(71, "WC84 H=Hobs");
   if (flags & FF_H_EXP) AUSGABE(71, "WC84 H=Hexp");
@@ -207,7 +207,7 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
   const int m = PermutationCount;
   if (m > 0) FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
 
-  FileHandle file = OpenResult("GlobFst.xls", "wb+");
+  FileHandle file = OpenResult(folder, "GlobFst.xls", "wb+");
   if (file) {
     std::FILE* f = file.get();
     std::fprintf(f, "Global Fst of Datafile: %s\n", DataFileBaseName.c_str());
@@ -248,7 +248,7 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
     CloseResult(file);
   }
 
-  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityGlobal(perLocus);
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityGlobal(folder, perLocus);
   AUSGABE(72, nullptr);
   return 0;
 }

@@ -54,8 +54,8 @@ void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, boo
 
 }  // namespace
 
-int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
-  FileHandle file = OpenResult(kFileName, "ab+");
+int AnalyseDataObj::LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& perLocus) {
+  FileHandle file = OpenResult(folder, kFileName, "ab+");
   if (!file) return -1;
   if (Settings.FstFlags & FF_HETEROGENEITY) {
     std::FILE* f = file.get();
@@ -102,8 +102,8 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
   return 0;
 }
 
-int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
-  FileHandle file = OpenResult(kFileName, "ab+");
+int AnalyseDataObj::LocusHeterogeneityGlobal(const qvl::Folder& folder, CMatrix& perLocus) {
+  FileHandle file = OpenResult(folder, kFileName, "ab+");
   if (!file) return -1;
   const std::uint32_t flags = Settings.FstFlags;
   if (!(flags & FF_HETEROGENEITY)) {  // only bit 13: the file is opened, nothing written

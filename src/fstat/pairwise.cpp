@@ -11,7 +11,7 @@
 #include "output/memorylimit.h"
 #include "fstat/pair_files.h"
 
-int AnalyseDataObj::FST_ALLG() {
+int AnalyseDataObj::FST_ALLG(const qvl::Folder& folder) {
   if (!DataSet) return -4;
   if (PopCounts.empty()) CountAllels();
   const std::uint32_t flags = Settings.FstFlags;
@@ -47,18 +47,18 @@ int AnalyseDataObj::FST_ALLG() {
     for (int l = 0; l < LociCount; ++l)
       for (int c = 0; c <= perLocus.lastCol; ++c) perLocus.Cell(l, c) = UndefinedValue;
   }
-  FST_PAIR_WC84(results, PopCounts, perLocus);
+  FST_PAIR_WC84(folder, results, PopCounts, perLocus);
 
   const char* textNames[3] = {"FST_WC84.txt", "FIT_WC84.txt", "FIS_WC84.txt"};
   for (int m = 0; m < 3; ++m) {
-    if (pair_files::WriteTextMatrix(*this, textNames[m], results[m]) != 0) {
+    if (pair_files::WriteTextMatrix(*this, folder, textNames[m], results[m]) != 0) {
       AUSGABE(55, textNames[m]);
       return -1;
     }
   }
   AUSGABE(53, nullptr);
 
-  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(perLocus);
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(folder, perLocus);
   if (PermutationCount <= 0) return 0;
 
   CMatrix pValues[3];
@@ -75,17 +75,17 @@ int AnalyseDataObj::FST_ALLG() {
     if (FST_RD_WC84(pValues, results, PopCounts, lower, upper, perLocus) != 0) return 0;
     const char* meanNames[3] = {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls"};
     for (int m = 0; m < 3; ++m) {
-      if (pair_files::WriteValueMatrix(*this, meanNames[m], results[m], results[m]) != 0) {
+      if (pair_files::WriteValueMatrix(*this, folder, meanNames[m], results[m], results[m]) != 0) {
         AUSGABE(55, meanNames[m]);
         return -1;
       }
     }
     if (flags & FF_CI_TEST) {
-      if (pair_files::WriteValueMatrix(*this, "FST_WC84_OG.xls", results[0], upper) != 0) {
+      if (pair_files::WriteValueMatrix(*this, folder, "FST_WC84_OG.xls", results[0], upper) != 0) {
         AUSGABE(55, "FST_WC84_OG.xls");
         return -1;
       }
-      if (pair_files::WriteValueMatrix(*this, "FST_WC84_UG.xls", results[0], lower) != 0) {
+      if (pair_files::WriteValueMatrix(*this, folder, "FST_WC84_UG.xls", results[0], lower) != 0) {
         AUSGABE(55, "FST_WC84_UG.xls");
         return -1;
       }
@@ -94,7 +94,7 @@ int AnalyseDataObj::FST_ALLG() {
     // Without the working storage of the test there are no p-values to write.
     if (FST_P_WC84(pValues, results, PopCounts, perLocus) != 0) return 0;
   }
-  if (pair_files::WritePValueTable(*this, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
+  if (pair_files::WritePValueTable(*this, folder, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
     AUSGABE(55, "FST_WC84-pValue.xls");
     return -1;
   }

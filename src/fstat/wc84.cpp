@@ -151,13 +151,14 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
   return 0;
 }
 
-int AnalyseDataObj::FST_PAIR_WC84(CMatrix* matrices, CounterTable& counters, CMatrix& perLocus) {
+int AnalyseDataObj::FST_PAIR_WC84(const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters,
+                                  CMatrix& perLocus) {
   if (matrices == nullptr || counters.empty() || !DataSet) return 1;
   FileHandle file;
   if (Settings.FstFlags & FF_PER_LOCUS_PAIR) {
     // A table that cannot be created is reported by OpenResult; the pair
     // results are computed all the same.
-    file = OpenResult("Fst_per_locus.xls", "wb");
+    file = OpenResult(folder, "Fst_per_locus.xls");
     if (file) {
       std::fputc('\t', file.get());
       DataSet->LociNamenK(file.get());

@@ -46,18 +46,17 @@ int AnalyseDataObj::CalcHetRange() {
   if (PopCounts.empty()) CountAllels();
 
   AUSGABE(78, nullptr);
-  int folder = EnterSubFolder("Resampling_data", 81, 82);
-  if (folder != 0) return folder;
+  const qvl::SubFolder sub(ResultFolder(), "Resampling_data", 81, 82);
+  if (sub.status() != 0) return sub.status();
 
-  MakeHetRangeAnalyse();
+  MakeHetRangeAnalyse(sub.folder());
 
   LogStep("Calculate heterosygosity range as a sampling artefact");
-  ReturnToResultFolder();
   AUSGABE(80, nullptr);
   return 0;
 }
 
-int AnalyseDataObj::MakeHetRangeAnalyse() {
+int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
   const Datensatz& data = *DataSet;
   HetRangeWork work;
   work.Setup(data);
@@ -72,7 +71,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   FileHandle summary[9];
   // A file that cannot be created is reported and skipped; the others are written.
   for (int f = 0; f < 9; ++f) {
-    summary[f] = OpenResult(kSummaryNames[f], "wb+");
+    summary[f] = OpenResult(folder, kSummaryNames[f], "wb+");
     WriteHeader(summary[f], data, ColumnFormat);
   }
 
@@ -95,11 +94,11 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     if (replicaFiles) {
       // A name that comes back (or sanitises to one already used) gets a
       // numbered base instead of overwriting the earlier population's files.
-      const std::string het = qvl::UnusedFileName(qvl::SafeFileName(name), kHetEnding);
+      const std::string het = qvl::UnusedFileName(folder, qvl::SafeFileName(name), kHetEnding);
       const std::string base = het.substr(0, het.size() - (sizeof kHetEnding - 1));
-      hetFile = OpenResult(het.c_str(), "wb+");
-      varFile = OpenResult((base + "_VarRange.xls").c_str(), "wb+");
-      alleleFile = OpenResult((base + "_AlleleRange.xls").c_str(), "wb+");
+      hetFile = OpenResult(folder, het, "wb+");
+      varFile = OpenResult(folder, base + "_VarRange.xls", "wb+");
+      alleleFile = OpenResult(folder, base + "_AlleleRange.xls", "wb+");
       WriteHeader(hetFile, data, ColumnFormat);
       WriteHeader(varFile, data, ColumnFormat);
       WriteHeader(alleleFile, data, ColumnFormat);

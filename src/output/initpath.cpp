@@ -94,6 +94,6 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
   DataFolderPath = returnTo;
   DataFileBaseName = baseName;
   RunLog.Close();
-  RunLog = OpenResult("QVL.log", "wb");
+  RunLog = OpenResult(qvl::Folder(path), "QVL.log");
   return 0;
 }

@@ -19,6 +19,8 @@ class FileHandle {
 
   // Opens name with the C mode string; an empty handle when that fails.
   static FileHandle Open(const char* name, const char* mode);
+  // Opens `path`; the handle carries `name`, the name its messages show.
+  static FileHandle Open(const char* path, const char* mode, std::string name);
 
   std::FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }

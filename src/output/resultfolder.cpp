@@ -1,5 +1,5 @@
-// The sub-folder step, the run-log step and the checked result files that
-// every analysis shares.
+// The sub-folders, the run-log step and the checked result files that every
+// analysis shares.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,25 +11,40 @@
 
 #include "output/ausgabe.h"
 
-int ResultFolders::EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative) {
-  std::string path = relative ? std::string(name) : ResultFolderPath + "/" + name;
-  if (path.size() > qvl::kMaxPath) {
+namespace qvl {
+
+SubFolder::SubFolder(const Folder& parent, const char* name, int msgNeither, int msgEnter)
+    : parent_(parent), folder_(parent.Entry(name)) {
+  const std::string& path = folder_.path();
+  if (path.size() > kMaxPath) {
     AUSGABE(msgNeither, nullptr);
-    return 2;
+    return;
   }
   if (mkdir(path.c_str(), 0777) != 0) {
     if (chdir(path.c_str()) != 0) {
       AUSGABE(msgNeither, nullptr);
-      return 2;
+      return;
     }
-    return 0;
+    status_ = 0;
+    return;
   }
   if (chdir(path.c_str()) != 0) {
     AUSGABE(msgEnter, nullptr);
-    return 1;
+    status_ = 1;
+    return;
   }
-  return 0;
+  status_ = 0;
 }
+
+SubFolder::~SubFolder() {
+  if (status_ == 0 && !parent_.path().empty()) {
+    // A parent that cannot be entered again leaves the working folder where
+    // it is; no file is opened through it.
+    if (chdir(parent_.path().c_str()) != 0) return;
+  }
+}
+
+}  // namespace qvl
 
 int ResultFolders::ReturnToResultFolder(bool reportFailure) {
   if (ResultFolderPath.empty() || chdir(ResultFolderPath.c_str()) != 0) {
@@ -45,10 +60,10 @@ void ResultFolders::LogStep(const char* text) {
   std::fflush(RunLog.get());
 }
 
-FileHandle ResultFolders::OpenResult(const char* name, const char* mode) {
-  FileHandle file = FileHandle::Open(name, mode);
+FileHandle ResultFolders::OpenResult(const qvl::Folder& folder, const std::string& name, const char* mode) {
+  FileHandle file = FileHandle::Open(folder.Entry(name).c_str(), mode, name);
   if (!file) {
-    std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", name);
+    std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", name.c_str());
     std::fflush(stdout);
     WriteFailed = true;
   }

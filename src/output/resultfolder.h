@@ -5,12 +5,53 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "output/resultfiles.h"
 
 namespace qvl {
+
 // Longest folder path the program builds (absolute paths of at most 4096 characters).
 constexpr std::size_t kMaxPath = 4096;
+
+// A folder result files are written into, by its path. The empty folder is
+// the working folder (for steps run outside a result folder).
+class Folder {
+ public:
+  Folder() = default;
+  explicit Folder(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  // The path of the entry `name` of this folder.
+  std::string Entry(const std::string& name) const { return path_.empty() ? name : path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A sub-folder of a result folder (or of another sub-folder) while an
+// analysis writes into it. The constructor creates the folder, or takes the
+// existing one, and makes it the working folder; status() is 0 then, 2
+// (message msgNeither printed) when it can be neither created nor entered,
+// 1 (message msgEnter printed) when it was created but cannot be entered.
+// The destructor makes the parent the working folder again. The analyses
+// open their files through folder(), so the working folder is a side
+// effect that no code reads.
+class SubFolder {
+ public:
+  SubFolder(const Folder& parent, const char* name, int msgNeither, int msgEnter);
+  ~SubFolder();
+  SubFolder(const SubFolder&) = delete;
+  SubFolder& operator=(const SubFolder&) = delete;
+
+  int status() const { return status_; }
+  const Folder& folder() const { return folder_; }
+
+ private:
+  Folder parent_;
+  Folder folder_;
+  int status_ = 2;
+};
+
 }  // namespace qvl
 
 class ResultFolders {
@@ -30,21 +71,16 @@ class ResultFolders {
   // folder was made and entered (output/initpath.cpp).
   int InitPath(const std::string& dataFileName);
 
-  // Creates (or enters) the sub-folder `name` of the result folder and makes
-  // it the working folder. Returns 0, or 2 (message msgNeither printed) when
-  // it can be neither created nor entered, or 1 (message msgEnter) when it
-  // was created but cannot be entered.
-  // With `relative` the name is taken against the working folder (the
-  // IM_Format folder inside Formats&Data).
-  int EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative = false);
+  // The result folder as a value.
+  qvl::Folder ResultFolder() const { return qvl::Folder(ResultFolderPath); }
   // Changes the working folder back to the result folder; 0 or 1 (message 14 when asked).
   int ReturnToResultFolder(bool reportFailure = false);
   // Appends one step line to the run log: "\n" text "\n", flushed.
   void LogStep(const char* text);
-  // Opens a result file in the working folder; reports a failure on the
-  // console and returns an empty handle. Write errors are reported when the
-  // handle closes and set WriteFailed.
-  FileHandle OpenResult(const char* name, const char* mode = "wb");
+  // Opens the result file `name` in `folder`; reports a failure on the
+  // console (with the name) and returns an empty handle. Write errors are
+  // reported when the handle closes and set WriteFailed.
+  FileHandle OpenResult(const qvl::Folder& folder, const std::string& name, const char* mode = "wb");
   // Closes a result file; a failed write or close is reported on the console
   // with the file's name and sets WriteFailed. Returns false then.
   bool CloseResult(FileHandle& file);

@@ -37,7 +37,7 @@ int AnalyseDataObj::GenErrorReport() {
   AUSGABE(1, nullptr);
   const Datensatz& data = *DataSet;
 
-  FileHandle file = OpenResult("Errorreport.txt", "wb");
+  FileHandle file = OpenResult(ResultFolder(), "Errorreport.txt");
   if (file) {
     std::FILE* f = file.get();
     std::fputs("This file is a log-file of possible errors in your dataset.\n", f);
@@ -76,7 +76,6 @@ int AnalyseDataObj::GenErrorReport() {
     if (largestSize > MaxAlleleSize) std::fprintf(f, "Found to long Allel(s):%d\t", largestSize);
   }
   CloseResult(file);
-  ReturnToResultFolder();
   LogStep("Generate Errorreport...");
   AUSGABE(40, nullptr);
   return 0;

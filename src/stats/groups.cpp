@@ -21,8 +21,8 @@ const char* const kSummaryTail =
 int AnalyseDataObj::GruppenAusgabe() {
   if (!DataSet) return -4;
   if (!EnsurePopCounts()) return -4;
-  const int folder = EnterSubFolder("Group_data", 41, 42);
-  if (folder != 0) return folder;
+  const qvl::SubFolder folder(ResultFolder(), "Group_data", 41, 42);
+  if (folder.status() != 0) return folder.status();
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();
 
@@ -33,7 +33,7 @@ int AnalyseDataObj::GruppenAusgabe() {
   FileHandle tables[kTables];
   std::string lines[kTables];  // the current row of each table
   for (int i = 0; i < kTables; ++i) {
-    tables[i] = OpenResult(names[i], "wb");
+    tables[i] = OpenResult(folder.folder(), names[i]);
     WriteLocusHeader(tables[i].get());
   }
 
@@ -45,7 +45,7 @@ int AnalyseDataObj::GruppenAusgabe() {
     for (std::string& line : lines) line = label;
     char summaryName[32];
     std::snprintf(summaryName, sizeof summaryName, "SumGrp%.2d.xls", g);
-    FileHandle summary = OpenResult(summaryName, "wb");
+    FileHandle summary = OpenResult(folder.folder(), summaryName);
     std::FILE* s = summary.get();
     std::string row;
     if (s != nullptr) std::fprintf(s, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kSummaryTail);
@@ -117,7 +117,6 @@ int AnalyseDataObj::GruppenAusgabe() {
 
   for (FileHandle& t : tables) CloseResult(t);
   LogStep("Make Group results...");
-  ReturnToResultFolder();
   AUSGABE(44, nullptr);
   return 0;
 }

@@ -40,7 +40,7 @@ bool Ratio(long double a, long double b, long double& out) {
 
 }  // namespace
 
-int AnalyseDataObj::calcGST() {
+int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
   AUSGABE(110, nullptr);
   if (!EnsurePopCounts()) return 0;
   const Datensatz& data = *DataSet;
@@ -84,7 +84,7 @@ int AnalyseDataObj::calcGST() {
   const long double A = countA > 0 ? sumA / countA : 0;
   const long double B = countB > 0 ? sumB / countB : 0;
 
-  FileHandle file = OpenResult("GST.xls", "wb");
+  FileHandle file = OpenResult(folder, "GST.xls");
   if (file) {
     std::FILE* f = file.get();
     WriteLocusHeader(f);

@@ -30,9 +30,9 @@ constexpr int kNoSampleSize = 1000000;
 // built in memory and written when it ends.
 class TableSet {
  public:
-  TableSet(AnalyseDataObj& obj, std::initializer_list<const char*> names) : obj_(obj) {
+  TableSet(AnalyseDataObj& obj, const qvl::Folder& folder, std::initializer_list<const char*> names) : obj_(obj) {
     for (const char* name : names) {
-      files_.push_back(obj.OpenResult(name, "wb"));
+      files_.push_back(obj.OpenResult(folder, name));
       qvl::LargeBuffer(files_.back().get());
       obj.WriteLocusHeader(files_.back().get());
     }
@@ -86,14 +86,15 @@ int AnalyseDataObj::Uebersicht() {
   const int rows = pops + 1;
 
   AUSGABE(21, nullptr);
-  const std::string folder = ResultFolderPath + "/Single_data";
+  const qvl::Folder folder(ResultFolderPath + "/Single_data");
+  const std::string& path = folder.path();
   // An existing folder is used as it is; only a real failure is reported.
-  if (mkdir(folder.c_str(), 0777) != 0) {
+  if (mkdir(path.c_str(), 0777) != 0) {
     struct stat existing;
-    if (errno != EEXIST || stat(folder.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode))
+    if (errno != EEXIST || stat(path.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode))
       AUSGABE(22, nullptr);
   }
-  if (folder.size() > 4096 || chdir(folder.c_str()) != 0) {
+  if (path.size() > qvl::kMaxPath || chdir(path.c_str()) != 0) {
     AUSGABE(19, nullptr);
     return 1;
   }
@@ -122,7 +123,7 @@ int AnalyseDataObj::Uebersicht() {
   // Heterozygosities, theta and Shannon's index; random discarding runs here.
   AUSGABE(23, nullptr);
   {
-    TableSet t(*this, {"Hetexp.xls", "HetRDexp.xls", "Thetaexp.xls", "ThetaRDexp.xls", "Shannon.xls"});
+    TableSet t(*this, folder, {"Hetexp.xls", "HetRDexp.xls", "Thetaexp.xls", "ThetaRDexp.xls", "Shannon.xls"});
     for (int r = 0; r < rows; ++r) {
       const std::string label = r == 0 ? std::string("Total ") : data.GetPopName(r) + " ";
       AUSGABE(5, label.c_str());
@@ -146,7 +147,7 @@ int AnalyseDataObj::Uebersicht() {
   // Variances and means, also in repeat units.
   AUSGABE(25, nullptr);
   {
-    TableSet t(*this, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
+    TableSet t(*this, folder, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(27, "&");
       t.Label(labels[static_cast<std::size_t>(r)]);
@@ -175,7 +176,7 @@ int AnalyseDataObj::Uebersicht() {
   // Allele extremes, allelic richness and the corrected repeat variances.
   AUSGABE(28, nullptr);
   {
-    TableSet t(*this, {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls",
+    TableSet t(*this, folder, {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls",
                        "VarRDrepeatKorr.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(30, "$");
@@ -219,7 +220,7 @@ int AnalyseDataObj::Uebersicht() {
   // Sample sizes, allele numbers and the expected allele numbers.
   AUSGABE(31, nullptr);
   {
-    TableSet t(*this, {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
+    TableSet t(*this, folder, {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
                        "NumChromosomeseffective.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(33, "*");
@@ -241,7 +242,7 @@ int AnalyseDataObj::Uebersicht() {
   }
   AUSGABE(32, nullptr);
 
-  calcGST();
+  calcGST(folder);
   LogStep("Make Overview...");
   AUSGABE(20, nullptr);
   ReturnToResultFolder();

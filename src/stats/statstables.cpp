@@ -12,12 +12,7 @@ bool AnalyseDataObj::EnsurePopCounts() {
   const std::size_t rows = static_cast<std::size_t>(DataSet->GetPopAnzahl()) + 1;
   const std::size_t loci = static_cast<std::size_t>(DataSet->GetLociAnzahl());
   if (PopCounts.size() != rows || PopCounts[0].size() != loci) {
-    // Counting writes its tables in a folder of its own; the caller stays
-    // in the folder it was in.
-    char here[4097];
-    const bool knowHere = getcwd(here, sizeof here) != nullptr;
     CountAllels();
-    if (knowHere && chdir(here) != 0) return false;
   }
   return PopCounts.size() == rows;
 }

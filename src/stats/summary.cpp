@@ -38,7 +38,7 @@ int AnalyseDataObj::TABAusgabe() {
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
 
-  FileHandle file = OpenResult("Summary.xls", "wb");
+  FileHandle file = OpenResult(ResultFolder(), "Summary.xls");
   std::FILE* f = file.get();
   qvl::LargeBuffer(f);
   if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
@@ -134,7 +134,6 @@ int AnalyseDataObj::TABAusgabe() {
   }
   CloseResult(file);
   LogStep("Create tabular result files...");
-  ReturnToResultFolder();
   AUSGABE(35, nullptr);
   return 0;
 }

@@ -180,8 +180,8 @@ TEST(DistanceRun, GatesAndReturnCodes) {
   {
     DistRun run(ThreePops());
     run.obj().Settings.PopDistFlags = DF_CALC | DF_RST;  // no measure
-    EXPECT_EQ(-3, run.obj().POP_DIST_POSA());
-    EXPECT_EQ(-3, run.obj().IND_DIST_POSA());
+    EXPECT_EQ(-3, run.obj().POP_DIST_POSA(qvl::Folder(run.path())));
+    EXPECT_EQ(-3, run.obj().IND_DIST_POSA(qvl::Folder(run.path())));
   }
   {
     // No replicates: no distance folder for populations or individuals.
@@ -197,7 +197,7 @@ TEST(DistanceRun, MatrixFileThatCannotBeReopenedIsSkippedAndCountsAsFailure) {
   DistRun run(ThreePops());
   AnalyseDataObj& obj = run.obj();
   ASSERT_FALSE(obj.WriteFailed);
-  qvl::dist::AppendMatrixFile(obj, "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
+  qvl::dist::AppendMatrixFile(obj, qvl::Folder(run.path()), "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
   EXPECT_TRUE(obj.WriteFailed);
   EXPECT_FALSE(run.Exists("missing_Pop.txt"));  // "rb+" never creates
 }

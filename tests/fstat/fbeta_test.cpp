@@ -58,7 +58,7 @@ TEST(FBeta, FilesWithUndefinedPairAndLongName) {
       {"Population_C", {{"-/- 120/120"}, {"-/- 120/122"}}},
   };
   Session s(BuildData({"L1", "L2"}, pops));
-  ASSERT_EQ(0, s.obj().F_BETA_ALLG());
+  ASSERT_EQ(0, s.obj().F_BETA_ALLG(qvl::Folder(s.path())));
   // L1 (A, B: 4 copies each; p(100) = 0.75 and 0.25, pooled 0.5):
   // nl = 8, a_k = 2, A = 4, S = 2 * (4 * 0.0625 + 2 * 0.1875) * 2 alleles ... = 2.5;
   // beta_A = 1 - 4 * 0.375 * 4/3 / 2.5 = 0.2, and the same for B at L1.
@@ -79,7 +79,7 @@ TEST(FBeta, FilesWithUndefinedPairAndLongName) {
 
 TEST(FBeta, SinglePopulationIsUndefined) {
   Session s(BuildData({"L1"}, {{"A", {{"100/102"}, {"100/100"}}}}));
-  ASSERT_EQ(0, s.obj().F_BETA_ALLG());
+  ASSERT_EQ(0, s.obj().F_BETA_ALLG(qvl::Folder(s.path())));
   EXPECT_EQ("\tA\nA\t-32767.000000\n", s.Read("Beta_POP.xls"));
   EXPECT_EQ("1\n         A  0.00000\n", s.Read("Betaij_POP.txt"));
 }

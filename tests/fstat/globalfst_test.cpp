@@ -62,7 +62,7 @@ TEST(GlobalFst, HandComputedComponents) {
 TEST(GlobalFst, FileWithoutPermutations) {
   Session s(BuildData({"L1", "L2", "L3"}, HandPops()), 1, "hand.dat");
   s.obj().Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
-  ASSERT_EQ(0, s.obj().FST_ALLGGLOBAL());
+  ASSERT_EQ(0, s.obj().FST_ALLGGLOBAL(qvl::Folder(s.path())));
   const std::string u = "-32767.000000";
   std::string expected =
       "Global Fst of Datafile: hand.dat\n\n"
@@ -122,7 +122,7 @@ TEST(GlobalFst, OnePopulationFileAndTwoColumnNames) {
   data->SetLociName2(1, "L1b");
   Session s(std::move(data), 2, "one.dat");
   s.obj().Settings.FstFlags = FF_H_OBS;
-  s.obj().FST_ALLGGLOBAL();
+  s.obj().FST_ALLGGLOBAL(qvl::Folder(s.path()));
   const std::string u = "-32767.000000";
   EXPECT_EQ("Global Fst of Datafile: one.dat\n\n"
             "global Fst over all loci:\t" + u + "\nglobal Fit over all loci:\t" + u +

@@ -305,7 +305,7 @@ TEST(GlobalPermutation, FixedSeedReproducesTheFile) {
     o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | FF_RESAMPLE_GENOTYPES;
     o.PermutationCount = 50;
     o.Draws().seed.SetFixedSeed(99);
-    o.FST_ALLGGLOBAL();
+    o.FST_ALLGGLOBAL(qvl::Folder(s.path()));
     std::string file = s.Read("GlobFst.xls");
     EXPECT_NE(std::string::npos, file.find("Number of permutations is: 50\n\n\tValues\tp-Values\n"));
     EXPECT_NE(std::string::npos, file.find("L1\tGst:\t1.000000\t0.020000\n"));  // never reached: 1/50

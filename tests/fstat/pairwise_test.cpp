@@ -123,10 +123,10 @@ TEST(PairFiles, LongNamesAreCutInTheTextMatrixOnly) {
   m.Create(2, 2);
   m.SetZero();
   m.Cell(0, 1) = m.Cell(1, 0) = obj.UndefinedValue;
-  ASSERT_EQ(pair_files::WriteTextMatrix(obj, "m.txt", m), 0);
+  ASSERT_EQ(pair_files::WriteTextMatrix(obj, qvl::Folder(dir.path()), "m.txt", m), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("m.txt")),
             "2\nPopulation  0.00000 -32767.00000\n         B -32767.00000  0.00000\n\n");
-  ASSERT_EQ(pair_files::WriteValueMatrix(obj, "m.xls", m, m), 0);
+  ASSERT_EQ(pair_files::WriteValueMatrix(obj, qvl::Folder(dir.path()), "m.xls", m, m), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("m.xls")), "2\nPopulation_North\t0.000000\tn.d.\nB\tn.d.\t0.000000\n\n");
 }
 

@@ -280,7 +280,7 @@ TEST(PValues, TableMarksOnlyCorrectedValuesAboveFivePercent) {
   q.Cell(2, 0) = 1.5;
   q.Cell(1, 2) = 0.06;
   q.Cell(2, 1) = 0.050001;  // above the level: "n.s."
-  ASSERT_EQ(pair_files::WritePValueTable(obj, "p.xls", f, q), 0);
+  ASSERT_EQ(pair_files::WritePValueTable(obj, qvl::Folder(dir.path()), "p.xls", f, q), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("p.xls")),
             "Fst-values:\n"
             "A\t0.000000\t0.250000\tn.d.\n"
