@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/ausgabe.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
 
@@ -417,22 +418,30 @@ int CCommandZeileQVL::Run() {
     return -1;
   }
   FileHandle imFile;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, input_);
+  std::string imReason;
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_);
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
+  // A named IM file that cannot be used is reported; the run goes on
+  // without it and the command line ends with the error status.
+  bool imFailed = false;
   if (!imFileName_.empty()) {
     if (imFile) {
-      data_->ReadIMInfo(imFile.get());
+      imFailed = data_->ReadIMInfo(imFile.get()) != 0;
       imFile.Close();
+      if (imFailed)
+        std::printf("\nThe IM locus information file '%s' is not used!\n", ConsoleText(imFileName_).c_str());
     } else {
+      imFailed = true;
       std::printf("\nCan't open '%s' as IM-Format-Helper-File!\n", imFileName_.c_str());
-      std::fflush(stdout);
+      std::printf("%s\n", imReason.c_str());
     }
+    std::fflush(stdout);
   }
   // The individual distances take the measures of the population distances.
   settings_.IndDistFlags = settings_.PopDistFlags;
   data_->Settings = settings_;
   data_->WriteOutput(settings_.Bootstraps, settings_.Permutations);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
-  return data_->WriteFailed ? -1 : 1;
+  return data_->WriteFailed || imFailed ? -1 : 1;
 }

@@ -14,6 +14,17 @@
 namespace {
 // Longest word read at a prompt.
 constexpr std::size_t kMaxWord = 255;
+// Longest file name taken at a prompt: the system's path limit (less its
+// terminating zero). A longer name is refused, never cut.
+constexpr std::size_t kMaxFileName = PATH_MAX - 1;
+
+// False, after saying so, when a file name entered at a prompt is too long to be taken.
+bool FileNameFits(const std::string& name) {
+  if (name.size() <= kMaxFileName) return true;
+  std::printf("\nThe file name is longer than %zu characters; it is not taken!\n", kMaxFileName);
+  std::fflush(stdout);
+  return false;
+}
 
 void Toggle(std::uint32_t& word, std::uint32_t bit) { word ^= bit; }
 
@@ -64,14 +75,14 @@ int CMenuAllg::GetTaste() {
   return taste;
 }
 
-bool CMenuAllg::ReadWord(std::string& word) {
+bool CMenuAllg::ReadWord(std::string& word, std::size_t limit) {
   std::fflush(stdout);
   word.clear();
   if (inputEnded_) return false;
   int c = std::getchar();
   while (c != EOF && std::isspace(c)) c = std::getchar();
   while (c != EOF && !std::isspace(c)) {
-    if (word.size() < kMaxWord) word.push_back(static_cast<char>(c));
+    if (word.size() < limit) word.push_back(static_cast<char>(c));
     c = std::getchar();
   }
   if (c == EOF) inputEnded_ = true;
@@ -80,13 +91,13 @@ bool CMenuAllg::ReadWord(std::string& word) {
 
 bool CMenuAllg::ReadInt(int& value) {
   std::string word;
-  if (!ReadWord(word)) return false;
+  if (!ReadWord(word, kMaxWord)) return false;
   return ParseLeadingInt(word.c_str(), value);
 }
 
 bool CMenuAllg::ReadReal(double& value) {
   std::string word;
-  if (!ReadWord(word)) return false;
+  if (!ReadWord(word, kMaxWord)) return false;
   return ParseLeadingReal(word.c_str(), value);
 }
 
@@ -304,17 +315,19 @@ bool CMenuAllg::HetRangeKey(int key) {
 // up to the closing quote.
 void CMenuAllg::EnterFileName() {
   std::printf("\nPlease enter the filename:");
+  // One character beyond the limit is kept, so that a longer name is noticed.
   std::string word;
-  if (!ReadWord(word)) return;
+  if (!ReadWord(word, kMaxFileName + 1)) return;
   std::string name = word;
   const char quote = word.find('"') != std::string::npos ? '"' : word.find('\'') != std::string::npos ? '\'' : 0;
   if (quote != 0) {
     std::string text = word.substr(1);
     std::string next;
-    while (text.find(quote) == std::string::npos && ReadWord(next)) text += " " + next;
+    while (text.find(quote) == std::string::npos && text.size() <= kMaxFileName && ReadWord(next, kMaxFileName + 1))
+      text += " " + next;
     name = text.substr(0, text.find(quote));
   }
-  if (name.size() > kMaxWord) name.resize(kMaxWord);
+  if (!FileNameFits(name)) return;
   names_[0] = name;
   nameCount_ = 1;
 }
@@ -323,8 +336,8 @@ void CMenuAllg::EnterIMFileName() {
   imFileName_.reset();
   std::printf("\nPlease enter the filename of IM Information file (n=no):\n");
   std::string word;
-  if (!ReadWord(word)) return;
-  if (word != "n") imFileName_ = std::make_unique<std::string>(word);
+  if (!ReadWord(word, kMaxFileName + 1)) return;
+  if (word != "n" && FileNameFits(word)) imFileName_ = std::make_unique<std::string>(word);
 }
 
 int CMenuAllg::DoWork(int) {

@@ -60,8 +60,9 @@ class CMenuAllg {
   void WriteHetRangePage();
 
   // One blank-delimited word of standard input (leading white space
-  // skipped), cut to 255 characters; false at the end of input with no word.
-  bool ReadWord(std::string& word);
+  // skipped), of which the first `limit` characters are kept; false at the
+  // end of input with no word.
+  bool ReadWord(std::string& word, std::size_t limit);
   // Reads a number typed at a prompt; false (nothing changed) when the
   // word is not a number or the input has ended.
   bool ReadInt(int& value);

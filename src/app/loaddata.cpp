@@ -1,32 +1,67 @@
 #include "app/loaddata.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-namespace {
-// DataFileName holds at most this many characters.
-constexpr std::size_t kMaxName = 1023;
-}  // namespace
+#include "output/ausgabe.h"
+
+FileHandle OpenInputFile(const std::string& name, std::string& reason) {
+  // Without waiting: opening a pipe would otherwise block until a writer comes.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return FileHandle();
+  }
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    reason = !known ? std::strerror(errno)
+             : S_ISDIR(st.st_mode) ? "it is a folder, not a file"
+                                   : "it is not a regular file (a device or a pipe)";
+    close(fd);
+    return FileHandle();
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    close(fd);
+    return FileHandle();
+  }
+  return FileHandle(file, name);
+}
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile, const qvl::InputChoice& input) {
+                                            FileHandle* imFile, std::string* imReason,
+                                            const qvl::InputChoice& input) {
   auto data = std::make_unique<AnalyseDataObj>();
-  data->DataFileName = name.substr(0, kMaxName);
+  data->DataFileName = name;
 
-  FileHandle file = FileHandle::Open(data->DataFileName.c_str(), "rb");
+  std::string reason;
+  FileHandle file = OpenInputFile(data->DataFileName, reason);
   if (!file) {
     std::printf("\nWrong Filename or Path!\n");
+    std::printf("Can't open \"%s\": %s\n", ConsoleText(data->DataFileName).c_str(), reason.c_str());
     std::fflush(stdout);
     return nullptr;
   }
   // Opened here, before the result folder becomes the working folder, so
   // that a relative name resolves like the data file's.
-  if (!imName.empty() && imFile != nullptr) *imFile = FileHandle::Open(imName.c_str(), "rb");
+  if (!imName.empty() && imFile != nullptr) {
+    std::string imWhy;
+    *imFile = OpenInputFile(imName, imWhy);
+    if (imReason != nullptr) *imReason = imWhy;
+  }
 
   // A Genepop or Structure file is checked and read as its converted text.
   qvl::LoadSource source;
@@ -36,16 +71,16 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   const int check = data->CheckDataFile(stream);
   if (check != 0) {
     std::printf("\nThe data file %s can't be used (check result %d), nothing is analysed!\n",
-                data->DataFileName.c_str(), check);
+                ConsoleText(data->DataFileName).c_str(), check);
     std::fflush(stdout);
     return nullptr;
   }
   const int read = ReadDataFile(*data, stream);
   if (read != 0) {
     if (read < 0)
-      std::printf("\nThe data file %s can't be read, nothing is analysed!\n", data->DataFileName.c_str());
+      std::printf("\nThe data file %s can't be read, nothing is analysed!\n", ConsoleText(data->DataFileName).c_str());
     else
-      std::printf("\nNo result folder for %s, nothing is analysed!\n", data->DataFileName.c_str());
+      std::printf("\nNo result folder for %s, nothing is analysed!\n", ConsoleText(data->DataFileName).c_str());
     std::fflush(stdout);
     return nullptr;
   }

@@ -9,19 +9,26 @@
 #include "input/foreigninput.h"
 #include "output/resultfiles.h"
 
-// Loads the data file `name`: a new analysis object with the name, the data
-// file opened for binary reading, checked and read (which makes and enters
-// the numbered result folder). When imName is not empty the IM locus
-// information file is opened for binary reading beside it, into *imFile
-// (an empty handle when it cannot be opened; the caller reports that).
+// Opens an input file (the data file or the IM locus information file) for
+// binary reading. Only a regular file is opened: a folder, a device such as
+// /dev/urandom or a pipe gives an empty handle, as does a file that cannot
+// be opened; `reason` then says why. Opening never waits for a writer.
+FileHandle OpenInputFile(const std::string& name, std::string& reason);
+
+// Loads the data file `name`, used as given, at any length: a new analysis
+// object with the name, the data file opened (OpenInputFile), checked and
+// read (which makes and enters the numbered result folder). When imName is
+// not empty the IM locus information file is opened beside it, into
+// *imFile (an empty handle when it cannot be opened, with the reason in
+// *imReason when that is given; the caller reports it).
 // Returns the loaded object, or null after printing why: the data file
-// cannot be opened ("Wrong Filename or Path!"), the check rejected it, no
-// result folder could be made, or the data could not be read. Nothing of a
-// rejected data set is analysed. `input` says the file's format (detected
-// from its content unless forced); Genepop and Structure files are
-// converted in memory before the check.
+// cannot be opened ("Wrong Filename or Path!" and the reason), the check
+// rejected it, no result folder could be made, or the data could not be
+// read. Nothing of a rejected data set is analysed. `input` says the
+// file's format (detected from its content unless forced); Genepop and
+// Structure files are converted in memory before the check.
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile,
+                                            FileHandle* imFile, std::string* imReason = nullptr,
                                             const qvl::InputChoice& input = qvl::InputChoice());
 
 // Creates and enters the result folder, opens the run log and reads the

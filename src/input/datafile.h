@@ -29,10 +29,25 @@
 //   kCheckReadError     13  the file could not be read
 //   kCheckTooManyRows   14  a population with more individuals than its
 //                           chromosome arrays can count
+//   kCheckNameLine      15  the locus-name line holds a population name,
+//                           ploidy mark or group number and only numbers as
+//                           locus names, and an individual follows: it is an
+//                           individual (no name line, or a first individual
+//                           without population name), not the name line
+//   kCheckEncoding      16  the file is UTF-16 or UTF-32 text, not 8-bit text
+// An accepted file whose population names differ only in leading or
+// trailing blanks or in case gets a warning on standard error naming them.
 // GetDataFile and ReadIMInfo return 0 after reading; -1 when no file is
 // given, nothing can be read, a line is too long or the stream fails, or the
 // number of loci is too large for the read window (message 60); -4 when no
 // data set has been checked (no data set, or its counts are unset).
+// GetDataFile also returns -1, with a message naming the file and line, when
+// the file no longer holds what the check counted (its format digit, loci,
+// populations in order with their names, individuals of each population):
+// the file changed between the check and the read.
+// ReadIMInfo also returns -1, with a message, for a UTF-16 or UTF-32 file
+// and for a locus value that is neither empty, "?", nor one finite decimal
+// number; the loci then keep the values they had before the read.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +98,8 @@ constexpr int kCheckNumberRange = 11;
 constexpr int kCheckNoLoci = 12;
 constexpr int kCheckReadError = 13;
 constexpr int kCheckTooManyRows = 14;
+constexpr int kCheckNameLine = 15;
+constexpr int kCheckEncoding = 16;
 
 // Size of the read window: every line must be shorter.
 constexpr std::size_t kReadWindow = 200000;
@@ -100,6 +117,19 @@ bool LociExceedWindow(long loci, int columnFormat);
 // file: 0 yes; -4 when no data set has been checked (no data set, or its
 // counts unset); -1 after message 60 when its loci do not fit a read window.
 int ReadyToRead(const LoadedData& data);
+
+// Prints `Error in data file "NAME": line N: reason` (without the line part
+// when line is 0) on its own line of standard output; the name is shown
+// with ConsoleText.
+void RejectDataFile(const std::string& fileName, long line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The wide text encoding of a file that starts with `head` (its first bytes):
+// "UTF-16 (little-endian)", "UTF-16 (big-endian)", "UTF-32 (little-endian)"
+// or "UTF-32 (big-endian)", told by a byte-order mark or, without one, by
+// the zero bytes that ASCII characters leave in every code unit; nullptr
+// for 8-bit text.
+const char* WideTextEncoding(const char* head, std::size_t length);
 
 // Reads a file line by line through one buffer of kReadWindow bytes (plus a
 // terminating zero). The file is read once from its start; no byte is read
@@ -133,6 +163,10 @@ class LineWindow {
   // The current line ended with a line end (false only for a last line without one).
   bool hadLineEnd() const { return hadLineEnd_; }
   bool readError() const { return readError_; }
+  // The bytes read from the start of the file; right after Start() these
+  // are the first bytes of the file (at most kReadWindow).
+  const char* head() const { return buffer_.data(); }
+  std::size_t headLength() const { return filled_; }
 
  private:
   // Reads more of the file behind the bytes still in use; false at end of file.

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,21 +19,7 @@
 namespace {
 
 using qvl::LineWindow;
-
-// Prints `Error in data file "NAME": line N: reason` (without the line
-// part when line is 0) on its own line.
-void Reject(const std::string& fileName, long line, const char* format, ...) {
-  char reason[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(reason, sizeof reason, format, args);
-  va_end(args);
-  if (line > 0)
-    std::printf("\nError in data file \"%s\": line %ld: %s\n", fileName.c_str(), line, reason);
-  else
-    std::printf("\nError in data file \"%s\": %s\n", fileName.c_str(), reason);
-  std::fflush(stdout);
-}
+using qvl::RejectDataFile;
 
 // The number text at the start of a field (blanks, sign, digits) for a
 // message: at most 24 characters, "..." when cut.
@@ -127,6 +115,79 @@ LineFault CheckDataLine(const char* line, const char* end, long loci, int column
   return fault;
 }
 
+// True when a header line reads like an individual: a population name,
+// ploidy mark or group number in its three leading fields (a name line
+// has none), and only numbers (allele sizes) where the locus names
+// stand, at least one of them.
+bool LooksLikeIndividual(const char* line, const char* end, long loci, int columnFormat) {
+  const char* pos = line;
+  bool leading = false;
+  for (int i = 0; i < 3; ++i) {
+    if (pos < end && *pos != '\t') leading = true;
+    qvl::SkipField(pos, end);
+  }
+  if (!leading) return false;
+  bool number = false;
+  for (long n = 0; n < loci * columnFormat && pos < end; ++n) {
+    const char* start = pos;
+    const void* tab = std::memchr(start, '\t', static_cast<std::size_t>(end - start));
+    const char* stop = tab ? static_cast<const char*>(tab) : end;
+    pos = stop < end ? stop + 1 : end;
+    const char* p = start;
+    if (p < stop && (*p == '-' || *p == '+')) ++p;
+    if (p == stop) {
+      if (p == start) continue;  // an empty field
+      return false;
+    }
+    for (; p < stop; ++p)
+      if (*p < '0' || *p > '9') return false;
+    number = true;
+  }
+  return number;
+}
+
+// True when a line has a population name and a ploidy mark (its first two
+// fields are not empty).
+bool HasNameAndMark(const char* line, const char* end) {
+  if (line >= end || *line == '\t') return false;
+  const void* tab = std::memchr(line, '\t', static_cast<std::size_t>(end - line));
+  if (tab == nullptr) return false;
+  const char* mark = static_cast<const char*>(tab) + 1;
+  return mark < end && *mark != '\t';
+}
+
+// Population names that differ only in leading or trailing blanks or in
+// case print alike in the result tables: one warning on standard error per
+// set of such names, naming each of them.
+void WarnNamesAlike(const std::vector<std::pair<std::string, long>>& runs) {
+  std::map<std::string, std::vector<std::string>> alike;
+  for (const auto& run : runs) {
+    const std::string& name = run.first;
+    std::size_t first = name.find_first_not_of(' ');
+    std::size_t last = name.find_last_not_of(' ');
+    std::string key = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::vector<std::string>& names = alike[key];
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  for (const auto& entry : alike) {
+    const std::vector<std::string>& names = entry.second;
+    if (names.size() < 2) continue;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+      list += "\"" + ConsoleText(names[i]) + "\"";
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "\nWarning: the population names %s differ only in leading or trailing blanks or in case; "
+                 "they are different populations, but their rows look alike in the result tables\n",
+                 list.c_str());
+    std::fflush(stderr);
+  }
+}
+
 // Fetches the next line; reports a line that is too long or a read error.
 // Returns 0 with a line, 0 with `end` set at the end of the file, or the
 // rejection result.
@@ -139,13 +200,13 @@ int NextLine(LineWindow& window, const std::string& fileName, bool& end) {
       end = true;
       return 0;
     case LineWindow::Status::TooLong:
-      Reject(fileName, window.lineNumber(), "the line is %zu bytes or longer (lines must be shorter)",
+      RejectDataFile(fileName, window.lineNumber(), "the line is %zu bytes or longer (lines must be shorter)",
              qvl::kReadWindow);
       return qvl::kCheckLineTooLong;
     case LineWindow::Status::ReadError:
       break;
   }
-  Reject(fileName, 0, "the file cannot be read");
+  RejectDataFile(fileName, 0, "the file cannot be read");
   return qvl::kCheckReadError;
 }
 
@@ -160,29 +221,34 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   LineWindow window(file);
   if (!window.Start()) {
     if (window.readError()) {
-      Reject(name, 0, "the file cannot be read");
+      RejectDataFile(name, 0, "the file cannot be read");
       return qvl::kCheckReadError;
     }
-    Reject(name, 0, "the file is empty");
+    RejectDataFile(name, 0, "the file is empty");
     return qvl::kCheckEmpty;
+  }
+  if (const char* encoding = qvl::WideTextEncoding(window.head(), window.headLength())) {
+    RejectDataFile(name, 0, "the file is %s text, not plain text: save it as plain text (ASCII or UTF-8) and load it again",
+                   encoding);
+    return qvl::kCheckEncoding;
   }
 
   // Line 1: the format digit, then the fields that give the number of loci.
   LineWindow::Status status = window.Next();
   if (status == LineWindow::Status::ReadError) {
-    Reject(name, 0, "the file cannot be read");
+    RejectDataFile(name, 0, "the file cannot be read");
     return qvl::kCheckReadError;
   }
   char digit = window.length() > 0 ? window.begin()[0] : '\0';
   if (digit != '1' && digit != '2') {
-    Reject(name, 1, "the first character must be \"1\" or \"2\" (allele columns per locus)");
+    RejectDataFile(name, 1, "the first character must be \"1\" or \"2\" (allele columns per locus)");
     return qvl::kCheckFormat;
   }
   ColumnFormat = static_cast<std::int8_t>(digit - '0');
   int columnFormat = ColumnFormat;
   if (status == LineWindow::Status::TooLong || !window.hadLineEnd()) {
     std::printf("Error to detect NEWLINE\n");
-    Reject(name, 1, "no line end within the first %zu bytes", qvl::kReadWindow);
+    RejectDataFile(name, 1, "no line end within the first %zu bytes", qvl::kReadWindow);
     return qvl::kCheckFormat;
   }
   long fields = 1;
@@ -198,23 +264,26 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   int result = NextLine(window, name, end);
   if (result != 0) return result;
   if (end) {
-    Reject(name, 0, "the file ends after line 1, before its first data line");
+    RejectDataFile(name, 0, "the file ends after line 1, before its first data line");
     return qvl::kCheckNoData;
   }
   LineFault line2Repeat = CheckRepeatLine(window.begin(), window.end(), loci, columnFormat, "repeat rest");
   LineFault line2Names = CheckNameLine(window.begin(), window.end(), loci, columnFormat);
+  const bool line2Individual = LooksLikeIndividual(window.begin(), window.end(), loci, columnFormat);
 
   // Line 3 decides the header: three lines exactly when it begins with a tab.
   result = NextLine(window, name, end);
   if (result != 0) return result;
   int headerLines = 2;
   LineFault line3Names;
+  bool line3Individual = false;
   if (!end && window.length() > 0 && window.begin()[0] == '\t') {
     line3Names = CheckNameLine(window.begin(), window.end(), loci, columnFormat);
+    line3Individual = LooksLikeIndividual(window.begin(), window.end(), loci, columnFormat);
     result = NextLine(window, name, end);
     if (result != 0) return result;
     if (!end && window.length() > 0 && window.begin()[0] == '\t') {
-      Reject(name, 4, "lines 3 and 4 both begin with a tab (at most three header lines)");
+      RejectDataFile(name, 4, "lines 3 and 4 both begin with a tab (at most three header lines)");
       return qvl::kCheckHeader;
     }
     headerLines = 3;
@@ -223,18 +292,18 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   LeadingColumns = 3;
 
   if (loci < 1) {
-    Reject(name, 1, "%ld fields give no locus column (three leading fields, then %d per locus)", fields,
+    RejectDataFile(name, 1, "%ld fields give no locus column (three leading fields, then %d per locus)", fields,
            columnFormat);
     return qvl::kCheckNoLoci;
   }
   LociCount = static_cast<int>(loci);
   if (qvl::LociExceedWindow(loci, columnFormat)) {
     AUSGABE(60, nullptr);
-    Reject(name, 1, "%ld loci are too many for one read window of %zu bytes", loci, qvl::kReadWindow);
+    RejectDataFile(name, 1, "%ld loci are too many for one read window of %zu bytes", loci, qvl::kReadWindow);
     return qvl::kCheckWindow;
   }
   if (DataSet->init(LociCount) != LociCount) {
-    Reject(name, 0, "the data set could not hold %d loci", LociCount);
+    RejectDataFile(name, 0, "the data set could not hold %d loci", LociCount);
     return qvl::kCheckLoci;
   }
   const std::pair<long, LineFault*> headerFaults[] = {
@@ -243,8 +312,20 @@ int LoadedData::CheckDataFile(std::FILE* file) {
       {3, headerLines == 3 ? &line3Names : nullptr}};
   for (const auto& [line, fault] : headerFaults) {
     if (fault == nullptr || fault->field == 0) continue;
-    Reject(name, line, "field %d: %s", fault->field, fault->reason.c_str());
+    RejectDataFile(name, line, "field %d: %s", fault->field, fault->reason.c_str());
     return fault == &line2Names || fault == &line3Names ? qvl::kCheckNameTooLong : qvl::kCheckNumberRange;
+  }
+  // A name line that reads like an individual, followed by an individual:
+  // the name line is missing, or the first individual has no population
+  // name (its leading tab made it a header line). Reading on would lose
+  // that individual and name the loci after its allele sizes.
+  if ((headerLines == 3 ? line3Individual : line2Individual) && !end &&
+      HasNameAndMark(window.begin(), window.end())) {
+    RejectDataFile(name, headerLines,
+                   "this line, read as the locus-name line, holds a population name, ploidy mark or group number and "
+                   "numbers as locus names: it looks like an individual. The name line begins with three tabs; add "
+                   "it if it is missing, and give the first individual its population name");
+    return qvl::kCheckNameLine;
   }
 
   // Population scan: runs of data lines with the same population name,
@@ -260,25 +341,25 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     const void* tab = std::memchr(line, '\t', window.length());
     std::size_t nameLength = static_cast<std::size_t>((tab ? static_cast<const char*>(tab) : lineEnd) - line);
     if (nameLength > qvl::kMaxNameLength) {
-      Reject(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
+      RejectDataFile(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
              nameLength, qvl::kMaxNameLength);
       return qvl::kCheckNameTooLong;
     }
     LineFault fault = CheckDataLine(line, lineEnd, loci, columnFormat);
     if (fault.field != 0) {
-      Reject(name, window.lineNumber(), "field %d: %s", fault.field, fault.reason.c_str());
+      RejectDataFile(name, window.lineNumber(), "field %d: %s", fault.field, fault.reason.c_str());
       return qvl::kCheckNumberRange;
     }
     if (runs.empty() || runs.back().first.compare(0, std::string::npos, line, nameLength) != 0)
       runs.emplace_back(std::string(line, nameLength), 0);
     if (++runs.back().second > maxRows) {
-      Reject(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
-             runs.back().first.c_str(), maxRows);
+      RejectDataFile(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
+             ConsoleText(runs.back().first).c_str(), maxRows);
       return qvl::kCheckTooManyRows;
     }
   }
   if (runs.empty()) {
-    Reject(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);
+    RejectDataFile(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);
     return qvl::kCheckNoData;
   }
 
@@ -289,5 +370,6 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   }
   MaxChromosomes = static_cast<int>(columnFormat * largest);
   PopulationCount = static_cast<int>(runs.size());
+  WarnNamesAlike(runs);
   return qvl::kCheckAccepted;
 }

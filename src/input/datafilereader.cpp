@@ -1,8 +1,11 @@
 // The line window shared by the data-file check, the data-file reader and
 // the IM reader; the field parsers; and the reader that fills the data set.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +29,55 @@ int ReadyToRead(const LoadedData& data) {
     return -1;
   }
   return 0;
+}
+
+void RejectDataFile(const std::string& fileName, long line, const char* format, ...) {
+  char reason[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  const std::string shown = ConsoleText(fileName);
+  if (line > 0)
+    std::printf("\nError in data file \"%s\": line %ld: %s\n", shown.c_str(), line, reason);
+  else
+    std::printf("\nError in data file \"%s\": %s\n", shown.c_str(), reason);
+  std::fflush(stdout);
+}
+
+const char* WideTextEncoding(const char* head, std::size_t length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(head);
+  static const char* const kUtf16Le = "UTF-16 (little-endian)";
+  static const char* const kUtf16Be = "UTF-16 (big-endian)";
+  static const char* const kUtf32Le = "UTF-32 (little-endian)";
+  static const char* const kUtf32Be = "UTF-32 (big-endian)";
+  // Byte-order marks; the UTF-32 little-endian mark begins like UTF-16's.
+  if (length >= 4 && b[0] == 0xff && b[1] == 0xfe && b[2] == 0 && b[3] == 0) return kUtf32Le;
+  if (length >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xfe && b[3] == 0xff) return kUtf32Be;
+  if (length >= 2 && b[0] == 0xff && b[1] == 0xfe) return kUtf16Le;
+  if (length >= 2 && b[0] == 0xfe && b[1] == 0xff) return kUtf16Be;
+  // Without a mark: in text of ASCII characters, nearly every code unit has
+  // zero bytes in the same places, and the character's own byte is not zero.
+  const std::size_t n = std::min<std::size_t>(length, 4096) / 4 * 4;
+  if (n < 8) return nullptr;
+  std::size_t zeros[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i)
+    if (b[i] == 0) ++zeros[i % 4];
+  const std::size_t units4 = n / 4;
+  const std::size_t units2 = n / 2;
+  auto nearlyAll = [](std::size_t z, std::size_t units) { return z * 10 >= units * 9; };
+  auto few = [](std::size_t z, std::size_t units) { return z * 2 < units; };
+  if (nearlyAll(zeros[1], units4) && nearlyAll(zeros[2], units4) && nearlyAll(zeros[3], units4) &&
+      few(zeros[0], units4))
+    return kUtf32Le;
+  if (nearlyAll(zeros[0], units4) && nearlyAll(zeros[1], units4) && nearlyAll(zeros[2], units4) &&
+      few(zeros[3], units4))
+    return kUtf32Be;
+  const std::size_t odd = zeros[1] + zeros[3];
+  const std::size_t even = zeros[0] + zeros[2];
+  if (nearlyAll(odd, units2) && few(even, units2)) return kUtf16Le;
+  if (nearlyAll(even, units2) && few(odd, units2)) return kUtf16Be;
+  return nullptr;
 }
 
 // ---- LineWindow ----
@@ -348,6 +400,20 @@ void ReadRepeatLine(Datensatz& data, const char* line, const char* lineEnd, long
   }
 }
 
+// Reports that the file no longer holds what the check counted.
+void ReportChanged(const std::string& fileName, long line, const std::string& what) {
+  qvl::RejectDataFile(fileName, line, "the file changed after it was checked: %s; nothing is read, load it again",
+                      what.c_str());
+}
+
+// Individuals the check counted in population p (from its slot capacity).
+long CountedIndividuals(const Datensatz& data, int p, int columnFormat) {
+  return (data.Locus(1).popData[static_cast<std::size_t>(p - 1)].capacity() - 2) / columnFormat;
+}
+
+// A name in quotes, as shown on the console.
+std::string Quoted(const std::string& name) { return "\"" + ConsoleText(name) + "\""; }
+
 }  // namespace
 
 int LoadedData::GetDataFile(std::FILE* file) {
@@ -355,12 +421,30 @@ int LoadedData::GetDataFile(std::FILE* file) {
   if (file == nullptr) return -1;
   if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;
   LineWindow window(file);
-  if (!window.Start()) return -1;
+  if (!window.Start()) {
+    ReportChanged(DataFileName, 0, "nothing can be read any more");
+    return -1;
+  }
   Datensatz& data = *DataSet;
 
   // Header: repeat lengths and rests (three header lines), then the names.
   for (int line = 1; line <= HeaderLines; ++line) {
-    if (window.Next() != LineWindow::Status::Line) return -1;
+    if (window.Next() != LineWindow::Status::Line) {
+      ReportChanged(DataFileName, 0, "it ends within its header");
+      return -1;
+    }
+    if (line == 1) {
+      // The format digit and the number of loci are confirmed.
+      long fields = 1;
+      for (const char* p = window.begin(); p < window.end(); ++p)
+        if (*p == '\t') ++fields;
+      if (window.length() == 0 || window.begin()[0] != '0' + ColumnFormat ||
+          (fields - 3) / ColumnFormat != LociCount) {
+        ReportChanged(DataFileName, 1, "line 1 no longer gives " + std::to_string(LociCount) + " loci of " +
+                                           std::to_string(ColumnFormat) + " columns");
+        return -1;
+      }
+    }
     if (line < HeaderLines) {
       if (HeaderLines == 3) ReadRepeatLine(data, window.begin(), window.end(), LociCount, ColumnFormat, line == 2);
       continue;
@@ -377,6 +461,16 @@ int LoadedData::GetDataFile(std::FILE* file) {
   AUSGABE(11, nullptr);
   std::string current;
   int population = 0;
+  long individuals = 0;  // read so far in the current population
+  // The population just finished must hold as many individuals as counted.
+  auto finished = [&]() {
+    const long counted = CountedIndividuals(data, population, ColumnFormat);
+    if (individuals == counted) return true;
+    ReportChanged(DataFileName, window.lineNumber(),
+                  "population " + Quoted(current) + " now has " + std::to_string(individuals) +
+                      " individuals, " + std::to_string(counted) + " were counted");
+    return false;
+  };
   LineWindow::Status status;
   while ((status = window.Next()) == LineWindow::Status::Line) {
     if (window.length() == 0) continue;  // an empty line is no individual
@@ -384,8 +478,28 @@ int LoadedData::GetDataFile(std::FILE* file) {
     const char* end = window.end();
     std::size_t nameLength = NameLength(line, end);
     if (population == 0 || current.compare(0, std::string::npos, line, nameLength) != 0) {
+      if (population > 0 && !finished()) return -1;
       current.assign(line, nameLength);
       ++population;
+      individuals = 0;
+      if (population > PopulationCount) {
+        ReportChanged(DataFileName, window.lineNumber(),
+                      "it now holds more than the " + std::to_string(PopulationCount) + " populations counted");
+        return -1;
+      }
+      // Names are stored up to a zero byte, as the check handed them on.
+      if (std::strcmp(data.GetPopName(population).c_str(), current.c_str()) != 0) {
+        ReportChanged(DataFileName, window.lineNumber(),
+                      "population " + std::to_string(population) + " is now " + Quoted(current) + ", it was " +
+                          Quoted(data.GetPopName(population)));
+        return -1;
+      }
+    }
+    if (++individuals > CountedIndividuals(data, population, ColumnFormat)) {
+      ReportChanged(DataFileName, window.lineNumber(),
+                    "population " + Quoted(current) + " now has more than the " +
+                        std::to_string(individuals - 1) + " individuals counted");
+      return -1;
     }
     const char* pos = line;
     int info = InfoWord(pos, end);
@@ -395,6 +509,23 @@ int LoadedData::GetDataFile(std::FILE* file) {
     else
       GetTwoCData(&data, LociCount, pos, end, info, population);
   }
+  if (status == LineWindow::Status::TooLong) {
+    ReportChanged(DataFileName, window.lineNumber(),
+                  "the line is now " + std::to_string(qvl::kReadWindow) + " bytes or longer");
+    return -1;
+  }
+  if (status == LineWindow::Status::ReadError) {
+    qvl::RejectDataFile(DataFileName, 0, "the file cannot be read");
+    return -1;
+  }
+  if (population < PopulationCount) {
+    if (population > 0 && !finished()) return -1;
+    ReportChanged(DataFileName, window.lineNumber(),
+                  "it now ends after " + std::to_string(population) + " of the " + std::to_string(PopulationCount) +
+                      " populations counted");
+    return -1;
+  }
+  if (!finished()) return -1;
   AUSGABE(12, nullptr);
-  return status == LineWindow::Status::End ? 0 : -1;
+  return 0;
 }

@@ -1,6 +1,7 @@
 #include "output/ausgabe.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -86,7 +87,7 @@ void AUSGABE(int code, const char* text) {
   const char* output = Lookup(code);
   if (output == nullptr) {
     if (text != nullptr)
-      std::fputs(text, stdout);
+      std::fputs(ConsoleText(text).c_str(), stdout);
     else
       std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -94,7 +95,7 @@ void AUSGABE(int code, const char* text) {
   }
   for (const char* c = output; *c != '\0'; ++c) {
     if (*c == '\x01') {
-      if (text != nullptr) std::fputs(text, stdout);
+      if (text != nullptr) std::fputs(ConsoleText(text).c_str(), stdout);
     } else {
       std::fputc(*c, stdout);
     }
@@ -122,4 +123,56 @@ void AUSGABE(int code, int number) {
       break;
   }
   std::fflush(stdout);
+}
+
+// ---- names echoed to the console ----
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (at most `left` bytes), 0 when there is none.
+std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
+  std::size_t n = 0;
+  if (p[0] >= 0xc2 && p[0] <= 0xdf) n = 2;
+  else if (p[0] >= 0xe0 && p[0] <= 0xef) n = 3;
+  else if (p[0] >= 0xf0 && p[0] <= 0xf4) n = 4;
+  if (n == 0 || n > left) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xc0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string ConsoleText(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  auto escape = [&shown](unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    shown += hex;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = bytes[i];
+    if (c < 0x20 || c == 0x7f) {
+      escape(c);
+      ++i;
+    } else if (c < 0x80) {
+      shown += static_cast<char>(c);
+      ++i;
+    } else if (const std::size_t n = Utf8Length(bytes + i, text.size() - i); n > 0) {
+      if (n == 2 && c == 0xc2 && bytes[i + 1] <= 0x9f) {  // U+0080..U+009F
+        escape(c);
+        escape(bytes[i + 1]);
+      } else {
+        shown.append(text, i, n);
+      }
+      i += n;
+    } else {
+      if (c <= 0x9f) escape(c);
+      else shown += static_cast<char>(c);
+      ++i;
+    }
+  }
+  return shown;
 }

@@ -63,7 +63,6 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
     returnTo = absSlash == 0 ? std::string("/") : DataFileAbsolute.substr(0, absSlash);
     baseName = DataFileAbsolute.substr(absSlash + 1);
   }
-  if (baseName.size() > kMaxBaseName) baseName.resize(kMaxBaseName);
 
   // Creating the folder is what claims a counter: an existing folder is
   // never reused, whoever made it.

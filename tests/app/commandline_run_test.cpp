@@ -136,7 +136,8 @@ const FailureCase kFailureCases[] = {
      "\nSetting is incorrect!\nPlease check command:-x y !"},
     {"FileOptionWithBlankOnly", {"-i", ""}, 255, "No Filename!\n\nSetting is incorrect!\nPlease check command:-i  !"},
     {"NoFileName", {"-fst", "pairwise"}, 255, "\nNo filename specified!"},
-    {"FileMissing", {"-i", "missing.dat"}, 255, "\nWrong Filename or Path!\n"},
+    {"FileMissing", {"-i", "missing.dat"}, 255,
+     "\nWrong Filename or Path!\nCan't open \"missing.dat\": No such file or directory\n"},
     {"Version", {"--version"}, 0, "Quorvel 4.05\n"},
 };
 
@@ -194,11 +195,12 @@ TEST(CommandLineRun, FileNameOfTwoArgumentsAndSubFolder) {
             SmallLogHead("sub/small.dat") + "Allelic Richness : Minimal sample number per locus\n");
 }
 
-TEST(CommandLineRun, MissingIMFileOnlyWarns) {
+// The run goes on without the IM file, and the command line ends with the error status.
+TEST(CommandLineRun, MissingIMFileIsReportedAndEndsWithError) {
   qvltest::TempDir dir;
   CopyFixture("small.dat", dir.path(), "small.dat");
   qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim", "nope.txt"}, dir.path());
-  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.status, 255) << r.output;
   EXPECT_NE(r.output.find("\nCan't open 'nope.txt' as IM-Format-Helper-File!\n"), std::string::npos) << r.output;
   EXPECT_EQ(ResultFolders(dir.path()), std::vector<std::string>{"small.dat_QVLresult00"});
 }

@@ -336,3 +336,25 @@ TEST(MenuIM, IMFileIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name at the prompt is never cut: a name of 300 characters whose
+// first 255 name another file loads the file named; a name beyond the
+// path limit is refused and the earlier name kept.
+TEST(Menu, LongFileNamesAreUsedWholeOrRefused) {
+  qvltest::TempDir dir;
+  const std::string folder(199, 'd');
+  ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+  const std::string name = folder + "/" + std::string(100, 'f');  // 300 characters
+  CopyFixture("small.dat", dir.path(), name);
+  CopyFixture("badformat.dat", dir.path(), name.substr(0, 255));
+  qvltest::RunResult r = RunMenu("i\n" + name + "\ni\n" + std::string(5000, 'x') + "\n!q", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("\nThe file name is longer than 4095 characters; it is not taken!\n"), std::string::npos)
+      << r.output.substr(0, 3000);
+  EXPECT_TRUE(qvltest::FileExists(dir.file(name + "_QVLresult00/QVL.log"))) << r.output.substr(0, 3000);
+  EXPECT_EQ(r.output.find("can't be used"), std::string::npos);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Every file the check rejects: its result, its message naming the file,
 // line and reason, and no half-built data set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -69,6 +70,15 @@ TEST(CheckRejects, TableOfRejectedFiles) {
        qvl::kCheckNumberRange, "line 2: field 6: repeat rest \"-2147483649\" of locus 2"},
       {"no locus column", "2\t\t\n\t\t\n" + kLine, qvl::kCheckNoLoci, "line 1: 3 fields give no locus column"},
       {"a single field", "1\n\t\t\tL\nP\td\t1\t5\n", qvl::kCheckNoLoci, "line 1: 1 fields give no locus column"},
+      // An individual read as the name line: the first individual has no
+      // population name (its leading tab makes three header lines), or the
+      // file has no name line at all.
+      {"first individual without population name", kHeader2 + "\td\t1\t120\t124\t88\t90\n" + kLine,
+       qvl::kCheckNameLine, "line 3: this line, read as the locus-name line, holds a population name, ploidy mark or "
+                            "group number and numbers as locus names: it looks like an individual"},
+      {"no name line", "2\t\t\t\t\t\t\n" + kLine + kLine, qvl::kCheckNameLine, "line 2: this line, read as the locus-name line"},
+      {"no name line, missing alleles", "2\t\t\t\t\t\t\nP\th\t\t120\t\t\t90\nP\td\t1\t120\t124\t88\t90\n",
+       qvl::kCheckNameLine, "line 2: this line, read as the locus-name line"},
   };
   for (const Rejection& c : cases) {
     auto loaded = LoadText(c.content);
@@ -94,6 +104,10 @@ TEST(CheckRejects, LimitsThemselvesAreAccepted) {
       "2" + Tabs(2 + 2 * 24972) + "\n\t\t\tL\n" + kLine,
       // a huge number in line 1 of a file with two header lines is only counted
       "2\t\t\t99999999999\t\t\t\n\t\t\tA\ta\tB\tb\n" + kLine,
+      // numbers as locus names in a name line that begins with three tabs
+      "2\t\t\t\t\t\t\n\t\t\t1\t2\t3\t4\n" + kLine,
+      // a name line with text in a leading field but names that are not numbers
+      "2\t\t\t\t\t\t\nx\t\t\tA\ta\tB\tb\n" + kLine,
   };
   for (const std::string& text : accepted) {
     auto loaded = LoadText(text);
@@ -101,6 +115,47 @@ TEST(CheckRejects, LimitsThemselvesAreAccepted) {
     EXPECT_EQ(loaded.read, 0);
     EXPECT_GE(loaded.obj->PopulationCount, 1);
   }
+}
+
+// UTF-16 and UTF-32 text, with and without a byte-order mark, is rejected
+// with a message that says to save the file as plain text.
+TEST(CheckRejects, WideTextEncodings) {
+  // The example file, each character widened to 2 or 4 bytes.
+  const std::string text = kHeader2 + kLine + "Q\th\t2\t122\t\t90\t90\n";
+  auto widen = [&text](int width, bool bigEndian) {
+    std::string wide;
+    for (char c : text) {
+      std::string unit(static_cast<std::size_t>(width), '\0');
+      unit[bigEndian ? unit.size() - 1 : 0] = c;
+      wide += unit;
+    }
+    return wide;
+  };
+  const struct {
+    std::string content;
+    const char* encoding;
+  } cases[] = {
+      {widen(2, false), "UTF-16 (little-endian)"},
+      {"\xff\xfe" + widen(2, false), "UTF-16 (little-endian)"},
+      {widen(2, true), "UTF-16 (big-endian)"},
+      {"\xfe\xff" + widen(2, true), "UTF-16 (big-endian)"},
+      {widen(4, false), "UTF-32 (little-endian)"},
+      {std::string("\xff\xfe\0\0", 4) + widen(4, false), "UTF-32 (little-endian)"},
+      {widen(4, true), "UTF-32 (big-endian)"},
+      {std::string("\0\0\xfe\xff", 4) + widen(4, true), "UTF-32 (big-endian)"},
+  };
+  for (const auto& c : cases) {
+    auto loaded = LoadText(c.content);
+    EXPECT_EQ(loaded.check, qvl::kCheckEncoding) << c.encoding << "\n" << loaded.output;
+    const std::string expected = std::string("Error in data file \"test.dat\": the file is ") + c.encoding +
+                                 " text, not plain text: save it as plain text (ASCII or UTF-8) and load it again\n";
+    EXPECT_NE(loaded.output.find(expected), std::string::npos) << loaded.output;
+  }
+  // Some zero bytes in 8-bit text are no wide encoding.
+  std::string zeros = text;
+  zeros[kHeader2.size() + 5] = '\0';
+  zeros[kHeader2.size() + 12] = '\0';
+  EXPECT_EQ(LoadText(zeros).check, 0);
 }
 
 TEST(CheckRejects, MessageNamesTheFileAsEntered) {
@@ -120,6 +175,35 @@ TEST(CheckRejects, CommandLineEndsTheLoad) {
             std::string::npos)
       << run.output;
   EXPECT_FALSE(qvltest::FileExists(dir.file("bad.dat_QVLresult00")));
+}
+
+// Only a regular file is read as a data file or an IM file: a device, a
+// pipe without a writer and a folder are refused at once with the reason,
+// and the command line ends with 255.
+TEST(CheckRejects, InputFilesThatAreNoRegularFiles) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("good.dat"), kHeader2 + kLine + "Q\td\t2\t120\t120\t88\t88\n");
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"/dev/urandom", "it is not a regular file (a device or a pipe)"},
+      {"/dev/zero", "it is not a regular file (a device or a pipe)"},
+      {"pipe", "it is not a regular file (a device or a pipe)"},
+      {"folder", "it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    auto run = qvltest::RunQvl({"-i", c.name}, dir.path());
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_EQ(run.output, std::string("\nWrong Filename or Path!\nCan't open \"") + c.name + "\": " + c.reason + "\n");
+    run = qvltest::RunQvl({"-i", "good.dat", "-fim", c.name, "-format", "im"}, dir.path());
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.output.find(std::string("\nCan't open '") + c.name + "' as IM-Format-Helper-File!\n" + c.reason + "\n"),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 TEST(CheckRejects, UnreadableStream) {
@@ -153,7 +237,7 @@ TEST(CheckRejects, BinaryJunkNeverCrashes) {
       text += (r & 1) ? alphabet[(r >> 1) % (sizeof alphabet - 1)] : static_cast<char>(r >> 3);
     }
     auto loaded = LoadText(text);
-    bool known = loaded.check == 0 || (loaded.check >= 3 && loaded.check <= 14);
+    bool known = loaded.check == 0 || (loaded.check >= 3 && loaded.check <= 16);
     EXPECT_TRUE(known) << loaded.check;
     if (loaded.check == 0) {
       EXPECT_EQ(loaded.read, 0);

@@ -5,10 +5,18 @@
 // the run must end normally (no crash, no sanitizer report, no runaway
 // loop) and write nothing outside its own result folder.
 //
+// Cases with an IM locus information file run a good data file with "-fim"
+// and that file: a file that cannot be used is reported, the run goes on
+// without it, and the command line ends with status 255.
+//
+// In every case the console output holds no control character but line
+// ends and tabs: names from the data are shown in an escaped form.
+//
 // The fixtures are in tests/data/reliability/; the big ones are generated
 // here into the run folder.
 #include <glob.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ostream>
@@ -71,13 +79,22 @@ std::string LongLastLineWithoutEnd() { return kHeader + kRows + LineOf(200500); 
 struct Case {
   const char* file;
   int status;
-  // For rejected files: what the message says after the file name.
+  // For rejected files: what the message says after the file name; with an
+  // IM file: a part of its message.
   const char* message;
   // Generates the file instead of copying a fixture.
   std::string (*make)() = nullptr;
+  // The IM locus information file: a fixture; an absolute path taken as it
+  // is; or kIMFolder, kIMMissing, kIMLongName.
+  const char* im = nullptr;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+const char kIMFolder[] = "im_folder";
+const char kIMMissing[] = "im_missing.txt";
+const char kIMLongName[] = "im_long_name";
+const char kIMData[] = "crlf.dat";
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file << (c.im ? std::string(" -fim ") + c.im : ""); }
 
 // clang-format off
 const Case kCases[] = {
@@ -107,6 +124,25 @@ const Case kCases[] = {
     {"group_negative_over.dat", kRejected, ": line 6: field 3: group number \"-1073741825\" does not fit"},
     {"group_over_long.dat", kRejected, ": line 8: field 3: group number \"123456789012345678901234...\" does not fit"},
     {"repeat_over_32bit.dat", kRejected, ": line 1: field 6: repeat length \"8589934592\" of locus 2 does not fit in 32 bits"},
+    // ---- rejected: wide text encodings ----
+    {"utf16le.dat", kRejected, ": the file is UTF-16 (little-endian) text, not plain text: save it as plain text"},
+    {"utf16le_bom.dat", kRejected, ": the file is UTF-16 (little-endian) text"},
+    {"utf16be.dat", kRejected, ": the file is UTF-16 (big-endian) text"},
+    {"utf16be_bom.dat", kRejected, ": the file is UTF-16 (big-endian) text"},
+    {"utf32le_bom.dat", kRejected, ": the file is UTF-32 (little-endian) text"},
+    {"utf32be.dat", kRejected, ": the file is UTF-32 (big-endian) text"},
+    // ---- rejected: an individual where the locus-name line should be ----
+    {"first_pop_unnamed.dat", kRejected, ": line 3: this line, read as the locus-name line, holds a population name, ploidy mark or group number and numbers as locus names"},
+    {"no_name_line.dat", kRejected, ": line 2: this line, read as the locus-name line, holds a population name"},
+    // ---- an IM locus information file that cannot be used ----
+    {kIMData, kRejected, "Error in IM locus information file: line 3: field 6: the value \"nan\" is not a decimal number", nullptr, "im_nan.txt"},
+    {kIMData, kRejected, "Error in IM locus information file: line 4: field 4: the value \"-inf\"", nullptr, "im_inf.txt"},
+    {kIMData, kRejected, "Error in IM locus information file: line 4: field 6: the value \"2e-4xyz\"", nullptr, "im_garbage.txt"},
+    {kIMData, kRejected, "Error in IM locus information file: the file is UTF-16 (little-endian) text", nullptr, "im_utf16.txt"},
+    {kIMData, kRejected, "as IM-Format-Helper-File!\nit is not a regular file (a device or a pipe)\n", nullptr, "/dev/urandom"},
+    {kIMData, kRejected, "as IM-Format-Helper-File!\nit is a folder, not a file\n", nullptr, kIMFolder},
+    {kIMData, kRejected, "Can't open 'im_missing.txt' as IM-Format-Helper-File!\nNo such file or directory\n", nullptr, kIMMissing},
+    {kIMData, kRejected, "as IM-Format-Helper-File!\nFile name too long\n", nullptr, kIMLongName},
     // ---- accepted: line ends ----
     {"cr_only.dat", kAccepted, nullptr},
     {"crlf.dat", kAccepted, nullptr},
@@ -149,6 +185,10 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    {"pop_names_alike.dat", kAccepted, nullptr},
+    {"numeric_locus_names.dat", kAccepted, nullptr},
+    // ---- accepted: a good IM locus information file ----
+    {kIMData, kAccepted, nullptr, nullptr, "im_good.txt"},
     // ---- Genepop and Structure files ----
     {"genepop_bad_width.gen", kRejected, ": line 5: genotype \"03045\" of 5 digits: expected 4 or 6"},
     {"genepop_locus_count.gen", kRejected, ": line 6: 1 genotypes, but line 4 has 2 (one per locus)"},
@@ -201,12 +241,35 @@ TEST_P(Catalogue, EndsAsExpected) {
     box.CopyFixture(c.file);
   const std::vector<std::string> fixturesBefore = qvlrel::ListFolder(qvltest::DataPath("reliability"));
 
-  const qvltest::RunResult run = qvltest::RunQvl(qvlrel::AllAnalyses(c.file), box.run());
+  std::vector<std::string> args = qvlrel::AllAnalyses(c.file);
+  std::string im;  // the IM file as it is named in the run folder
+  if (c.im != nullptr) {
+    im = c.im;
+    if (im == kIMFolder)
+      mkdir(box.file(im).c_str(), 0755);
+    else if (im == kIMLongName)
+      im = std::string(300, 'i') + ".txt";  // longer than a file name may be
+    else if (im != kIMMissing && im[0] != '/')
+      box.CopyFixture(im);
+    args.insert(args.end(), {"-fim", im});
+  }
+
+  const qvltest::RunResult run = qvltest::RunQvl(args, box.run());
 
   // -1: a signal (sanitizer abort, CPU-time limit, crash).
   EXPECT_EQ(run.status, c.status) << "output:\n" << run.output;
+  for (char ch : run.output) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte < 0x20 && ch != '\n' && ch != '\t') || byte == 0x7f) {
+      ADD_FAILURE() << "a raw control character " << static_cast<int>(byte) << " on the console:\n" << run.output;
+      break;
+    }
+  }
   const std::string resultFolder = std::string(c.file) + "_QVLresult00";
-  if (c.status == kRejected) {
+  if (c.im != nullptr && c.status == kRejected) {
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\noutput:\n" << run.output;
+  }
+  if (c.status == kRejected && c.im == nullptr) {
     const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;
     EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\noutput:\n" << run.output;
     EXPECT_FALSE(qvltest::FileExists(box.file(resultFolder))) << "a rejected file left a result folder";
@@ -223,7 +286,7 @@ TEST_P(Catalogue, EndsAsExpected) {
     }
   }
   // Nothing outside the run's own result folder, nothing in the fixtures.
-  const std::vector<std::string> stray = box.StrayPaths({c.file}, {resultFolder});
+  const std::vector<std::string> stray = box.StrayPaths({c.file}, {resultFolder, im});
   EXPECT_TRUE(stray.empty()) << "written outside the result folder:\n" << Joined(stray);
   EXPECT_EQ(qvlrel::ListFolder(qvltest::DataPath("reliability")), fixturesBefore);
   const std::vector<std::string> escaped = EscapedFiles();
@@ -233,8 +296,9 @@ TEST_P(Catalogue, EndsAsExpected) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  const std::string file = info.param.file;
-  return file.substr(0, file.find('.'));
+  std::string name = info.param.im ? info.param.im : info.param.file;
+  if (!name.empty() && name[0] == '/') name = name.substr(name.rfind('/') + 1);
+  return (info.param.im ? "im_" : "") + name.substr(0, name.find('.'));
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, Catalogue, ::testing::ValuesIn(kCases), CaseName);
@@ -243,10 +307,12 @@ INSTANTIATE_TEST_SUITE_P(BadInput, Catalogue, ::testing::ValuesIn(kCases), CaseN
 // case would never be run).
 TEST(CatalogueTable, CoversEveryFixture) {
   for (const std::string& name : qvlrel::ListFolder(qvltest::DataPath("reliability"))) {
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+    const bool data = name.size() >= 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
+    const bool imFile = name.compare(0, 3, "im_") == 0;
+    if (!data && !imFile) continue;
     bool listed = false;
     for (const Case& c : kCases)
-      if (name == c.file && c.make == nullptr) listed = true;
+      if ((data && name == c.file && c.make == nullptr) || (imFile && c.im != nullptr && name == c.im)) listed = true;
     EXPECT_TRUE(listed) << name << " has no case";
   }
 }

@@ -77,6 +77,27 @@ files["huge_alleles.dat"] = (H1 + H2 + lines([row(p, 1, [a, b, 88, 90]) for p, a
 files["many_alleles.dat"] = (H1 + H2 + lines([row("A" if i < 40 else "B", 1, [100 + i, 300 + 7 * i, 1000 + i * i, 50 + i]) for i in range(80)])).encode()
 files["one_locus.dat"] = ("2\t\t\t.\t.\n\t\t\tL1\tL1b\n" + lines([r.rsplit("\t", 2)[0] for r in ROWS])).encode()
 files["dos_eof.dat"] = base(end="\r\n").encode() + b"\x1a"
+# ---- rejected: wide text encodings ----
+files["utf16le.dat"] = base().encode("utf-16-le")
+files["utf16le_bom.dat"] = b"\xff\xfe" + base().encode("utf-16-le")
+files["utf16be.dat"] = base(end="\r\n").encode("utf-16-be")
+files["utf16be_bom.dat"] = b"\xfe\xff" + base().encode("utf-16-be")
+files["utf32le_bom.dat"] = b"\xff\xfe\x00\x00" + base().encode("utf-32-le")
+files["utf32be.dat"] = base().encode("utf-32-be")
+# ---- rejected: an individual read as the locus-name line ----
+files["first_pop_unnamed.dat"] = (H1 + H2 + lines([row("", 1, [120, 124, 88, 90])] + ROWS)).encode()
+files["no_name_line.dat"] = (H1 + lines(ROWS)).encode()
+# ---- accepted: numbers as locus names in a proper name line; names that print alike ----
+files["numeric_locus_names.dat"] = (H1 + "\t\t\t1\t2\t3\t4\n" + lines(ROWS)).encode()
+files["pop_names_alike.dat"] = (H1 + H2 + lines([row("A", 1, [120, 124, 88, 90]), row("A ", 1, [122, 120, 90, 92]), row(" A", 1, [120, 120, 88, 92]),
+                                                  row("b", 2, [120, 120, 88, 88]), row("B", 2, [124, 124, 92, 92]), row("A", 3, [122, 124, 90, 88])])).encode()
+# ---- IM locus information files (with a data file of two loci and two header lines) ----
+IMH = "2\t\t\t\t\t\t\n\t\t\tL1\tL1b\tL2\tL2b\n"
+files["im_nan.txt"] = (IMH + "inh\t\t\t1\t\tnan\t\nmut\t\t\t0,001\t\t0,002\t\n").encode()
+files["im_inf.txt"] = (IMH + "inh\t\t\t1\t\t1\t\nmut\t\t\t-inf\t\t0,002\t\n").encode()
+files["im_garbage.txt"] = (IMH + "inh\t\t\t1\t\t0,25\t\nmut\t\t\t0,001\t\t2e-4xyz\t\n").encode()
+files["im_utf16.txt"] = (IMH + "inh\t\t\t1\t\t0,25\t\nmut\t\t\t0,001\t\t0,002\t\n").encode("utf-16")
+files["im_good.txt"] = (IMH + "inh\t\t\t1\t\t?\t\nmut\t\t\t 0,001 \t\t2e-4\t\n").encode()
 for name, data in files.items():
     with open(name, "wb") as f:
         f.write(data)
