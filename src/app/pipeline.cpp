@@ -15,12 +15,12 @@ namespace {
 // released on the way out), with the message, and the run goes on; the run
 // then counts as incomplete.
 template <typename Step>
-void Guarded(AnalyseDataObj& obj, Step step) {
+void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
   try {
     step();
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    obj.WriteFailed = true;
+    obj.ReportUnfinished(analysis, "not enough memory");
     obj.ReturnToResultFolder();
   }
 }
@@ -40,33 +40,33 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   //    switches: allele counts and frequencies, overview sheet (with random
   //    discarding and Gst), error report, tabular summary, group results,
   //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
-  Guarded(*this, [this] { CountAllels(); });
-  Guarded(*this, [this] { Uebersicht(); });
-  Guarded(*this, [this] { GenErrorReport(); });
-  Guarded(*this, [this] { TABAusgabe(); });
-  Guarded(*this, [this] { GruppenAusgabe(); });
-  Guarded(*this, [this] { MakeGenePop(); });
-  Guarded(*this, [this] { MakeNextFormates(); });
-  Guarded(*this, [this] { MakeIMFormat(); });
+  Guarded(*this, "The allele count", [this] { CountAllels(); });
+  Guarded(*this, "The overview sheet", [this] { Uebersicht(); });
+  Guarded(*this, "The error report", [this] { GenErrorReport(); });
+  Guarded(*this, "The tabular summary", [this] { TABAusgabe(); });
+  Guarded(*this, "The group results", [this] { GruppenAusgabe(); });
+  Guarded(*this, "The Genepop files", [this] { MakeGenePop(); });
+  Guarded(*this, "The msvar, Migrate and Arlequin files", [this] { MakeNextFormates(); });
+  Guarded(*this, "The IM files", [this] { MakeIMFormat(); });
 
   // 3. No bootstraps at all switches off population and individual distances.
   if (bootstraps == 0) Settings.PopDistFlags = 0;
 
   // 4. Population distances.
   if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
-    Guarded(*this, [&] { CalcDistancesPop(bootstraps); });
+    Guarded(*this, "The population distances", [&] { CalcDistancesPop(bootstraps); });
   }
   // 5. Individual distances (they use the measure bits of PopDistFlags).
   if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
-    Guarded(*this, [&] { CalcDistancesInd(bootstraps); });
+    Guarded(*this, "The individual distances", [&] { CalcDistancesInd(bootstraps); });
   }
   // 6. F-statistics.
   if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
-    Guarded(*this, [&] { CalcDistancesSpecial(permutations); });
+    Guarded(*this, "The F-statistics", [&] { CalcDistancesSpecial(permutations); });
   }
   // 7. Heterozygosity range.
   if (Settings.Switches & SW_HETRANGE) {
-    Guarded(*this, [this] { CalcHetRange(); });
+    Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
   }
   return 0;
 }

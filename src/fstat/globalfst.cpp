@@ -1,43 +1,29 @@
 // Global F-statistics: Weir and Cockerham (1984) Fst, Fit and Fis over all
 // populations, Nei's Gst and the standardised Gst', per locus and over all
 // loci, written to "GlobFst.xls".
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/analysedataobj.h"
+#include "fstat/wc84.h"
 #include "output/ausgabe.h"
+#include "stats/gst.h"
 
 namespace {
 
-// num / den, or `undefined` where the division has no finite result.
-double Ratio(double num, double den, double undefined) {
-  if (den == 0.0 || !std::isfinite(den)) return undefined;
-  double v = num / den;
-  return std::isfinite(v) ? v : undefined;
-}
+using qvl::fst::OneMinusRatio;
+using qvl::fst::Ratio;
 
-// 1 - num / den, or `undefined` where the ratio is undefined.
-double OneMinusRatio(double num, double den, double undefined) {
-  double v = Ratio(num, den, undefined);
-  return v == undefined ? undefined : 1.0 - v;
-}
-
-// Frequency of `size` in a counter; 0 when absent.
-double FrequencyOf(const AllelCount& counter, int size) {
-  int row = counter.GetAllelNummer(size);
-  if (row <= 0) return 0.0;
-  double p = static_cast<double>(counter.GetFrequenz(row - 1));
-  return p < 0.0 ? 0.0 : p;
-}
-
-// Heterozygosity of one population entering the estimator, after FstFlags:
-// observed, expected, or expected only for a population with inbred
-// (haploid-flagged) data.
-double ChosenHeterozygosity(const AllelCount& counter, std::uint32_t flags) {
-  if (flags & FF_H_OBS) return static_cast<double>(counter.CalcHetobs());
-  if (flags & FF_H_EXP) return static_cast<double>(counter.CalcHet());
-  return static_cast<double>(counter.isHaploid() ? counter.CalcHet() : counter.CalcHetobs());
+// Sum of the terms in ascending order (sorts them): the same terms in any
+// order give the same bits.
+template <class Real>
+Real OrderFreeSum(std::vector<Real>& terms) {
+  std::sort(terms.begin(), terms.end());
+  Real sum = 0;
+  for (const Real t : terms) sum += t;
+  return sum;
 }
 
 // A population takes part at a locus when it holds at least two copies.
@@ -45,9 +31,20 @@ bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
 
 }  // namespace
 
+// Every sum over the alleles of a locus is an integer sum of counts, and
+// every other sum runs over the populations or the loci in their fixed
+// order, so the same samples give the same bits whatever the order in
+// which their copies were counted: a permutation that reproduces the
+// observed data reaches the observed values exactly.
+//
+// With M the copies of the pooled counter, C its count of allele x, and
+// N_k, c_k copies and count of x in sampled population k:
+//   sum_x sum_k n_k (p_k - pbar)^2 = sum_k [sum_x (c_k M - C N_k)^2] / (2 N_k M^2),
+//   sum_x pbar (1 - pbar) = (M^2 - sum_x C^2) / M^2.
 int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, double& gst,
                                     double& gstPrime, CMatrix* perLocus,
                                     const CounterTable& counters, int nLoci, int nPops) {
+  using namespace qvl::fst;
   const double undef = UndefinedValue;
   fst = fit = fis = gst = gstPrime = undef;
   if (nPops < 2 || counters.size() < static_cast<std::size_t>(nPops) + 1) return 1;
@@ -63,7 +60,20 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
     for (int row = fromRow; row <= toRow; ++row) put(row, locus, undef);
   };
 
-  const std::uint32_t flags = Settings.FstFlags;
+  // Sums over the populations and the components in extended precision:
+  // components that vanish come out as exact zeros where double rounding
+  // would leave a trace of either sign.
+  using Real = long double;
+  // Per-population terms of one locus, summed in ascending order: samples
+  // that hold the same data under other population labels give the same
+  // bits as well.
+  std::vector<double> hskTerms;
+  std::vector<Real> nhTerms;
+  std::vector<Real> spreadTerms;
+  hskTerms.reserve(static_cast<std::size_t>(nPops));
+  nhTerms.reserve(static_cast<std::size_t>(nPops));
+  spreadTerms.reserve(static_cast<std::size_t>(nPops));
+  const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
   double sumHt = 0.0, sumHs = 0.0, sumHtMax = 0.0;
   for (int l = 0; l < nLoci; ++l) {
@@ -77,39 +87,58 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
       undefineLocus(l, 0, 4);
       continue;
     }
+    const std::int64_t m = pooled.numCopies;
+    const Real m2 = static_cast<Real>(m) * static_cast<Real>(m);
     int r = 0;
-    double sumN = 0.0, sumN2 = 0.0, sumNH = 0.0, sumNWithH = 0.0, sumHsk = 0.0;
+    Real sumN = 0, sumN2 = 0, sumNWithH = 0;
+    hskTerms.clear();
+    nhTerms.clear();
+    spreadTerms.clear();
     for (int k = 1; k <= nPops; ++k) {
       const AllelCount& counter = counters[static_cast<std::size_t>(k)][li];
       if (!Sampled(counter)) continue;
-      double n = counter.numCopies * 0.5;
-      double h = ChosenHeterozygosity(counter, flags);
+      const SampleSummary s = SummaryOf(counter);
+      const std::int64_t squares = SquaredCounts(counter);
+      const Real n = static_cast<Real>(counter.numCopies) / 2;
+      const double h = ChosenHeterozygosity(choice, s, squares);
       ++r;
       sumN += n;
       sumN2 += n * n;
-      sumHsk += static_cast<double>(counter.CalcHetuk());
+      hskTerms.push_back(HetUncorrected(squares, counter.numCopies));
       // A population whose chosen heterozygosity cannot be computed (-1)
       // stays out of the mean heterozygosity instead of entering it as -1.
       if (h >= 0.0) {
-        sumNH += n * h;
+        // n h: for the observed heterozygosity N hetero / positions, an
+        // integer (exact) for samples without half-typed individuals.
+        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h
+                                                        : static_cast<Real>(s.copies) * s.hetero / s.positions);
         sumNWithH += n;
       }
+      const std::int64_t nk = counter.numCopies;
+      std::int64_t d2 = 0;
+      for (int i = 0; i < pooled.numAlleles; ++i) {
+        const AlleleEntry& row = pooled.alleles[static_cast<std::size_t>(i)];
+        const std::int64_t d = CountOf(counter, row.size) * m - static_cast<std::int64_t>(row.count) * nk;
+        d2 += d * d;
+      }
+      spreadTerms.push_back(static_cast<Real>(d2) / (2 * static_cast<Real>(nk) * m2));
     }
     if (r == 0) {
       undefineLocus(l, 0, 4);
       continue;
     }
 
-    double ht = static_cast<double>(pooled.CalcHetuk());
-    double hs = sumHsk / r;
-    double htMax = (hs + r - 1) / r;
+    const double ht = HetUncorrected(SquaredCounts(pooled), pooled.numCopies);
+    const double hs = OrderFreeSum(hskTerms) / r;
+    const double htMax = qvl::HtMax(hs, r);
     sumHt += ht;
     sumHs += hs;
     sumHtMax += htMax;
     if (ht >= 0.000001) {
-      double g = 1.0 - hs / ht;
+      double g = undef, gp = undef;
+      qvl::GstFromRatios(hs / ht, hs / htMax, undef, g, gp);
       put(3, l, g);
-      put(4, l, Ratio(g, 1.0 - hs / htMax, undef));
+      put(4, l, gp);
     } else {
       undefineLocus(l, 3, 4);
     }
@@ -120,46 +149,29 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
       undefineLocus(l, 0, 2);
       continue;
     }
-    double nBar = sumN / r;
-    double nc = (sumN - sumN2 / sumN) / (r - 1);
-    double hBar = sumNH / sumNWithH;
-    double a = 0.0, b = 0.0;
-    for (int i = 0; i < pooled.numAlleles; ++i) {
-      double pBar = static_cast<double>(pooled.GetFrequenz(i));
-      int size = pooled.alleles[static_cast<std::size_t>(i)].size;
-      double s2 = 0.0;
-      for (int k = 1; k <= nPops; ++k) {
-        const AllelCount& counter = counters[static_cast<std::size_t>(k)][li];
-        if (!Sampled(counter)) continue;
-        double d = FrequencyOf(counter, size) - pBar;
-        s2 += counter.numCopies * 0.5 * d * d;
-      }
-      s2 /= nBar * (r - 1);
-      double t = pBar * (1.0 - pBar) - (r - 1) * s2 / r;
-      a += (nBar / nc) * (s2 - t / (nBar - 1.0));
-      b += nBar * t / (nBar - 1.0);
-    }
-    a += nBar * hBar / (2.0 * nc * (nBar - 1.0));
-    b -= hBar * (1.0 + sumN / (sumN - r)) / 2.0;
-    double c = hBar;
-    sumA += a;
-    sumB += b;
-    sumC += c;
-    if (b != 0.0 || c != 0.0) {
-      put(0, l, Ratio(a, a + b + c, undef));
-      put(1, l, OneMinusRatio(c, a + b + c, undef));
-      put(2, l, OneMinusRatio(c, b + c, undef));
+    const Real nBar = sumN / r;
+    const Real nc = (sumN - sumN2 / sumN) / (r - 1);
+    const Real hBar = OrderFreeSum(nhTerms) / sumNWithH;
+    const Real sumS2 = OrderFreeSum(spreadTerms) / (nBar * (r - 1));
+    const Real sumPQ = static_cast<Real>(m * m - SquaredCounts(pooled)) / m2;
+    const Real sumT = sumPQ - (r - 1) * sumS2 / r;
+    const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);
+    sumA += lc.a;
+    sumB += lc.b;
+    sumC += lc.c;
+    if (lc.b != 0.0 || lc.c != 0.0) {
+      const double total = lc.a + lc.b + lc.c;
+      put(0, l, Ratio(lc.a, total, undef));
+      put(1, l, OneMinusRatio(lc.c, total, undef));
+      put(2, l, OneMinusRatio(lc.c, lc.b + lc.c, undef));
     } else {
       undefineLocus(l, 0, 2);
     }
   }
 
-  if (sumHt >= 0.000001) {
-    gst = 1.0 - sumHs / sumHt;
-    gstPrime = Ratio(gst, 1.0 - sumHs / sumHtMax, undef);
-  }
+  if (sumHt >= 0.000001) qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, undef, gst, gstPrime);
   if (sumB != 0.0 || sumC != 0.0) {
-    double total = sumA + sumB + sumC;
+    const double total = sumA + sumB + sumC;
     fst = Ratio(sumA, total, undef);
     fit = OneMinusRatio(sumC, total, undef);
     fis = OneMinusRatio(sumC, sumB + sumC, undef);
@@ -205,7 +217,9 @@ int AnalyseDataObj::FST_ALLGGLOBAL(const qvl::Folder& folder) {
 
   double pFst = undef, pGst = undef, pGstPrime = undef;
   const int m = PermutationCount;
-  if (m > 0) FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
+  // A test that cannot finish has reported itself; no file holds its gaps.
+  if (m > 0 && FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0)
+    return -1;
 
   FileHandle file = OpenResult(folder, "GlobFst.xls", "wb+");
   if (file) {

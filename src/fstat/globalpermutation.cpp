@@ -3,6 +3,8 @@
 // every population's size, and the global estimator is evaluated again.
 // A p-value is the share of permutations whose statistic reaches the
 // observed one.
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/analysedataobj.h"
@@ -88,7 +90,7 @@ int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::ve
 namespace {
 
 // Working storage of one test run, allocated once and reused by every
-// permutation.
+// permutation; all of it is had before the first permutation.
 struct GlobalPermutationRun {
   CounterTable counters;  // pooled row, then one row per population
   std::vector<int> c;     // chromosome entries per population
@@ -147,7 +149,15 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
   if (!DataSet || PermutationCount <= 0) return 0;
 
   const int nPops = DataSet->GetPopAnzahl();
-  GlobalPermutationRun run(*DataSet, nPops, nLoci);
+  std::unique_ptr<GlobalPermutationRun> storage;
+  try {
+    storage = std::make_unique<GlobalPermutationRun>(*DataSet, nPops, nLoci);
+  } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
+    ReportUnfinished("The global permutation test", "not enough memory");
+    return -1;
+  }
+  GlobalPermutationRun& run = *storage;
   const int linked = (Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
   const int genotypes = (Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   double definedFst = 0.0, exceededFst = 0.0;

@@ -2,8 +2,10 @@
 // loci drawn with replacement; the spread of the replica means gives 95 %
 // and 99 % confidence intervals (per population pair and over all
 // populations), appended to "LocusFHeterogeneity.xls".
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/analysedataobj.h"
 #include "fstat/cconfidenz.h"
@@ -52,6 +54,38 @@ void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, boo
     std::fputs("n.d.\t", f);
 }
 
+// The loci of one replica: how often each was drawn. A replica's sums run
+// over the loci in their order, so the same loci drawn in another order give
+// the same bits.
+class ReplicaDraws {
+ public:
+  explicit ReplicaDraws(int nLoci) : times_(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0), 0) {}
+
+  // Draws `perReplica` loci for which usable(locus) holds, from `random`.
+  template <class Usable>
+  void Draw(int nLoci, int perReplica, qvl::RandomGenerator& random, Usable&& usable) {
+    std::fill(times_.begin(), times_.end(), 0);
+    for (int got = 0; got < perReplica;) {
+      const int l = DrawLocus(nLoci, random);
+      if (!usable(l)) continue;
+      ++times_[static_cast<std::size_t>(l)];
+      ++got;
+    }
+  }
+
+  // Sum of value(locus) over the drawn loci, each as often as drawn.
+  template <class Value>
+  double Sum(Value&& value) const {
+    double sum = 0.0;
+    for (std::size_t l = 0; l < times_.size(); ++l)
+      for (int t = 0; t < times_[l]; ++t) sum += value(static_cast<int>(l));
+    return sum;
+  }
+
+ private:
+  std::vector<int> times_;
+};
+
 }  // namespace
 
 int AnalyseDataObj::LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& perLocus) {
@@ -71,6 +105,7 @@ int AnalyseDataObj::LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& 
 
     const int nPops = DataSet ? DataSet->GetPopAnzahl() : 0;
     CConfidenz values;
+    ReplicaDraws draws(nLoci);
     int column = 0;
     for (int i = 0; i < nPops - 1; ++i) {
       for (int k = i + 1; k < nPops; ++k, ++column) {
@@ -80,15 +115,10 @@ int AnalyseDataObj::LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& 
         for (int l = 0; l < nLoci && !anyDefined; ++l)
           anyDefined = perLocus.Cell(l, column) != undef;
         if (anyDefined) {
+          auto value = [&](int l) { return perLocus.Cell(l, column); };
           for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
-            double sum = 0.0;
-            for (int got = 0; got < perReplica;) {
-              double v = perLocus.Cell(DrawLocus(nLoci, Draws().random), column);
-              if (v == undef) continue;
-              sum += v;
-              ++got;
-            }
-            values.DatenUebergabe(sum / perReplica);
+            draws.Draw(nLoci, perReplica, Draws().random, [&](int l) { return value(l) != undef; });
+            values.DatenUebergabe(draws.Sum(value) / perReplica);
           }
         }
         std::fprintf(f, "\n%s\t%s\t", DataSet->GetPopName(i + 1).c_str(),
@@ -133,15 +163,11 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(const qvl::Folder& folder, CMatrix&
   bool anyDefined = false;
   for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);
   if (anyDefined) {
+    ReplicaDraws draws(nLoci);
     for (int rep = 0; rep < Settings.ReplicaCount; ++rep) {
-      double sum[3] = {0.0, 0.0, 0.0};
-      for (int got = 0; got < perReplica;) {
-        int l = DrawLocus(nLoci, Draws().random);
-        if (!usable(l)) continue;
-        for (int row = 0; row < 3; ++row) sum[row] += perLocus.Cell(row, l);
-        ++got;
-      }
-      for (int row = 0; row < 3; ++row) values[row].DatenUebergabe(sum[row] / perReplica);
+      draws.Draw(nLoci, perReplica, Draws().random, usable);
+      for (int row = 0; row < 3; ++row)
+        values[row].DatenUebergabe(draws.Sum([&](int l) { return perLocus.Cell(row, l); }) / perReplica);
     }
   }
 

@@ -179,8 +179,8 @@ qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int le
       sq1 += x1 * x1;
       sq2 += x2 * x2;
     }
-    h1 = HetExpected(s1, s1.copies > 0 ? SumSquaredFrequencies(sq1, s1.copies) : 0.0);
-    h2 = HetExpected(s2, s2.copies > 0 ? SumSquaredFrequencies(sq2, s2.copies) : 0.0);
+    h1 = HetExpectedFromCounts(s1, sq1);
+    h2 = HetExpectedFromCounts(s2, sq2);
   } else {
     h1 = HetObserved(s1);
     h2 = HetObserved(s2);

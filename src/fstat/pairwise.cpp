@@ -72,7 +72,8 @@ int AnalyseDataObj::FST_ALLG(const qvl::Folder& folder) {
       upper.Create(p, p);
       upper.SetZero();
     }
-    if (FST_RD_WC84(pValues, results, PopCounts, lower, upper, perLocus) != 0) return 0;
+    // A test that cannot finish has reported itself; its files are not written.
+    if (FST_RD_WC84(pValues, results, PopCounts, lower, upper, perLocus) != 0) return -1;
     const char* meanNames[3] = {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls"};
     for (int m = 0; m < 3; ++m) {
       if (pair_files::WriteValueMatrix(*this, folder, meanNames[m], results[m], results[m]) != 0) {
@@ -91,8 +92,8 @@ int AnalyseDataObj::FST_ALLG(const qvl::Folder& folder) {
       }
     }
   } else {
-    // Without the working storage of the test there are no p-values to write.
-    if (FST_P_WC84(pValues, results, PopCounts, perLocus) != 0) return 0;
+    // A test that cannot finish has reported itself; there are no p-values to write.
+    if (FST_P_WC84(pValues, results, PopCounts, perLocus) != 0) return -1;
   }
   if (pair_files::WritePValueTable(*this, folder, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
     AUSGABE(55, "FST_WC84-pValue.xls");

@@ -15,7 +15,11 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
   // The permuted per-locus values are never read: the heterogeneity analysis
   // has used the observed ones before the test starts.
   (void)perLocus;
-  if (pValues == nullptr || observed == nullptr || !DataSet || counts.empty()) return -1;
+  const char* const name = "The permutation test of the pairwise F-statistics";
+  if (pValues == nullptr || observed == nullptr || !DataSet || counts.empty()) {
+    ReportUnfinished(name, "no data");
+    return -1;
+  }
   const std::uint32_t flags = Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
@@ -47,6 +51,8 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
       }
     }
   } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
+    ReportUnfinished(name, "not enough memory");
     return -1;
   }
 

@@ -135,7 +135,13 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
                                 CMatrix& upperBound, CMatrix& perLocus) {
   // The per-locus values of the draws are never read (see FST_P_WC84).
   (void)perLocus;
-  if (pValues == nullptr || results == nullptr || !DataSet || counts.empty()) return -1;
+  const char* const name = (Settings.FstFlags & FF_JACKKNIFE)
+                               ? "The jackknife permutation test of the pairwise F-statistics"
+                               : "The permutation test with random discarding of the pairwise F-statistics";
+  if (pValues == nullptr || results == nullptr || !DataSet || counts.empty()) {
+    ReportUnfinished(name, "no data");
+    return -1;
+  }
   const std::uint32_t flags = Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
@@ -233,6 +239,8 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
       return defined[static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k)];
     });
   } catch (const std::bad_alloc&) {
+    AUSGABE(18, nullptr);
+    ReportUnfinished(name, "not enough memory");
     return -1;
   }
   return 0;

@@ -2,7 +2,6 @@
 // allele counters, and the optional table of Fst per locus and pair.
 #include "fstat/wc84.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -27,37 +26,21 @@ HetChoice HetChoiceFromFlags(std::uint32_t fstFlags) {
 double LocusFst(const LocusComponents& lc, double undefined) {
   if (!lc.defined) return undefined;
   if (lc.a == 0.0 && lc.b == 0.0 && lc.c == 0.0) return undefined;
-  const double t = lc.a + lc.b + lc.c;
-  if (t == 0.0) return undefined;
-  const double v = lc.a / t;
-  return std::isfinite(v) ? v : undefined;
+  return Ratio(lc.a, lc.a + lc.b + lc.c, undefined);
 }
-
-namespace {
-double Ratio(double value, double denominator, double undefined) {
-  if (denominator == 0.0) return undefined;
-  return std::isfinite(value) ? value : undefined;
-}
-}  // namespace
 
 PairResult PairFromSums(double sumA, double sumB, double sumC, int nLoci, double undefined) {
   if (nLoci < 1 || (sumB == 0.0 && sumC == 0.0)) return {undefined, undefined, undefined};
   const double t = sumA + sumB + sumC;
-  const double bc = sumB + sumC;
   PairResult r;
-  r.fst = Ratio(sumA / t, t, undefined);
-  r.fit = Ratio(1.0 - sumC / t, t, undefined);
-  r.fis = Ratio(1.0 - sumC / bc, bc, undefined);
+  r.fst = Ratio(sumA, t, undefined);
+  r.fit = OneMinusRatio(sumC, t, undefined);
+  r.fis = OneMinusRatio(sumC, sumB + sumC, undefined);
   return r;
 }
 
-}  // namespace fst
-}  // namespace qvl
-
-namespace {
-
-qvl::fst::SampleSummary Summarise(const AllelCount& counter) {
-  qvl::fst::SampleSummary s;
+SampleSummary SummaryOf(const AllelCount& counter) {
+  SampleSummary s;
   s.copies = counter.numCopies;
   s.weight = counter.weight;
   s.hetero = counter.numHetero;
@@ -65,15 +48,14 @@ qvl::fst::SampleSummary Summarise(const AllelCount& counter) {
   return s;
 }
 
-// Sum of squared frequencies over the counter's rows.
-double SumSquares(const AllelCount& counter) {
-  if (counter.numCopies <= 0) return 0.0;
+std::int64_t SquaredCounts(const AllelCount& counter) {
+  if (counter.numCopies <= 0) return 0;
   std::int64_t sum = 0;
   for (int i = 0; i < counter.numAlleles; ++i) {
     const std::int64_t c = counter.alleles[static_cast<std::size_t>(i)].count;
     sum += c * c;
   }
-  return qvl::fst::SumSquaredFrequencies(sum, counter.numCopies);
+  return sum;
 }
 
 int CountOf(const AllelCount& counter, int size) {
@@ -83,7 +65,8 @@ int CountOf(const AllelCount& counter, int size) {
   return counter.alleles[static_cast<std::size_t>(row)].count;
 }
 
-}  // namespace
+}  // namespace fst
+}  // namespace qvl
 
 int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci,
                                     int rowA, int rowB, std::FILE* file, CMatrix& perLocus) {
@@ -108,13 +91,13 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
       const AllelCount& pooled = counters[r0][li];
       const AllelCount& c1 = counters[r1][li];
       const AllelCount& c2 = counters[r2][li];
-      const SampleSummary s1 = Summarise(c1);
-      const SampleSummary s2 = Summarise(c2);
+      const SampleSummary s1 = SummaryOf(c1);
+      const SampleSummary s2 = SummaryOf(c2);
       double h1;
       double h2;
       if (UseExpected(choice, s1, s2)) {
-        h1 = HetExpected(s1, SumSquares(c1));
-        h2 = HetExpected(s2, SumSquares(c2));
+        h1 = HetExpectedFromCounts(s1, SquaredCounts(c1));
+        h2 = HetExpectedFromCounts(s2, SquaredCounts(c2));
       } else {
         h1 = HetObserved(s1);
         h2 = HetObserved(s2);

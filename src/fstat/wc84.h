@@ -11,9 +11,13 @@
 
 #include <cstdint>
 
+#include "numeric/ratio.h"
+
 // Column of the population pair (a, b), a < b, 0-based among n populations,
 // in the pair order (0,1), (0,2) ... (0,n-1), (1,2) ... (n-2,n-1).
 int ConvertPoptoPoint(int a, int b, int n);
+
+class AllelCount;
 
 namespace qvl {
 namespace fst {
@@ -52,6 +56,13 @@ inline double HetExpected(const SampleSummary& s, double sumSquares) {
   return h > 1.0 ? 1.0 : h;
 }
 
+// What the estimator reads of an allele counter, and the exact sum of its
+// squared counts.
+SampleSummary SummaryOf(const AllelCount& counter);
+std::int64_t SquaredCounts(const AllelCount& counter);
+// Copies of `size` in the counter; 0 when absent or the counter is empty.
+int CountOf(const AllelCount& counter, int size);
+
 // Variance components of one locus.
 struct LocusComponents {
   double a = 0.0;
@@ -74,7 +85,56 @@ inline double SumSquaredFrequencies(std::int64_t sumSquaredCounts, int copies) {
   return static_cast<double>(sumSquaredCounts) / (n * n);
 }
 
-// The locus kernel. h1, h2: the chosen heterozygosities of the two samples.
+using qvl::OneMinusRatio;
+using qvl::Ratio;
+
+// Corrected expected heterozygosity from the sum of squared counts.
+inline double HetExpectedFromCounts(const SampleSummary& s, std::int64_t sumSquaredCounts) {
+  return HetExpected(s, s.copies > 0 ? SumSquaredFrequencies(sumSquaredCounts, s.copies) : 0.0);
+}
+
+// True when a sample's heterozygosity entering the estimator is the
+// expected one: asked for, or by the automatic choice for a sample with
+// haploid-flagged copies.
+inline bool SampleUsesExpected(HetChoice choice, const SampleSummary& s) {
+  return choice == HetChoice::Expected || (choice == HetChoice::Auto && SampleIsHaploid(s));
+}
+
+// Heterozygosity of one sample entering the estimator, observed or expected
+// after SampleUsesExpected; -1 when not computable.
+inline double ChosenHeterozygosity(HetChoice choice, const SampleSummary& s, std::int64_t sumSquaredCounts) {
+  return SampleUsesExpected(choice, s) ? HetExpectedFromCounts(s, sumSquaredCounts) : HetObserved(s);
+}
+
+// Uncorrected gene diversity 1 - sum p^2 of a sample of `copies` copies
+// from the sum of its squared counts, at most 1; -1 without copies.
+inline double HetUncorrected(std::int64_t sumSquaredCounts, int copies) {
+  if (copies <= 0) return -1.0;
+  const double h = 1.0 - SumSquaredFrequencies(sumSquaredCounts, copies);
+  return h > 1.0 ? 1.0 : h;
+}
+
+// Variance components of one locus for r samples from the sums over its
+// alleles: sumS2 = sum of s2 (the weighted variance of the allele
+// frequencies among samples), sumT = sum of pbar (1 - pbar) - (r - 1) s2 / r,
+// with nBar the mean sample size, nc the size correction, sumN the total
+// sample size (individuals) and hBar the mean heterozygosity:
+//   a = (nBar / nc) (sumS2 - sumT / (nBar - 1)) + nBar hBar / (2 nc (nBar - 1)),
+//   b = nBar sumT / (nBar - 1) - hBar (sumN / (sumN - r) + 1) / 2,  c = hBar.
+// Every estimator, over two samples or over all, ends here.
+template <class Real>
+inline LocusComponents WcComponents(Real sumS2, Real sumT, Real nBar, Real nc, Real sumN, int r, Real hBar) {
+  LocusComponents out;
+  const Real nm1 = nBar - 1;
+  out.a = static_cast<double>((sumS2 - sumT / nm1) * nBar / nc + nBar * hBar / (2 * nc * nm1));
+  out.b = static_cast<double>(sumT * nBar / nm1 - hBar / 2 * (sumN / (sumN - r) + 1));
+  out.c = static_cast<double>(hBar);
+  out.defined = true;
+  return out;
+}
+
+// The locus kernel of two samples. h1, h2: the chosen heterozygosities of
+// the two samples.
 // forEachAllele(visit) must call visit(count1, count2) once for every allele
 // of the pair's pooled sample (alleles absent from both samples may be
 // visited or skipped: they add exactly 0).
@@ -87,21 +147,19 @@ inline double SumSquaredFrequencies(std::int64_t sumSquaredCounts, int copies) {
 //   R = pbar (1 - pbar) - s2 / 2 = (ct (T - ct) N1 N2 - D^2) / (N1 N2 T^2),
 // so the sums over alleles of s2 and R follow from the integer sums of D^2
 // and ct (T - ct): exact, independent of the order of the alleles, and 0
-// exactly where the samples hold no variance. Then nc = 2 n1 n2 / g and
-//   a = (sum s2 - 2 sum R / (g - 2)) g / (2 nc) + g h / (2 nc (g - 2)),
-//   b = sum R g / (g - 2) - h (g / (g - 2) + 1) / 2,  c = h,
-// with h = (n1 h1 + n2 h2) / g.
+// exactly where the samples hold no variance. With r = 2, nBar = g / 2,
+// nc = 2 n1 n2 / g and h = (n1 h1 + n2 h2) / g the components are those of
+// WcComponents.
 template <class ForEach>
 inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
                                bool pooledHasAlleles, ForEach&& forEachAllele) {
-  LocusComponents out;
   const double n1 = s1.copies * 0.5;
   const double n2 = s2.copies * 0.5;
   const double g = n1 + n2;
   if (!(n1 > 0.0) || !(n2 > 0.0) || !(g > 2.0) || !(h1 >= 0.0) || !(h2 >= 0.0) || !pooledHasAlleles)
-    return out;
+    return LocusComponents();
   const double nc = 2.0 * n1 * n2 / g;
-  if (!(nc > 0.0)) return out;
+  if (!(nc > 0.0)) return LocusComponents();
   const std::int64_t N1 = s1.copies;
   const std::int64_t N2 = s2.copies;
   const std::int64_t T = N1 + N2;
@@ -116,13 +174,8 @@ inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2,
   const double k = static_cast<double>(N1 * N2) * static_cast<double>(T * T);
   const double sumS2 = 2.0 * static_cast<double>(sumD2) / k;
   const double sumR = static_cast<double>(sumP * N1 * N2 - sumD2) / k;
-  const double gm2 = g - 2.0;
   const double hbar = (n1 * h1 + n2 * h2) / g;
-  out.a = (sumS2 - 2.0 * sumR / gm2) * g / (2.0 * nc) + g * hbar / (2.0 * nc * gm2);
-  out.b = sumR * g / gm2 - 0.5 * hbar * (g / gm2 + 1.0);
-  out.c = hbar;
-  out.defined = true;
-  return out;
+  return WcComponents(sumS2, sumR, g * 0.5, nc, g, 2, hbar);
 }
 
 // Fst of one locus, a / (a + b + c); `undefined` for an undefined locus,

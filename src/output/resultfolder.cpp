@@ -79,3 +79,9 @@ bool ResultFolders::CloseResult(FileHandle& file) {
   WriteFailed = true;
   return false;
 }
+
+void ResultFolders::ReportUnfinished(const char* analysis, const char* reason) {
+  std::printf("\n!! ERROR %s could not finish: %s ERROR !!\n", analysis, reason);
+  std::fflush(stdout);
+  WriteFailed = true;
+}

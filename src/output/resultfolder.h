@@ -84,4 +84,7 @@ class ResultFolders {
   // Closes a result file; a failed write or close is reported on the console
   // with the file's name and sets WriteFailed. Returns false then.
   bool CloseResult(FileHandle& file);
+  // Reports on the console that `analysis` could not run or finish, and
+  // why; the run then counts as incomplete (WriteFailed).
+  void ReportUnfinished(const char* analysis, const char* reason);
 };

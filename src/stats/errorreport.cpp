@@ -32,7 +32,10 @@ Steps FindSteps(const AllelCount& c, int u) {
 
 int AnalyseDataObj::GenErrorReport() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) return -4;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The error report", "the allele counts could not be made");
+    return -4;
+  }
   if (ReturnToResultFolder(true) != 0) return 1;
   AUSGABE(1, nullptr);
   const Datensatz& data = *DataSet;

@@ -20,7 +20,10 @@ const char* const kSummaryTail =
 
 int AnalyseDataObj::GruppenAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) return -4;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The group results", "the allele counts could not be made");
+    return -4;
+  }
   const qvl::SubFolder folder(ResultFolder(), "Group_data", 41, 42);
   if (folder.status() != 0) return folder.status();
   const Datensatz& data = *DataSet;

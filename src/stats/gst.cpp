@@ -3,15 +3,20 @@
 // largest value given the within-population diversity): "GST.xls" in the
 // working folder (the overview sheet's folder).
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "core/analysedataobj.h"
 #include "output/ausgabe.h"
+#include "stats/gst.h"
 
 namespace {
 
 // Diversities below this are taken as zero.
 constexpr long double kTiny = 1e-6L;
+
+// A value that cannot be given (printed "n.d.").
+constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
 struct GstLocus {
   long double hs = 0;        // mean within-population diversity
@@ -21,8 +26,8 @@ struct GstLocus {
   long double hsHtMax = 0;   // Hs/Ht(max), when Ht(max) > kTiny
 };
 
-// "\t%f", or "\tn.d." when the locus has no diversity or the value is not a
-// number (a ratio of two vanishing differences).
+// "\t%f", or "\tn.d." when the locus has no diversity or the value is
+// undefined (not a number).
 void GstCell(std::FILE* file, bool defined, long double value) {
   if (defined && value == value)
     std::fprintf(file, "\t%f", static_cast<double>(value));
@@ -30,19 +35,14 @@ void GstCell(std::FILE* file, bool defined, long double value) {
     std::fputs("\tn.d.", file);
 }
 
-// a/b, flagged undefined when b is zero (G_ST' of a single population, whose
-// Ht(max) equals Hs).
-bool Ratio(long double a, long double b, long double& out) {
-  if (b == 0) return false;
-  out = a / b;
-  return true;
-}
-
 }  // namespace
 
 int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
   AUSGABE(110, nullptr);
-  if (!EnsurePopCounts()) return 0;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The Gst sheet", "the allele counts could not be made");
+    return 0;
+  }
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
@@ -66,7 +66,7 @@ int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
     if (k == 0) continue;
     g.ht = ht;
     g.hs = hs / k;
-    g.htMax = (k - 1 + g.hs) / k;
+    g.htMax = qvl::HtMax(g.hs, k);
     sumHs += g.hs;
     sumHt += g.ht;
     sumHtMax += g.htMax;
@@ -93,17 +93,19 @@ int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
       std::fputs(labels[row], f);
       for (const GstLocus& g : rows) {
         const bool defined = g.ht > kTiny;
+        long double gst = 0;
+        long double standardised = 0;
+        qvl::GstFromRatios(g.hsHt, g.hsHtMax, kUndefined, gst, standardised);
         long double v = 0;
-        bool ok = true;
         switch (row) {
-          case 0: v = 1 - g.hsHt; break;
-          case 1: ok = Ratio(1 - g.hsHt, 1 - g.hsHtMax, v); break;
+          case 0: v = gst; break;
+          case 1: v = standardised; break;
           case 2: v = 1 - g.hsHtMax; break;
           case 3: v = g.hs; break;
           case 4: v = g.ht; break;
           default: v = g.htMax; break;
         }
-        GstCell(f, defined && ok, v);
+        GstCell(f, defined, v);
       }
       std::fputc('\n', f);
       if (row == 1) std::fputc('\n', f);
@@ -112,10 +114,11 @@ int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
     // Averaged over loci after Hamrick and Godt.
     std::fputs("Gst Hamrick and Godt", f);
     if (countA > 0) {
+      long double gst = 0;
       long double standardised = 0;
-      const bool defined = Ratio(1 - A, 1 - B, standardised);
-      GstCell(f, true, 1 - A);
-      GstCell(f, defined, standardised);
+      qvl::GstFromRatios(A, B, kUndefined, gst, standardised);
+      GstCell(f, true, gst);
+      GstCell(f, true, standardised);
     } else {
       std::fputs("\tn.d.\tn.d.", f);
     }
@@ -123,11 +126,11 @@ int AnalyseDataObj::calcGST(const qvl::Folder& folder) {
     // Pooled over loci after Nei.
     std::fputs("Gst Nei", f);
     if (sumHt > kTiny) {
-      const long double G = 1 - sumHs / sumHt;
+      long double G = 0;
       long double standardised = 0;
-      const bool defined = Ratio(G, 1 - sumHs / sumHtMax, standardised);
+      qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, kUndefined, G, standardised);
       GstCell(f, true, G);
-      GstCell(f, defined, standardised);
+      GstCell(f, true, standardised);
     } else {
       std::fputs("\tn.d.\tn.d.", f);
     }

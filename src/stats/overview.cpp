@@ -79,7 +79,10 @@ long double CorrectedRepeatVariance(long double variance, int u, int E) {
 
 int AnalyseDataObj::Uebersicht() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) return -4;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The overview sheet", "the allele counts could not be made");
+    return -4;
+  }
   Datensatz& data = *DataSet;
   const int pops = data.GetPopAnzahl();
   const int loci = data.GetLociAnzahl();

@@ -31,7 +31,10 @@ void Fixed(std::string& line, long double value) {
 
 int AnalyseDataObj::TABAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) return -4;
+  if (!EnsurePopCounts()) {
+    ReportUnfinished("The tabular summary", "the allele counts could not be made");
+    return -4;
+  }
   if (ReturnToResultFolder(true) != 0) return 1;
   AUSGABE(34, nullptr);
   Datensatz& data = *DataSet;

@@ -158,6 +158,61 @@ TEST(MemoryLimit, AllocationFailureEndsOnlyTheAnalysis) {
   EXPECT_FALSE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/F-Statistic/GlobFst.xls")).empty());
   EXPECT_NE(qvltest::ReadFile(dir.file("pops.dat_QVLresult00/QVL.log")).find("Count Allels..."), std::string::npos);
 }
+// Two populations of 1500 individuals typed at 1500 loci: the data fit in
+// 100 MB of address space, the working storage of the pairwise permutation
+// tests (plain and with random discarding) and of the global one does not.
+// Each test names itself and the reason, writes no p-values, and the run
+// ends with 255 instead of success.
+std::string ManyLoci(int individuals, int loci) {
+  std::string text = "2";
+  text.append(static_cast<std::size_t>(2 * loci + 1), '\t');
+  text += "\n\t\t";
+  for (int l = 0; l < loci; ++l) text += "\tL" + std::to_string(l) + "\tL" + std::to_string(l) + "b";
+  text += "\n";
+  for (int i = 0; i < 2 * individuals; ++i) {
+    text += i < individuals ? "A\td\t1" : "B\td\t1";
+    for (int c = 0; c < 2 * loci; ++c) text += "\t" + std::to_string(100 + 2 * ((i * 7 + c * 3 + c / 2) % 4));
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(MemoryLimit, PermutationTestsWithoutMemoryReportAndFail) {
+  qvlrel::PrepareChildRuns();
+  const std::string data = ManyLoci(1500, 1500);
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1000000");
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> messages;
+    std::vector<std::string> absent;
+  };
+  const std::string pairwise = "The permutation test of the pairwise F-statistics";
+  const std::string global = "The global permutation test";
+  const std::string discarding = "The permutation test with random discarding of the pairwise F-statistics";
+  const Case cases[] = {
+      {{"pairwise", "global"}, {pairwise, global}, {"FST_WC84-pValue.xls", "GlobFst.xls"}},
+      {{"pairwise", "RD=ON"}, {discarding}, {"FST_WC84-pValue.xls", "FST_WC84_MEAN.xls"}},
+  };
+  for (const Case& c : cases) {
+    qvltest::TempDir dir;
+    qvltest::WriteFile(dir.file("loci.dat"), data);
+    std::vector<std::string> args = {"-i", "loci.dat", "-fst"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    args.insert(args.end(), {"n=1", "-seed", "7"});
+    std::string output;
+    const int status = RunWithAddressLimit(args, dir.path(), rlim_t{100} << 20, output);
+    EXPECT_EQ(status, 255) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+    for (const std::string& what : c.messages)
+      EXPECT_NE(output.find("\n!! ERROR " + what + " could not finish: not enough memory ERROR !!\n"),
+                std::string::npos)
+          << what;
+    // The observed pairwise values come before the test and are written.
+    const std::string folder = dir.file("loci.dat_QVLresult00/F-Statistic/");
+    EXPECT_FALSE(qvltest::ReadFile(folder + "FST_WC84.txt").empty());
+    for (const std::string& name : c.absent) EXPECT_FALSE(qvltest::FileExists(folder + name)) << name;
+  }
+}
+
 // Without QVL_MEMORY_LIMIT_MB the limit is half of the address space the
 // process may use when that is smaller than half of the memory: under 1 GB
 // it is 512 MB, and the 3.2 GB F-beta table of 20,000 populations is
