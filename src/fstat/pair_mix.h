@@ -129,6 +129,3 @@ int JackknifeSlots(int n, double fraction);
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
              PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random);
 
-// Ascending comparisons for qsort: of two doubles, and of two 32-bit integers.
-int SortFST(const void* a, const void* b);
-int SortLONG(const void* a, const void* b);

@@ -14,23 +14,8 @@
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
+#include "numeric/ordering.h"
 #include "numeric/randsci.h"
-
-int SortFST(const void* a, const void* b) {
-  const double x = *static_cast<const double*>(a);
-  const double y = *static_cast<const double*>(b);
-  if (x < y) return -1;
-  if (x == y) return 0;
-  return 1;
-}
-
-int SortLONG(const void* a, const void* b) {
-  const std::int32_t x = *static_cast<const std::int32_t*>(a);
-  const std::int32_t y = *static_cast<const std::int32_t*>(b);
-  if (x < y) return -1;
-  if (x == y) return 0;
-  return 1;
-}
 
 int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
   if (!DataSet) return 0;
@@ -56,12 +41,12 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
         return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
       };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
-      std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+      qvl::SortAscending(leaveOut.data(), leaveOut.size());
       // Every individual is left out at most once: a repeated number is drawn again.
       for (int i = 0; i + 1 < count;) {
         if (m > 5 && leaveOut[static_cast<std::size_t>(i)] == leaveOut[static_cast<std::size_t>(i + 1)]) {
           leaveOut[static_cast<std::size_t>(i + 1)] = draw();
-          std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+          qvl::SortAscending(leaveOut.data(), leaveOut.size());
           i = 0;
         } else {
           ++i;
@@ -119,13 +104,13 @@ namespace {
 void EnterLow(double* low, int u, double v) {
   if (v < low[u - 1]) {
     low[u - 1] = v;
-    std::qsort(low, static_cast<std::size_t>(u), sizeof(double), SortFST);
+    qvl::SortAscending(low, static_cast<std::size_t>(u));
   }
 }
 void EnterHigh(double* high, int u, double v) {
   if (v > high[0]) {
     high[0] = v;
-    std::qsort(high, static_cast<std::size_t>(u), sizeof(double), SortFST);
+    qvl::SortAscending(high, static_cast<std::size_t>(u));
   }
 }
 

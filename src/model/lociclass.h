@@ -124,9 +124,6 @@ class AllelCount {
   std::int32_t capacity_ = 40;  // reported table size; always > numAlleles
 };
 
-// Comparison of two allele rows by size, as used by SortAllele.
-int SortAllel(const void* a, const void* b);
-
 // Probability that a sub-sample of g copies drawn without replacement from N
 // copies misses a set of N - m copies, choose(m, g) / choose(N, g) (0 when
 // m < g). Rarefaction takes it from the factorial table up to N = 122 and as

@@ -134,13 +134,6 @@ TEST(AllelCount, SortAlleleOrdersRowsAndRenumbers) {
   EXPECT_EQ(c.GetAllelNummer(100), 1);
 }
 
-TEST(AllelCount, SortAllelComparesSizes) {
-  AlleleEntry a{100, 9}, b{102, 1}, d{100, 1};
-  EXPECT_LT(SortAllel(&a, &b), 0);
-  EXPECT_GT(SortAllel(&b, &a), 0);
-  EXPECT_EQ(SortAllel(&a, &d), 0);
-}
-
 TEST(AllelCount, CellWriters) {
   AllelCount c;
   Count(c, {{100, 102}, {100, 104}});
