@@ -20,6 +20,7 @@
 #include "allelmix_reference.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
       for (int k = j + 1; k < p; ++k) {
         qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
                                1, 0, state.pool, data.Draws().random);
-        data.FST_SINGLE_WC84(j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
+        FST_SINGLE_WC84(data, j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
         if (local[0].Cell(j, k) >= observed[0].Cell(j, k)) ++reached;
       }
   }
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   CMatrix observed[3];
   for (CMatrix& m : observed) m.Create(p, p);
   CMatrix perLocus;
-  data->FST_PAIR_WC84(qvl::Folder(), observed, data->PopCounts, perLocus);
+  FST_PAIR_WC84(*data, qvl::Folder(), observed, data->PopCounts, perLocus);
   std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations\n", file.c_str(), p, pairs,
                data->LociCount, permutations);
 
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
       qvlbench::QuietStdout quiet;
-      data->FST_P_WC84(pValues, observed, data->PopCounts, perLocus);
+      FST_P_WC84(*data, pValues, observed, data->PopCounts, perLocus);
     }
     report(names[v], Seconds(start), permutations);
   }
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
       qvlbench::QuietStdout quiet;
-      data->FST_RD_WC84(pValues, means, data->PopCounts, lower, upper, perLocus);
+      FST_RD_WC84(*data, pValues, means, data->PopCounts, lower, upper, perLocus);
     }
     report("FST_RD_WC84 random discarding, CI", Seconds(start), permutations);
   }

@@ -18,6 +18,7 @@
 #include "app/loaddata.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void GlobalPermutations(benchmark::State& state, Loaded* data, std::uint32_t mod
   o.Draws().seed.SetFixedSeed(1);
   for (auto _ : state) {
     qvlbench::QuietStdout quiet;
-    o.FST_GLOBAL_P_WC84(data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
+    FST_GLOBAL_P_WC84(o, data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
     benchmark::DoNotOptimize(pf);
   }
   o.Draws().seed.ClearFixedSeed();
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   AnalyseDataObj& o = *data.obj;
   o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
   data.perLocus.Create(5, o.LociCount);
-  o.FST_GLOBAL_WC84(data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
+  FST_GLOBAL_WC84(o, data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
                     o.DataSet->GetPopAnzahl());
 
   benchmark::RegisterBenchmark("GlobalPermutation/chromosomes", GlobalPermutations, &data, 0u)

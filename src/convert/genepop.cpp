@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "convert/converthelpers.h"
 #include "output/ausgabe.h"
 #include "output/textappend.h"
 #include "numeric/randsci.h"

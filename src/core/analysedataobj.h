@@ -12,7 +12,10 @@
 // (ResultFolders). It is never copied. Each analysis is one member
 // function, defined in the source file of its own subsystem folder; an
 // analysis writes into a sub-folder of its own (qvl::SubFolder) and hands
-// that folder to the helpers that open its files.
+// that folder to the helpers that open its files. The helpers of each
+// subsystem are free functions declared in its internal header
+// (stats/statshelpers.h, distance/distancehelpers.h, fstat/fstathelpers.h,
+// convert/converthelpers.h, hetrange/hetrangehelpers.h).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +32,6 @@
 #include "numeric/randsci.h"
 #include "output/resultfiles.h"
 #include "output/resultfolder.h"
-
-// Working state of one heterozygosity-range run (hetrange/hetrangework.h).
-struct HetRangeWork;
-// Gene-copy lines of an IM conversion run (convert/imformat.cpp).
-struct IMCopyTexts;
 
 class AnalyseDataObj : public LoadedData, public ResultFolders {
  public:
@@ -87,8 +85,6 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int GenErrorReport();
   int TABAusgabe();
   int GruppenAusgabe();
-  // Writes "GST.xls" into `folder`.
-  int calcGST(const qvl::Folder& folder);
 
   // ---- conversions (convert/) ----
   int MakeGenePop();
@@ -105,104 +101,6 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
 
-  // Private helpers of the analyses are declared below, each subsystem in its own block.
-  // ---- descriptive statistics helpers ----
-  // Builds PopCounts (CountAllels) unless they hold one row per population
-  // plus the pool; false when there is no data set.
-  bool EnsurePopCounts();
-  // Writes the locus-name header of a table: the names, and for two-column
-  // data a second line with the second names (stats/statstables.cpp).
-  void WriteLocusHeader(std::FILE* file) const;
-  // Writes a row label: "Total\t" for row 0, else the population name and a tab.
-  void WriteRowLabel(std::FILE* file, int row) const;
-  // ---- distance helpers ----
-  // Replicate loop of the population distances (distance/popdistance.cpp):
-  // 0, -3 no measure selected, -1/-2 pair tables not allocated, -5 counters
-  // missing or not matching the data set.
-  int POP_DIST_POSA(const qvl::Folder& folder);
-  // Replicate loop of the individual distances (distance/inddistance.cpp), same codes.
-  int IND_DIST_POSA(const qvl::Folder& folder);
-  // ---- F-statistics helpers ----
-  // Pairwise estimator of one pair (fstat/wc84.cpp); used by the permutation
-  // tests and the heterogeneity analysis.
-  int FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci, int rowA,
-                      int rowB, std::FILE* file, CMatrix& perLocus);
-  // The estimator over every pair of the loaded data set (fstat/wc84.cpp).
-  int FST_PAIR_WC84(const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters, CMatrix& perLocus);
-  // Pairwise F-statistics run (fstat/pairwise.cpp).
-  int FST_ALLG(const qvl::Folder& folder);
-  // Global F-statistics run (fstat/globalfst.cpp).
-  int FST_ALLGGLOBAL(const qvl::Folder& folder);
-  // F-beta (fstat/fbeta.cpp).
-  int F_BETA_ALLG(const qvl::Folder& folder);
-  // Heterogeneity among loci for every pair, from the per-locus Fst matrix
-  // (loci x pairs); appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
-  int LocusHeterogeneityPairs(const qvl::Folder& folder, CMatrix& perLocus);
-  // Permutation test of every pair (fstat/permutation.cpp): p-values of the
-  // observed Fst, Fit, Fis into pValues (upper triangle p, lower triangle p
-  // times the number of pairs). 0, or -1 without working storage.
-  int FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus);
-  // Permutation test after random discarding or jackknifing
-  // (fstat/rdpermutation.cpp): results become means over the draws; bounds
-  // with FF_CI_TEST. 0, or -1 without working storage.
-  int FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
-                  CMatrix& upperBound, CMatrix& perLocus);
-  // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
-  int CreateNewDataSheetMix(class PairSlotMap& slotMap);
-  // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
-  // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
-  // (one column per locus). counters: pooled row first, population k at k.
-  int FST_GLOBAL_WC84(double& fst, double& fit, double& fis, double& gst, double& gstPrime,
-                      CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops);
-  // Global permutation test (fstat/globalpermutation.cpp): p-values of the
-  // observed global Fst, Gst, Gst', over loci and per locus (3-row matrix).
-  int FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime, CMatrix& perLocus,
-                        double& pFst, double& pGst, double& pGstPrime, CMatrix& pPerLocus);
-  // Heterogeneity among loci over all populations, from the 5-row per-locus
-  // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
-  int LocusHeterogeneityGlobal(const qvl::Folder& folder, CMatrix& perLocus);
-  // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
-  // population-specific and the pairwise coefficient into B.
-  int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);
-  int F_Betai_SINGLE(int i, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s, bool perLocusMean);
-  int F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
-                      bool perLocusMean);
-  // ---- conversion helpers ----
-  // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
-  std::vector<int> CalcLocusSteps() const;
-  // One msvar file per population (convert/nextformats.cpp).
-  void WriteMsvarFiles(const qvl::Folder& folder, const std::vector<int>& steps);
-  // Migrate and Arlequin files; 0, -1 Migrate file or -2 Arlequin file not created.
-  int WriteMigrateArlequin(const qvl::Folder& folder, const std::vector<int>& steps);
-  // Pieces of the Arlequin project file.
-  int WriteArlequinHeader(std::FILE* file);
-  int WriteArlequinPopStart(std::FILE* file, int sampleSize, const char* name);
-  int WriteArlequinPopEnd(std::FILE* file);
-  int WriteArlequinEnde(std::FILE* file);
-  // IM pair file of populations a < b (0-based) with their names; an empty
-  // handle when it cannot be created (convert/imformat.cpp).
-  FileHandle WriteIMHeader(const qvl::Folder& folder, int a, int b, const std::string& nameA,
-                           const std::string& nameB);
-  // One locus block (locus l, 0-based) of the IM pair file of populations
-  // a < b (0-based), appended to out; -1 when the locus is not typed in both
-  // populations (nothing appended), else 0. `texts` holds the locus lines'
-  // fixed parts and the gene-copy lines of every population and locus, built
-  // once per run (convert/imformat.cpp).
-  int AppendIMLocus(std::string& out, int a, int b, int l, const IMCopyTexts& texts);
-  // Divisor of the IM values at locus l (0-based): the repeat unit (at least
-  // 1) when reducing to repeat units, else the locus step.
-  int IMDivisor(int l, int step) const;
-  // ---- heterozygosity-range helpers ----
-  // The resampling run over all populations (hetrange/hetrange.cpp); 0.
-  int MakeHetRangeAnalyse(const qvl::Folder& folder);
-  // Draws replica `replica` of population `population` (0-based) into the
-  // sample table of `work`; 0.
-  int MakeHetReplika(int replica, int population, HetRangeWork& work);
-  // Evaluates one replica at every locus, accumulates into `results` and
-  // writes the replica files that are open; 0, or -100 when the last
-  // locus's heterozygosity is undefined.
-  int AnalyseHetReplika(int replica, int population, HetRangeWork& work, CMatrix& results,
-                        std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile);
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

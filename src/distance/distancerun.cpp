@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/analysedataobj.h"
+#include "distance/distancehelpers.h"
 #include "output/ausgabe.h"
 #include "output/matrixfiles.h"
 #include "numeric/randsci.h"
@@ -13,7 +14,7 @@ namespace qvl {
 namespace dist {
 
 int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
-                    const char* logLine, int (AnalyseDataObj::*measures)(const qvl::Folder&)) {
+                    const char* logLine, int (*measures)(AnalyseDataObj&, const qvl::Folder&)) {
   if (obj.Settings.PopDistFlags == 0) return 2;
   if (!obj.DataSet) return -4;
   if (obj.PopCounts.empty()) obj.CountAllels();
@@ -23,7 +24,7 @@ int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, cons
   obj.BootstrapCount = ReplicateCount(bootstraps);
   if (obj.Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, title);
-    (obj.*measures)(folder.folder());
+    measures(obj, folder.folder());
     AUSGABE(49, nullptr);
   }
   obj.LogStep(logLine);

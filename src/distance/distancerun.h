@@ -22,7 +22,7 @@ namespace dist {
 // Returns 2 without measure settings or when the folder cannot be used, -4
 // without data, 1 when the folder was made but cannot be entered, else 0.
 int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
-                    const char* logLine, int (AnalyseDataObj::*measures)(const qvl::Folder&));
+                    const char* logLine, int (*measures)(AnalyseDataObj&, const qvl::Folder&));
 
 // The number of replicates as the run stores it (an int), kept inside the
 // int range.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "distance/distancehelpers.h"
 #include "output/ausgabe.h"
 #include "output/matrixfiles.h"
 #include "distance/distancerun.h"
@@ -16,41 +17,41 @@ using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
   return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others", "Calculate Distances...",
-                                    &AnalyseDataObj::POP_DIST_POSA);
+                                    POP_DIST_POSA);
 }
 
-int AnalyseDataObj::POP_DIST_POSA(const qvl::Folder& folder) {
-  if (PopCounts.empty()) CountAllels();
-  Draws().SeedFromClock();
+int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  if (obj.PopCounts.empty()) obj.CountAllels();
+  obj.Draws().SeedFromClock();
 
-  const std::uint32_t flags = Settings.PopDistFlags;
+  const std::uint32_t flags = obj.Settings.PopDistFlags;
   const qvl::dist::SlotLayout layout(flags);
   if (layout.slots == 0) return -3;
-  const Datensatz& data = *DataSet;
+  const Datensatz& data = *obj.DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
   // The counters must match the data set (they are missing when allele
   // counting could not enter its folder).
-  if (static_cast<int>(PopCounts.size()) != pops + 1) return -5;
-  for (const CounterRow& row : PopCounts)
+  if (static_cast<int>(obj.PopCounts.size()) != pops + 1) return -5;
+  for (const CounterRow& row : obj.PopCounts)
     if (static_cast<int>(row.size()) != loci) return -5;
 
   const bool perLocus = (flags & DF_PER_LOCUS) != 0;
-  const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
+  const bool ln = (obj.Settings.Switches & SW_DIST_LN) != 0;
   std::array<FileHandle, kMeasureCount> locusFiles;
   std::array<std::string, kMeasureCount> matrixNames;
   for (int m = 0; m < kMeasureCount; ++m) {
     if (!layout.enabled[m]) continue;
     const std::string prefix = qvl::dist::Info(m).prefix;
-    if (perLocus) locusFiles[m] = OpenResult(folder, prefix + "_Pop_Loci.xls", "wb+");
+    if (perLocus) locusFiles[m] = obj.OpenResult(folder, prefix + "_Pop_Loci.xls", "wb+");
     matrixNames[m] = prefix + "_Pop.txt";
-    qvl::dist::CreateMatrixFile(*this, folder, matrixNames[m]);
+    qvl::dist::CreateMatrixFile(obj, folder, matrixNames[m]);
   }
 
   qvl::dist::PairTables tables;
   const int alloc = tables.Allocate(layout.slots, pops);
   if (alloc != 0) {
-    WriteFailed = true;  // the matrix files stay empty: the run is incomplete
+    obj.WriteFailed = true;  // the matrix files stay empty: the run is incomplete
     return alloc;
   }
   const std::vector<std::string> labels = qvl::dist::PopLabels(data);
@@ -60,35 +61,35 @@ int AnalyseDataObj::POP_DIST_POSA(const qvl::Folder& folder) {
   profiles.reserve(static_cast<std::size_t>(pops) * static_cast<std::size_t>(loci));
   for (int p = 1; p <= pops; ++p)
     for (int l = 0; l < loci; ++l)
-      profiles.push_back(qvl::dist::MakeProfile(PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)],
-                                                PopCounts[0][static_cast<std::size_t>(l)]));
+      profiles.push_back(qvl::dist::MakeProfile(obj.PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)],
+                                                obj.PopCounts[0][static_cast<std::size_t>(l)]));
   auto profile = [&](int pop, int locus) -> const qvl::dist::SampleProfile& {
     return profiles[static_cast<std::size_t>(pop) * static_cast<std::size_t>(loci) + static_cast<std::size_t>(locus)];
   };
 
-  const int replicates = BootstrapCount;
+  const int replicates = obj.BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
     if (perLocus)
       for (FileHandle& f : locusFiles)
-        if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
-    const int draws = qvl::dist::DrawsPerReplicate(replicates, Settings.BootstrapLoci, loci);
+        if (f) qvl::dist::WritePairHeader(f.get(), data, obj.ColumnFormat);
+    const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     for (int d = 0; d < draws; ++d) {
       int locus = d;
       if (replicates >= 2) {
         std::printf("%d ", d);
-        locus = qvl::dist::DrawLocus(loci, Draws().random);
+        locus = qvl::dist::DrawLocus(loci, obj.Draws().random);
       }
       // One row per draw in every per-locus table: the locus name(s), then
       // one value per pair.
       if (perLocus) {
         std::string head = data.GetLociName(locus + 1);
-        if (ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
+        if (obj.ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
         for (int m = 0; m < kMeasureCount; ++m)
           if (locusFiles[m]) rows[m] = head;
       }
-      const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
+      const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
       AUSGABE(50, "?");
       if (pooled.numAlleles > 0) {
         const int repeat = data.GetLociRepeatMuster(locus + 1);
@@ -118,12 +119,12 @@ int AnalyseDataObj::POP_DIST_POSA(const qvl::Folder& folder) {
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, folder, matrixNames[m], labels, false,
-                                  qvl::dist::MatrixEntries(m, layout, tables, ln, UndefinedValue, InfiniteDistance));
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false,
+                                  qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance));
     }
     AUSGABE(-1, nullptr);
   }
   AUSGABE(-1, nullptr);
-  for (FileHandle& f : locusFiles) CloseResult(f);
+  for (FileHandle& f : locusFiles) obj.CloseResult(f);
   return 0;
 }

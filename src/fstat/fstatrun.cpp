@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 
 int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (Settings.FstFlags == 0) return 2;
@@ -15,9 +16,9 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   const qvl::SubFolder sub(ResultFolder(), "F-Statistic", 46, 47);
   if (sub.status() != 0) return sub.status();
   const std::uint32_t flags = Settings.FstFlags;
-  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(sub.folder());
-  if (flags & FF_GLOBAL) FST_ALLGGLOBAL(sub.folder());
-  if (flags & FF_BETA) F_BETA_ALLG(sub.folder());
+  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(*this, sub.folder());
+  if (flags & FF_GLOBAL) FST_ALLGGLOBAL(*this, sub.folder());
+  if (flags & FF_BETA) F_BETA_ALLG(*this, sub.folder());
   LogStep("Do some F-statistics...");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 #include "output/matrixfiles.h"
 
 namespace pair_files {

@@ -5,45 +5,46 @@
 #include <new>
 
 #include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
 
-int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus) {
+int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus) {
   // The permuted per-locus values are never read: the heterogeneity analysis
   // has used the observed ones before the test starts.
   (void)perLocus;
   const char* const name = "The permutation test of the pairwise F-statistics";
-  if (pValues == nullptr || observed == nullptr || !DataSet || counts.empty()) {
-    ReportUnfinished(name, "no data");
+  if (pValues == nullptr || observed == nullptr || !obj.DataSet || counts.empty()) {
+    obj.ReportUnfinished(name, "no data");
     return -1;
   }
-  const std::uint32_t flags = Settings.FstFlags;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
   // Randomisation mode has no reassignment of its own; the test runs as a
   // permutation test so that its p-values keep their meaning.
   const int permutation = 1;
-  const double jackknife = (flags & FF_JACKKNIFE) ? Settings.JackknifeFraction : 0.0;
-  const int p = PopulationCount;
+  const double jackknife = (flags & FF_JACKKNIFE) ? obj.Settings.JackknifeFraction : 0.0;
+  const int p = obj.PopulationCount;
   for (int m = 0; m < 3; ++m) pValues[m].SetZero();
 
   try {
     pair_fast::PairFastEstimator estimator;
-    estimator.Setup(*DataSet, counts, LociCount, flags, UndefinedValue);
+    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue);
     PairMixState state;
     state.Prepare(estimator.MaxSlots());
 
     // One seed for the whole test; the sequence then runs on.
-    Draws().SeedFromClock();
-    for (int r = 0; r < PermutationCount; ++r) {
+    obj.Draws().SeedFromClock();
+    for (int r = 0; r < obj.PermutationCount; ++r) {
       AUSGABE(57, r);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult v =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, Draws().random);
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, obj.Draws().random);
           const double permuted[3] = {v.fst, v.fit, v.fis};
           for (int m = 0; m < 3; ++m)
             if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;
@@ -52,10 +53,10 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
     }
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    ReportUnfinished(name, "not enough memory");
+    obj.ReportUnfinished(name, "not enough memory");
     return -1;
   }
 
-  pair_pvalues::CountsToPValues(pValues, p, [&](int, int) { return static_cast<double>(PermutationCount); });
+  pair_pvalues::CountsToPValues(pValues, p, [&](int, int) { return static_cast<double>(obj.PermutationCount); });
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
@@ -17,9 +18,9 @@
 #include "numeric/ordering.h"
 #include "numeric/randsci.h"
 
-int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
-  if (!DataSet) return 0;
-  const std::uint32_t flags = Settings.FstFlags;
+int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
+  if (!obj.DataSet) return 0;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   const bool linked = (flags & FF_LOCI_LINKED) != 0;
   const bool jackknife = (flags & FF_JACKKNIFE) != 0;
   const bool discard = (flags & FF_RANDOM_DISCARD) != 0;
@@ -34,10 +35,10 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
     int kept = m;
     leaveOut.clear();
     if (jackknife) {
-      count = JackknifeCut(m / 2, Settings.JackknifeFraction);
+      count = JackknifeCut(m / 2, obj.Settings.JackknifeFraction);
       auto draw = [&]() {
         if (m <= 5) return std::int32_t{-1};
-        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(Draws().random, static_cast<float>(m / 2)));
+        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(obj.Draws().random, static_cast<float>(m / 2)));
         return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
       };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
@@ -66,8 +67,8 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
       }
       int u1 = s;
       int u2 = s + 1;
-      if (s < m && l < LociCount && discard && DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
-        if (Draws().random.Next() < 0.5)
+      if (s < m && l < obj.LociCount && discard && obj.DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
+        if (obj.Draws().random.Next() < 0.5)
           u1 = u2;
         else
           u2 = u1;
@@ -116,28 +117,28 @@ void EnterHigh(double* high, int u, double v) {
 
 }  // namespace
 
-int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
                                 CMatrix& upperBound, CMatrix& perLocus) {
   // The per-locus values of the draws are never read (see FST_P_WC84).
   (void)perLocus;
-  const char* const name = (Settings.FstFlags & FF_JACKKNIFE)
+  const char* const name = (obj.Settings.FstFlags & FF_JACKKNIFE)
                                ? "The jackknife permutation test of the pairwise F-statistics"
                                : "The permutation test with random discarding of the pairwise F-statistics";
-  if (pValues == nullptr || results == nullptr || !DataSet || counts.empty()) {
-    ReportUnfinished(name, "no data");
+  if (pValues == nullptr || results == nullptr || !obj.DataSet || counts.empty()) {
+    obj.ReportUnfinished(name, "no data");
     return -1;
   }
-  const std::uint32_t flags = Settings.FstFlags;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
   const int permutation = 1;  // randomisation mode runs as permutation (see FST_P_WC84)
-  const double jackknife = (flags & FF_JACKKNIFE) ? Settings.JackknifeFraction : 0.0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? obj.Settings.JackknifeFraction : 0.0;
   const bool ci = (flags & FF_CI_TEST) != 0;
   const bool ciPermuted = (flags & FF_CI_PERMUTED) != 0;
-  const int p = PopulationCount;
+  const int p = obj.PopulationCount;
   const std::size_t cells = static_cast<std::size_t>(p > 0 ? p : 0) * static_cast<std::size_t>(p > 0 ? p : 0);
 
-  int u = static_cast<int>(PermutationCount * Settings.ConfidenceAlpha * 0.5 + 1.0);
+  int u = static_cast<int>(obj.PermutationCount * obj.Settings.ConfidenceAlpha * 0.5 + 1.0);
   if (u < 2) u = 2;
   try {
     std::vector<double> low;
@@ -152,44 +153,44 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
       pValues[m].SetZero();
       results[m].SetZero();
     }
-    // Draws with a defined reduced Fst, and with a defined Fit and Fis for their means.
+    // obj.Draws with a defined reduced Fst, and with a defined Fit and Fis for their means.
     std::vector<double> defined(cells, 0.0);
     std::vector<double> definedFit(cells, 0.0);
     std::vector<double> definedFis(cells, 0.0);
 
     pair_fast::PairFastEstimator estimator;
-    estimator.Setup(*DataSet, counts, LociCount, flags, UndefinedValue);
+    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue);
     PairMixState state;
     state.Prepare(estimator.MaxSlots());
     std::vector<int> slotCounts(static_cast<std::size_t>(p > 0 ? p : 0));
     for (int q = 0; q < p; ++q) slotCounts[static_cast<std::size_t>(q)] = estimator.SlotCount(q);
-    state.slotMap.Create(LociCount, slotCounts);
+    state.slotMap.Create(obj.LociCount, slotCounts);
 
-    Draws().SeedFromClock();
-    for (int r = 0; r < PermutationCount; ++r) {
+    obj.Draws().SeedFromClock();
+    for (int r = 0; r < obj.PermutationCount; ++r) {
       AUSGABE(57, r);
-      CreateNewDataSheetMix(state.slotMap);
+      CreateNewDataSheetMix(obj, state.slotMap);
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult perm =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, Draws().random);
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, obj.Draws().random);
           const qvl::fst::PairResult red = estimator.Own(j, k);
-          if (red.fst == UndefinedValue) continue;
+          if (red.fst == obj.UndefinedValue) continue;
           const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
           defined[cell] += 1.0;
           results[0].Cell(j, k) += red.fst;
-          if (red.fit != UndefinedValue) {
+          if (red.fit != obj.UndefinedValue) {
             definedFit[cell] += 1.0;
             results[1].Cell(j, k) += red.fit;
           }
-          if (red.fis != UndefinedValue) {
+          if (red.fis != obj.UndefinedValue) {
             definedFis[cell] += 1.0;
             results[2].Cell(j, k) += red.fis;
           }
           if (ci) {
             const double v = ciPermuted ? perm.fst : red.fst;
-            if (v != UndefinedValue) {
+            if (v != obj.UndefinedValue) {
               EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, v);
               EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, v);
             }
@@ -208,7 +209,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
         const double d = defined[cell];
         const double counted[3] = {d, definedFit[cell], definedFis[cell]};
         for (int m = 0; m < 3; ++m) {
-          const double mean = (d > 0.0 && counted[m] > 0.0) ? results[m].Cell(j, k) / counted[m] : UndefinedValue;
+          const double mean = (d > 0.0 && counted[m] > 0.0) ? results[m].Cell(j, k) / counted[m] : obj.UndefinedValue;
           results[m].Cell(j, k) = mean;
           results[m].Cell(k, j) = mean;
         }
@@ -225,7 +226,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
     });
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    ReportUnfinished(name, "not enough memory");
+    obj.ReportUnfinished(name, "not enough memory");
     return -1;
   }
   return 0;

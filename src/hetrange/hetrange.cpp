@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "hetrange/hetrangehelpers.h"
 #include "output/ausgabe.h"
 #include "output/safename.h"
 #include "output/textappend.h"
@@ -49,15 +50,15 @@ int AnalyseDataObj::CalcHetRange() {
   const qvl::SubFolder sub(ResultFolder(), "Resampling_data", 81, 82);
   if (sub.status() != 0) return sub.status();
 
-  MakeHetRangeAnalyse(sub.folder());
+  MakeHetRangeAnalyse(*this, sub.folder());
 
   LogStep("Calculate heterosygosity range as a sampling artefact");
   AUSGABE(80, nullptr);
   return 0;
 }
 
-int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
-  const Datensatz& data = *DataSet;
+int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  const Datensatz& data = *obj.DataSet;
   HetRangeWork work;
   work.Setup(data);
   const int nLoci = work.nLoci;
@@ -71,15 +72,15 @@ int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
   FileHandle summary[9];
   // A file that cannot be created is reported and skipped; the others are written.
   for (int f = 0; f < 9; ++f) {
-    summary[f] = OpenResult(folder, kSummaryNames[f], "wb+");
-    WriteHeader(summary[f], data, ColumnFormat);
+    summary[f] = obj.OpenResult(folder, kSummaryNames[f], "wb+");
+    WriteHeader(summary[f], data, obj.ColumnFormat);
   }
 
-  const bool replicaFiles = (Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
+  const bool replicaFiles = (obj.Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
   // With loci resampled independently and no random discarding, every draw
   // of a replica belongs to one locus in locus order, so the drawing can be
   // done while counting (the same draws in the same order, no sample table).
-  const std::uint32_t hf = Settings.HetRangeFlags;
+  const std::uint32_t hf = obj.Settings.HetRangeFlags;
   work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
@@ -96,16 +97,16 @@ int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
       // numbered base instead of overwriting the earlier population's files.
       const std::string het = qvl::UnusedFileName(folder, qvl::SafeFileName(name), kHetEnding);
       const std::string base = het.substr(0, het.size() - (sizeof kHetEnding - 1));
-      hetFile = OpenResult(folder, het, "wb+");
-      varFile = OpenResult(folder, base + "_VarRange.xls", "wb+");
-      alleleFile = OpenResult(folder, base + "_AlleleRange.xls", "wb+");
-      WriteHeader(hetFile, data, ColumnFormat);
-      WriteHeader(varFile, data, ColumnFormat);
-      WriteHeader(alleleFile, data, ColumnFormat);
+      hetFile = obj.OpenResult(folder, het, "wb+");
+      varFile = obj.OpenResult(folder, base + "_VarRange.xls", "wb+");
+      alleleFile = obj.OpenResult(folder, base + "_AlleleRange.xls", "wb+");
+      WriteHeader(hetFile, data, obj.ColumnFormat);
+      WriteHeader(varFile, data, obj.ColumnFormat);
+      WriteHeader(alleleFile, data, obj.ColumnFormat);
     }
     AUSGABE(79, ".");
 
-    for (int r = 0; r < Settings.HetRangeReplicas; ++r) {
+    for (int r = 0; r < obj.Settings.HetRangeReplicas; ++r) {
       if (replicaFiles) {
         char number[16];
         const int length = std::snprintf(number, sizeof number, "%d", r + 1);
@@ -114,8 +115,8 @@ int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
           line->Put(number, static_cast<std::size_t>(length));
         }
       }
-      if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
-      AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
+      if (!work.drawWhileCounting) MakeHetReplika(obj, r, p - 1, work);
+      AnalyseHetReplika(obj, r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
       if (replicaFiles) {
         const std::pair<const FileHandle*, HetRangeWork::Line*> lines[3] = {
             {&hetFile, &work.hetLine}, {&varFile, &work.varLine}, {&alleleFile, &work.alleleLine}};
@@ -144,16 +145,16 @@ int AnalyseDataObj::MakeHetRangeAnalyse(const qvl::Folder& folder) {
       line.push_back('\n');
       PutText(summary[f], line);
     }
-    CloseResult(hetFile);
-    CloseResult(varFile);
-    CloseResult(alleleFile);
+    obj.CloseResult(hetFile);
+    obj.CloseResult(varFile);
+    obj.CloseResult(alleleFile);
   }
-  for (FileHandle& f : summary) CloseResult(f);
+  for (FileHandle& f : summary) obj.CloseResult(f);
   return 0;
 }
 
-int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRangeWork& work) {
-  const std::uint32_t flags = Settings.HetRangeFlags;
+int MakeHetReplika(AnalyseDataObj& obj, int /*replica*/, int /*population*/, HetRangeWork& work) {
+  const std::uint32_t flags = obj.Settings.HetRangeFlags;
   // Without resampling the table keeps the unresampled population.
   if (!(flags & HF_RESAMPLE)) return 0;
   int n = work.slots;
@@ -167,7 +168,7 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
   const qvl::SlotIndex& index = work.Index(n);
   // A local copy keeps the generator's state in registers while the table is
   // written; it goes back to the session's generator afterwards.
-  qvl::RandomGenerator generator = Draws().random;
+  qvl::RandomGenerator generator = obj.Draws().random;
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     int k = 0;
@@ -179,13 +180,13 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
       ++k;
     });
   }
-  Draws().random = generator;
+  obj.Draws().random = generator;
   return 0;
 }
 
-int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
+int AnalyseHetReplika(AnalyseDataObj& obj, int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
                                       std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile) {
-  const std::uint32_t flags = Settings.HetRangeFlags;
+  const std::uint32_t flags = obj.Settings.HetRangeFlags;
   const bool linked = (flags & HF_LOCI_LINKED) != 0;
   const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
   const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
@@ -193,7 +194,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const int n = work.slots;
   // Local copy of the generator (kept in registers), written back at the end;
   // nothing else draws while a replica is evaluated.
-  qvl::RandomGenerator generator = Draws().random;
+  qvl::RandomGenerator generator = obj.Draws().random;
   long double lastHet = -1;
   // Drawing while counting takes the draws from the slot drawer when it can
   // (the generator's table built, a count it holds).
@@ -322,6 +323,6 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     }
   }
   if (drawer) work.drawer.End(generator);
-  Draws().random = generator;
+  obj.Draws().random = generator;
   return lastHet < 0 ? -100 : 0;
 }

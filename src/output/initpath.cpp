@@ -16,9 +16,6 @@ namespace {
 
 using qvl::kMaxPath;
 
-// Longest base name kept (the second half of the historic name buffer).
-constexpr std::size_t kMaxBaseName = 1023;
-
 // The current working folder, or "" when it cannot be determined or is longer than kMaxPath.
 std::string WorkingFolder() {
   char buffer[kMaxPath + 1];

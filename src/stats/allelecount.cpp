@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "model/lociclass.h"
 #include "stats/cellformat.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 
 namespace {
@@ -32,7 +33,7 @@ Steps FindSteps(const AllelCount& c, int u) {
 
 int AnalyseDataObj::GenErrorReport() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The error report", "the allele counts could not be made");
     return -4;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 
@@ -20,7 +21,7 @@ const char* const kSummaryTail =
 
 int AnalyseDataObj::GruppenAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The group results", "the allele counts could not be made");
     return -4;
   }
@@ -37,7 +38,7 @@ int AnalyseDataObj::GruppenAusgabe() {
   std::string lines[kTables];  // the current row of each table
   for (int i = 0; i < kTables; ++i) {
     tables[i] = OpenResult(folder.folder(), names[i]);
-    WriteLocusHeader(tables[i].get());
+    WriteLocusHeader(*this, tables[i].get());
   }
 
   for (int g = 1;; ++g) {

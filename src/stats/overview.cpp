@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
@@ -34,7 +35,7 @@ class TableSet {
     for (const char* name : names) {
       files_.push_back(obj.OpenResult(folder, name));
       qvl::LargeBuffer(files_.back().get());
-      obj.WriteLocusHeader(files_.back().get());
+      WriteLocusHeader(obj, files_.back().get());
     }
     lines_.resize(files_.size());
   }
@@ -79,7 +80,7 @@ long double CorrectedRepeatVariance(long double variance, int u, int E) {
 
 int AnalyseDataObj::Uebersicht() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The overview sheet", "the allele counts could not be made");
     return -4;
   }
@@ -208,7 +209,7 @@ int AnalyseDataObj::Uebersicht() {
       std::fputs("\nStd. Ind. Number\t", f);
       for (int l = 0; l < loci; ++l) std::fprintf(f, "%f\t", sample[static_cast<std::size_t>(l)] * 0.5);
       std::fputs("\n\nVariance of allelic richness\n", f);
-      WriteLocusHeader(f);
+      WriteLocusHeader(*this, f);
       std::string line;
       for (int r = 0; r < rows; ++r) {
         line += labels[static_cast<std::size_t>(r)];
@@ -245,7 +246,7 @@ int AnalyseDataObj::Uebersicht() {
   }
   AUSGABE(32, nullptr);
 
-  calcGST(folder);
+  calcGST(*this, folder);
   LogStep("Make Overview...");
   AUSGABE(20, nullptr);
   ReturnToResultFolder();

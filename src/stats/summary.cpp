@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
@@ -31,7 +32,7 @@ void Fixed(std::string& line, long double value) {
 
 int AnalyseDataObj::TABAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The tabular summary", "the allele counts could not be made");
     return -4;
   }

@@ -7,6 +7,7 @@
 #include "distance/distancerun.h"
 #include "distfixture.h"
 #include "numeric/randsci.h"
+#include "distance/distancehelpers.h"
 
 using disttest::BuildData;
 using disttest::Ind;
@@ -180,8 +181,8 @@ TEST(DistanceRun, GatesAndReturnCodes) {
   {
     DistRun run(ThreePops());
     run.obj().Settings.PopDistFlags = DF_CALC | DF_RST;  // no measure
-    EXPECT_EQ(-3, run.obj().POP_DIST_POSA(qvl::Folder(run.path())));
-    EXPECT_EQ(-3, run.obj().IND_DIST_POSA(qvl::Folder(run.path())));
+    EXPECT_EQ(-3, POP_DIST_POSA(run.obj(), qvl::Folder(run.path())));
+    EXPECT_EQ(-3, IND_DIST_POSA(run.obj(), qvl::Folder(run.path())));
   }
   {
     // No replicates: no distance folder for populations or individuals.

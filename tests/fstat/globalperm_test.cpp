@@ -10,6 +10,7 @@
 #include "fstat/global_mix.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -248,13 +249,13 @@ TEST(GlobalPermutation, PValueRules) {
   CMatrix perLocus;
   perLocus.Create(5, 2);
   double fst, fit, fis, gst, gstP;
-  o.FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, 2, 2);
+  FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, 2, 2);
   ASSERT_EQ(-32767.0, perLocus.Cell(0, 0));
   ASSERT_EQ(1.0, perLocus.Cell(3, 0));
   CMatrix p;
   p.Create(3, 2);
   double pFst, pGst, pGstP;
-  ASSERT_EQ(0, o.FST_GLOBAL_P_WC84(fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
+  ASSERT_EQ(0, FST_GLOBAL_P_WC84(o, fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
   EXPECT_EQ(0.01, p.Cell(1, 0));  // Gst at L1 never reached: 1/N, not 0
   EXPECT_EQ(0.01, p.Cell(2, 0));
   EXPECT_EQ(1.0, p.Cell(0, 0));   // undefined observed Fst: every defined value counts
@@ -272,7 +273,7 @@ TEST(GlobalPermutation, NoPermutationsLeavePValuesUndefined) {
   perLocus.Create(5, 2);
   p.Create(3, 2);
   double f = 0, g = 0, gp = 0, pf = 0, pg = 0, pgp = 0;
-  o.FST_GLOBAL_P_WC84(f, g, gp, perLocus, pf, pg, pgp, p);
+  FST_GLOBAL_P_WC84(o, f, g, gp, perLocus, pf, pg, pgp, p);
   for (double v : {pf, pg, pgp, p.Cell(0, 0), p.Cell(1, 1), p.Cell(2, 1)}) EXPECT_EQ(-32767.0, v);
 }
 
@@ -287,9 +288,9 @@ TEST(GlobalPermutation, SeededOnceAndTheSequenceRunsOn) {
   perLocus.Create(5, 2);
   p.Create(3, 2);
   double f, fit, fis, g, gp, pf, pg, pgp;
-  o.FST_GLOBAL_WC84(f, fit, fis, g, gp, &perLocus, o.PopCounts, 2, 2);
+  FST_GLOBAL_WC84(o, f, fit, fis, g, gp, &perLocus, o.PopCounts, 2, 2);
   o.Draws().seed.SetFixedSeed(4242);
-  o.FST_GLOBAL_P_WC84(f, g, gp, perLocus, pf, pg, pgp, p);
+  FST_GLOBAL_P_WC84(o, f, g, gp, perLocus, pf, pg, pgp, p);
   const float after = o.Draws().random.Next();
   qvl::RandomGenerator replay;
   replay.Seed(4242);
@@ -305,7 +306,7 @@ TEST(GlobalPermutation, FixedSeedReproducesTheFile) {
     o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | FF_RESAMPLE_GENOTYPES;
     o.PermutationCount = 50;
     o.Draws().seed.SetFixedSeed(99);
-    o.FST_ALLGGLOBAL(qvl::Folder(s.path()));
+    FST_ALLGGLOBAL(o, qvl::Folder(s.path()));
     std::string file = s.Read("GlobFst.xls");
     EXPECT_NE(std::string::npos, file.find("Number of permutations is: 50\n\n\tValues\tp-Values\n"));
     EXPECT_NE(std::string::npos, file.find("L1\tGst:\t1.000000\t0.020000\n"));  // never reached: 1/50

@@ -8,6 +8,7 @@
 #include "fstat/global_replica.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
   o.Settings.ReplicaCount = 200;
   CMatrix m;
   FillPairs(m);
-  ASSERT_EQ(0, o.LocusHeterogeneityPairs(qvl::Folder(s.path()), m));
+  ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
   const std::string nd = "n.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(PairHeader(200) +
                 "\nP1\tP2\t0.250000\t0.250000\t0.250000\t\t0.250000\t0.250000\t0.250000\t"
@@ -136,7 +137,7 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
     o.Settings.ReplicaCount = replicas;
     CMatrix m;
     FillPairs(m);
-    ASSERT_EQ(0, o.LocusHeterogeneityPairs(qvl::Folder(s.path()), m));
+    ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
     const std::string mean = replicas > 0 ? "0.100000" : "n.d.";
     const std::string mean12 = replicas > 0 ? "0.250000" : "n.d.";
     EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 +
@@ -152,10 +153,10 @@ TEST(Heterogeneity, FileOnlyBitWritesNothing) {
   s.obj().Settings.FstFlags = FF_HETEROGENEITY_FILE;
   CMatrix m;
   FillPairs(m);
-  s.obj().LocusHeterogeneityPairs(qvl::Folder(s.path()), m);
+  LocusHeterogeneityPairs(s.obj(), qvl::Folder(s.path()), m);
   CMatrix g;
   g.Create(5, 4);
-  s.obj().LocusHeterogeneityGlobal(qvl::Folder(s.path()), g);
+  LocusHeterogeneityGlobal(s.obj(), qvl::Folder(s.path()), g);
   EXPECT_TRUE(s.Exists("LocusFHeterogeneity.xls"));
   EXPECT_EQ("", s.Read("LocusFHeterogeneity.xls"));
 }
@@ -175,7 +176,7 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
   o.Settings.ReplicaCount = 1000;
   CMatrix pairs;
   FillPairs(pairs);
-  o.LocusHeterogeneityPairs(qvl::Folder(s.path()), pairs);
+  LocusHeterogeneityPairs(o, qvl::Folder(s.path()), pairs);
   const std::string before = s.Read("LocusFHeterogeneity.xls");
   CMatrix g;
   g.Create(5, 4);
@@ -184,7 +185,7 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
     g.Cell(1, l) = l == 1 ? kUndef : 0.25;
     g.Cell(2, l) = l == 1 ? kUndef : -0.125;
   }
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(qvl::Folder(s.path()), g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   auto t = [](const char* v) { return std::string(v) + "\t" + v + "\t" + v + "\t"; };
   EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") +
                 "\t" + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
@@ -200,7 +201,7 @@ TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
   g.Create(5, 4);
   for (int row = 0; row < 5; ++row)
     for (int l = 0; l < 4; ++l) g.Cell(row, l) = kUndef;
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(qvl::Folder(s.path()), g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   const std::string nd = "n.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(std::string("Heterogeneity in F-Statistics among loci\n"
                         "calculated by resampling (with replacement) over all loci\n\n"

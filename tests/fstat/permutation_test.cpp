@@ -17,6 +17,7 @@
 #include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatr
       for (int k = j + 1; k < p; ++k) {
         qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
                               0, state.pool, random);
-        obj.FST_SINGLE_WC84(j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        FST_SINGLE_WC84(obj, j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int m = 0; m < 3; ++m)
           if (local[m].Cell(j, k) >= observed[m].Cell(j, k)) counts[m].Cell(j, k) += 1.0;
       }
@@ -359,7 +360,7 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
       CMatrix fast[3];
       for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
       obj.Draws().seed.SetFixedSeed(77);
-      ASSERT_EQ(obj.FST_P_WC84(fast, observed.m, obj.PopCounts, observed.perLocus), 0);
+      ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
       obj.Draws().seed.ClearFixedSeed();
       CMatrix reference[3];
       CounterBasedCounts(obj, observed.m, 77, reference);
@@ -383,7 +384,7 @@ TEST(FstPWc84, TiesCount) {
   CMatrix q[3];
   for (CMatrix& m : q) m.Create(2, 2);
   obj.Draws().seed.SetFixedSeed(3);
-  obj.FST_P_WC84(q, observed.m, obj.PopCounts, observed.perLocus);
+  FST_P_WC84(obj, q, observed.m, obj.PopCounts, observed.perLocus);
   obj.Draws().seed.ClearFixedSeed();
 
   qvl::RandomGenerator random;
@@ -417,7 +418,7 @@ TEST(FstPWc84, FixedSeedReproducesThePValues) {
     for (CMatrix& m : runs[r]) m.Create(obj.PopulationCount, obj.PopulationCount);
     obj.Draws().seed.SetFixedSeed(seeds[r]);
     obj.Draws().random.Seed(12345);  // whatever ran before: the test seeds itself
-    obj.FST_P_WC84(runs[r], observed.m, obj.PopCounts, observed.perLocus);
+    FST_P_WC84(obj, runs[r], observed.m, obj.PopCounts, observed.perLocus);
   }
   obj.Draws().seed.ClearFixedSeed();
   ExpectSameMatrices(runs[0], runs[1], obj.PopulationCount);

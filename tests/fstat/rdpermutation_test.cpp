@@ -12,6 +12,7 @@
 #include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(CreateNewDataSheetMix, InbredIndividualKeepsOneAlleleTwice) {
     int lociDiffer = 0;
     const int draws = 400;
     for (int r = 0; r < draws; ++r) {
-      obj.CreateNewDataSheetMix(map);
+      CreateNewDataSheetMix(obj, map);
       for (int l = 0; l < 2; ++l) {
         const int* c = map.Row(l, 2);
         ASSERT_EQ(c[0], c[1]);
@@ -75,7 +76,7 @@ TEST(CreateNewDataSheetMix, JackknifeLeavesOutATenthOfTheIndividuals) {
   obj.Draws().random.Seed(8);
   std::vector<int> leftOutA(20, 0);
   for (int r = 0; r < 300; ++r) {
-    obj.CreateNewDataSheetMix(map);
+    CreateNewDataSheetMix(obj, map);
     // 20 individuals: 2 left out, the last 4 destination slots are empty;
     // 3 individuals: 1 left out; 2 individuals: nobody.
     const int leave[] = {2, 1, 0};
@@ -145,14 +146,14 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   CMatrix perLocus;
   obj.Draws().random.Seed(seed);
   for (int r = 0; r < n; ++r) {
-    obj.CreateNewDataSheetMix(state.slotMap);
+    CreateNewDataSheetMix(obj, state.slotMap);
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
         qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
                                jackknife, state.pool, obj.Draws().random);
-        obj.FST_SINGLE_WC84(j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        FST_SINGLE_WC84(obj, j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
-        obj.FST_SINGLE_WC84(j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        FST_SINGLE_WC84(obj, j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
         if (red[0].Cell(j, k) == obj.UndefinedValue) continue;
         const std::size_t cell = static_cast<std::size_t>(j * p + k);
@@ -203,7 +204,7 @@ void RunRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   out.upper.SetZero();
   CMatrix perLocus;
   obj.Draws().seed.SetFixedSeed(seed);
-  ASSERT_EQ(obj.FST_RD_WC84(out.p, out.mean, obj.PopCounts, out.lower, out.upper, perLocus), 0);
+  ASSERT_EQ(FST_RD_WC84(obj, out.p, out.mean, obj.PopCounts, out.lower, out.upper, perLocus), 0);
   obj.Draws().seed.ClearFixedSeed();
 }
 
@@ -261,7 +262,7 @@ TEST(FstRdWc84, WithoutInbredIndividualsFollowsThePlainTest) {
   CMatrix plain[3];
   for (CMatrix& m : plain) m.Create(2, 2);
   obj.Draws().seed.SetFixedSeed(4);
-  obj.FST_P_WC84(plain, observed.m, obj.PopCounts, observed.perLocus);
+  FST_P_WC84(obj, plain, observed.m, obj.PopCounts, observed.perLocus);
   obj.Draws().seed.ClearFixedSeed();
   for (int m = 0; m < 3; ++m) {
     EXPECT_NEAR(rd.mean[m].Cell(0, 1), observed.m[m].Cell(0, 1), 1e-12);
