@@ -85,10 +85,17 @@ std::vector<std::string> ResultFiles(const std::string& folder) {
   return files;
 }
 
+// The text before the last line of a run log (its end line).
+std::string WithoutEndLine(const std::string& log) {
+  const std::size_t end = log.size() >= 2 ? log.rfind('\n', log.size() - 2) : std::string::npos;
+  return end == std::string::npos ? std::string() : log.substr(0, end + 1);
+}
+
 // The disk fills up during the run; the same run with room enough is the
 // reference. Every file that the full disk left missing or different from
-// the reference must have been reported by name; the last analysis still
-// runs; the status is 255 (and 1 for the reference run).
+// the reference must have been reported by name (the run log differs from
+// the reference in its end line only, which names the failures); the last
+// analysis still runs; the status is 255 (and 1 for the reference run).
 TEST_F(WriteFailure, DiskFullDuringTheRunReportsEveryIncompleteFile) {
   qvltest::TempDir dir;
   const std::string small = dir.file("small");
@@ -110,8 +117,18 @@ TEST_F(WriteFailure, DiskFullDuringTheRunReportsEveryIncompleteFile) {
   ASSERT_FALSE(failed.empty()) << run.output;
 
   const std::string result = "/nancycats.dat_QVLresult00/";
+  const std::string referenceLog = qvltest::ReadFile(large + result + "QVL.log");
+  const std::string log = qvltest::ReadFile(small + result + "QVL.log");
+  EXPECT_EQ(referenceLog.substr(WithoutEndLine(referenceLog).size()), "Run completed\n");
+  if (std::find(failed.begin(), failed.end(), "QVL.log") == failed.end()) {
+    const std::string endLine = log.substr(WithoutEndLine(log).size());
+    EXPECT_EQ(endLine.rfind("Run incomplete; not written: ", 0), 0u) << endLine;
+    EXPECT_NE(endLine.find(failed.front()), std::string::npos) << endLine;
+    EXPECT_EQ(WithoutEndLine(log), WithoutEndLine(referenceLog));
+  }
   int complete = 0;
   for (const std::string& file : ResultFiles(large + result)) {
+    if (file == "QVL.log") continue;  // compared above
     const std::string written = small + result + file;
     if (qvltest::FileExists(written) && qvltest::ReadFile(written) == qvltest::ReadFile(large + result + file)) {
       ++complete;
