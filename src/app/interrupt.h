@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 
 namespace qvl {
 
@@ -16,11 +17,14 @@ struct Interrupted {
 
 // While it exists, SIGINT and SIGTERM are recorded instead of ending the
 // process, and blocking reads return early (a menu waiting for a key sees
-// the end of its input). The same signal a second time ends the process at
-// once by its default action; the other one ends it at once with status 255.
-// A signal that was ignored when the guard was made (a background job) stays
-// ignored. On destruction the previous dispositions come back, and a signal
-// recorded but never seen by a checkpoint is raised again. One guard at a time.
+// the end of its input). A run that reaches no checkpoint within two
+// seconds of the signal, and any second signal, end the process from the
+// handler: the end line goes straight into the registered run log, then
+// SIGINT takes its default action and SIGTERM gives status 255. A signal
+// that was ignored when the guard was made (a background job) stays
+// ignored. On destruction the previous dispositions come back, and a
+// signal recorded but never seen by a checkpoint is raised again. One
+// guard at a time; it owns SIGALRM while it exists.
 class InterruptGuard {
  public:
   InterruptGuard();
@@ -31,6 +35,17 @@ class InterruptGuard {
  private:
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
+  struct sigaction previousAlarm_ {};
+};
+
+// While it exists, `log` (an open run log whose every write is flushed) is
+// where the signal handler writes the end line when it ends the process.
+class RunLogForInterrupts {
+ public:
+  explicit RunLogForInterrupts(std::FILE* log);
+  ~RunLogForInterrupts();
+  RunLogForInterrupts(const RunLogForInterrupts&) = delete;
+  RunLogForInterrupts& operator=(const RunLogForInterrupts&) = delete;
 };
 
 // Checkpoint: throws Interrupted when a signal has been recorded.

@@ -41,6 +41,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
       if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
+    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
 
     // 2. Always called, each once, in this order; each consults its own
     //    switches: allele counts and frequencies, overview sheet (with random

@@ -91,7 +91,8 @@ FileHandle OpenResultFile(int dir, const char* name, const char* mode, MadeHere&
     // The name exists: only a regular file made here is opened again.
     fd = openat(dir, name, flags | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == ELOOP) errno = EEXIST;
+      // A link, a FIFO without a reader, a folder: none made here.
+      if (errno == ELOOP || errno == ENXIO || errno == EISDIR) errno = EEXIST;
       return FileHandle();
     }
     struct stat info;

@@ -49,7 +49,7 @@ int AnalyseDataObj::EnterSubFolder(const char* name, int msgNeither, int msgEnte
     if (notMadeHere) ReportNotMadeHere(shown);
     std::fflush(stdout);
     WriteFailed = true;
-    Results.failed.push_back(shown + "/");
+    Results.AddFailure(shown + "/");
     return created ? 1 : 2;
   }
   Results.where = shown;
@@ -100,11 +100,11 @@ bool AnalyseDataObj::CloseResult(FileHandle& file) {
   std::printf("\n!! ERROR Can't write result file %s completely ERROR !!\n", name.c_str());
   std::fflush(stdout);
   WriteFailed = true;
-  Results.failed.push_back(folder.empty() ? name : folder + "/" + name);
+  Results.AddFailure(folder.empty() ? name : folder + "/" + name);
   return false;
 }
 
 void AnalyseDataObj::MarkFailed(const std::string& name) {
   WriteFailed = true;
-  Results.failed.push_back(Results.Relative(name));
+  Results.AddFailure(Results.Relative(name));
 }

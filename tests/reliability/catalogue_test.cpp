@@ -1,7 +1,10 @@
 // The catalogue of bad and odd input files. Every file is run through every
 // analysis; each case states whether the file is rejected (exit status 255,
-// a message naming the file and, where it helps, the line and field) or
-// accepted (exit status 1, a result folder with its run log). In every case
+// a message naming the file and, where it helps, the line and field),
+// accepted (exit status 1, a result folder with its run log ending
+// "Run completed") or accepted with an analysis refused (exit status 255,
+// its message, the other analyses' step lines and a run log ending
+// "Run incomplete"). In every case
 // the run must end normally (no crash, no sanitizer report, no runaway
 // loop) and write nothing outside its own result folder.
 //
@@ -20,8 +23,7 @@
 
 namespace {
 
-constexpr int kRejected = 255;
-constexpr int kAccepted = 1;
+enum Kind { kRejected, kAccepted, kIncomplete };
 
 const std::string kHeader = "2\t\t\t.\t.\t.\t.\n\t\t\tL1\tL1b\tL2\tL2b\n";
 const std::string kRows = "A\td\t1\t120\t124\t88\t90\nA\td\t1\t122\t120\t90\t92\nB\td\t2\t120\t120\t88\t88\n";
@@ -47,6 +49,14 @@ std::string TooManyLoci() {
   return format + "\n" + names + "\n" + row + "\n" + row + "\n";
 }
 
+// More populations than IM pair files are written for: 448 populations make
+// 100,128 pairs (one haploid-typed individual each, one locus).
+std::string TooManyIMPairs() {
+  std::string text = "1\t\t\t.\n\t\t\tL1\n";
+  for (int p = 0; p < 448; ++p) text += "P" + std::to_string(p) + "\td\t1\t" + std::to_string(100 + p % 5) + "\n";
+  return text;
+}
+
 // Many loci that still fit the window (two individuals in two populations).
 std::string ManyLociInWindow() {
   const int loci = 4000;
@@ -70,11 +80,14 @@ std::string LongLastLineWithoutEnd() { return kHeader + kRows + LineOf(200500); 
 
 struct Case {
   const char* file;
-  int status;
-  // For rejected files: what the message says after the file name.
+  Kind kind;
+  // For rejected files: what the message says after the file name; for
+  // incomplete runs: the message of the refused analysis.
   const char* message;
   // Generates the file instead of copying a fixture.
   std::string (*make)() = nullptr;
+  // For incomplete runs: the step line of the refused analysis.
+  const char* refusedStep = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
@@ -149,6 +162,10 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    // ---- accepted, one analysis refused ----
+    {"im_pairs.dat", kIncomplete,
+     "448 populations make 100128 IM pair files, more than the 100000 allowed: no IM files are written",
+     TooManyIMPairs, "Create IM-formated population pair files"},
 };
 // clang-format on
 
@@ -194,9 +211,9 @@ TEST_P(Catalogue, EndsAsExpected) {
   const qvltest::RunResult run = qvltest::RunQvl(qvlrel::AllAnalyses(c.file), box.run());
 
   // -1: a signal (sanitizer abort, CPU-time limit, crash).
-  EXPECT_EQ(run.status, c.status) << "output:\n" << run.output;
+  EXPECT_EQ(run.status, c.kind == kAccepted ? 1 : 255) << "output:\n" << run.output;
   const std::string resultFolder = std::string(c.file) + "_QVLresult00";
-  if (c.status == kRejected) {
+  if (c.kind == kRejected) {
     const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;
     EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\noutput:\n" << run.output;
     EXPECT_FALSE(qvltest::FileExists(box.file(resultFolder))) << "a rejected file left a result folder";
@@ -208,8 +225,21 @@ TEST_P(Catalogue, EndsAsExpected) {
     std::size_t at = 0;
     for (const char* step : kStepLines) {
       const std::size_t found = log.find(step, at);
+      if (c.refusedStep != nullptr && std::string(step) == c.refusedStep) {
+        EXPECT_EQ(found, std::string::npos) << "a step line of the refused analysis:\n" << log;
+        continue;
+      }
       EXPECT_NE(found, std::string::npos) << "no step line \"" << step << "\" (in order) in the run log:\n" << log;
       if (found != std::string::npos) at = found;
+    }
+    // The end line: completed, or incomplete with the refused analysis.
+    const std::size_t endLine = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+    const std::string end = endLine == std::string::npos ? log : log.substr(endLine + 1);
+    if (c.kind == kAccepted) {
+      EXPECT_EQ(end, "Run completed\n") << log;
+    } else {
+      EXPECT_EQ(end.rfind("Run incomplete", 0), 0u) << log;
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
   }
   // Nothing outside the run's own result folder, nothing in the fixtures.

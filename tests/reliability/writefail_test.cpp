@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sandbox.h"
@@ -162,6 +163,46 @@ TEST_F(WriteFailure, FullDiskFromTheStartReportsTheRunLog) {
   EXPECT_NE(std::find(failed.begin(), failed.end(), "QVL.log"), failed.end()) << run.output;
   EXPECT_NE(std::find(failed.begin(), failed.end(), "Allelecount.xls"), failed.end()) << run.output;
   EXPECT_NE(std::find(failed.begin(), failed.end(), "GlobFst.xls"), failed.end()) << run.output;
+}
+
+// No inodes left once the result folder and its run log are made: every
+// sub-folder fails with its own message (the F-statistics one names
+// F-Statistic, not Distance_data), each analysis is skipped, the command
+// line ends with 255 and the run log's end line names every folder.
+TEST_F(WriteFailure, NoInodesForTheSubFoldersNamesEachAndEndsWith255) {
+  qvltest::TempDir dir;
+  const std::string mnt = dir.file("disk");
+  // The file system's root, the data file, the result folder and its run log.
+  SmallDisk disk(mnt, "1m,nr_inodes=4");
+  if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk.error();
+  std::filesystem::copy_file(qvltest::ExamplePath("nancycats.dat"), mnt + "/nancycats.dat");
+
+  const qvltest::RunResult run =
+      qvltest::RunQvl({"-i", "nancycats.dat", "-dist", "population", "individual", "POSA", "n=2", "-fst", "global",
+                       "n=0", "-format", "msvar", "im", "-hetrange", "n=2", "-seed", "7"},
+                      mnt);
+  EXPECT_EQ(run.status, 255) << run.output;
+  const std::string result = mnt + "/nancycats.dat_QVLresult00";
+  ASSERT_TRUE(qvltest::FileExists(result + "/QVL.log")) << run.output;
+  const std::string log = qvltest::ReadFile(result + "/QVL.log");
+  // Folder, its name in its message.
+  const std::pair<const char*, const char*> folders[] = {
+      {"Allelecount", "Allelcount"},     {"Single_data", "Single_data"},     {"Group_data", "Group_data"},
+      {"Formats&Data", "Formats&Data"},  {"Distance_data", "Distance_data"}, {"F-Statistic", "F-Statistic"},
+      {"Resampling_data", "Resampling_data"}};
+  for (const auto& [folder, shown] : folders) {
+    EXPECT_FALSE(qvltest::FileExists(result + "/" + folder)) << folder;
+    EXPECT_NE(run.output.find(std::string("!! ERROR Can't create Subfolder ") + shown + "! ERROR !!"),
+              std::string::npos)
+        << folder << "\n" << run.output;
+    EXPECT_NE(log.find(std::string(folder) + "/"), std::string::npos) << folder << "\n" << log;
+  }
+  // Population and individual distances: Distance_data twice, never for the F-statistics.
+  const std::regex distance("Can't create Subfolder Distance_data!");
+  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), distance), std::sregex_iterator()),
+            2)
+      << run.output;
+  EXPECT_NE(log.find("\nRun incomplete; not written: "), std::string::npos) << log;
 }
 
 }  // namespace
