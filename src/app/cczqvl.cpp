@@ -436,6 +436,10 @@ int CCommandZeileQVL::Run() {
       std::printf("%s\n", imReason.c_str());
     }
     std::fflush(stdout);
+    if (imFailed) {
+      data_->UnusedInputs.push_back(imFileName_);
+      data_->WriteFailed = true;
+    }
   }
   RunParameters parameters;
   parameters.Settings.Switches = switches_;
