@@ -437,6 +437,10 @@ int CCommandZeileQVL::Run() {
       std::printf("%s\n", imReason.c_str());
     }
     std::fflush(stdout);
+    if (imFailed) {
+      data_->UnusedInputs.push_back(imFileName_);
+      data_->WriteFailed = true;
+    }
   }
   // The individual distances take the measures of the population distances.
   settings_.IndDistFlags = settings_.PopDistFlags;

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "output/ausgabe.h"
+#include "output/interrupt.h"
+#include "output/memorylimit.h"
 
 FileHandle OpenInputFile(const std::string& name, std::string& reason) {
   // Without waiting: opening a pipe would otherwise block until a writer comes.
@@ -88,16 +90,29 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
 }
 
 // Makes the result folder and reads the data. 0 when both worked; 1 when no
-// result folder could be made (nothing was read); -1 when the data could not
-// be read (the fresh result folder is removed again, so that no result
-// folder is left without results).
+// result folder was made (nothing was read), also when QVL_MEMORY_LIMIT_MB
+// is not a valid limit, so that no run starts under a limit other than the
+// one asked for; -1 when the data could not be read (the fresh result folder
+// is removed again, so that no result folder is left without results). An
+// interrupted read removes the fresh folder too.
 int ReadDataFile(AnalyseDataObj& data, std::FILE* file) {
+  if (!qvl::MemoryLimitSettingValid()) return 1;
   if (data.InitPath() != 0) return 1;
-  if (data.GetDataFile(file) == 0) return 0;
-  data.RunLog.Close();
-  if (unlink("QVL.log") != 0) std::printf("\nCan't remove %s/QVL.log\n", data.ResultFolderPath.c_str());
-  if (chdir(data.DataFolderPath.c_str()) == 0) rmdir(data.ResultFolderPath.c_str());
-  data.ResultFolderPath.clear();
+  auto removeFolder = [&data] {
+    data.RunLog.Close();
+    if (unlinkat(data.Results.root.get(), "QVL.log", 0) != 0 && errno != ENOENT)
+      std::printf("\nCan't remove %s/QVL.log\n", data.ResultFolderPath.c_str());
+    data.Results.root.Close();
+    if (chdir(data.DataFolderPath.c_str()) == 0) rmdir(data.ResultFolderPath.c_str());
+    data.ResultFolderPath.clear();
+  };
+  try {
+    if (data.GetDataFile(file) == 0) return 0;
+  } catch (const qvl::Interrupted&) {
+    removeFolder();
+    throw;
+  }
+  removeFolder();
   return -1;
 }
 

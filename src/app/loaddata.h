@@ -32,8 +32,9 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
                                             const qvl::InputChoice& input = qvl::InputChoice());
 
 // Creates and enters the result folder, opens the run log and reads the
-// checked data file. 0 when both worked; 1 no result folder (nothing read);
-// -1 the data could not be read (the new result folder is removed again).
+// checked data file. 0 when both worked; 1 no result folder (nothing read,
+// also for an invalid QVL_MEMORY_LIMIT_MB); -1 the data could not be read
+// (the new result folder is removed again, also after an interrupt).
 int ReadDataFile(AnalyseDataObj& data, std::FILE* file);
 // New result folder and run log for a second run on loaded data; 1 when
 // no data are loaded or no new folder could be made (do not run then).

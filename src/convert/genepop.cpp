@@ -152,7 +152,7 @@ int AnalyseDataObj::MakeGenePop() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(61, nullptr);
-  const qvl::SubFolder sub(ResultFolder(), "Formats&Data", 63, 64);
+  const qvl::SubFolder sub(*this, ResultFolder(), "Formats&Data", 63, 64);
   if (sub.status() != 0) return sub.status();
   const qvl::Folder& folder = sub.folder();
 

@@ -81,7 +81,7 @@ int AnalyseDataObj::MakeNextFormates() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(68, nullptr);
-  const qvl::SubFolder sub(ResultFolder(), "Formats&Data", 63, 64);
+  const qvl::SubFolder sub(*this, ResultFolder(), "Formats&Data", 63, 64);
   if (sub.status() != 0) return sub.status();
 
   const std::vector<int> steps = CalcLocusSteps(*this);

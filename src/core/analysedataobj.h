@@ -43,6 +43,10 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- settings (written by the front ends before every run) ----
   RunSettings Settings;
 
+  // Input files named for the run that could not be used (the IM locus
+  // information file); the run log's end line names them.
+  std::vector<std::string> UnusedInputs;
+
   // ---- parameters and constants ----
   int BootstrapCount = 1;
   int PermutationCount = 0;
@@ -77,6 +81,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int WriteOutput(long bootstraps, long permutations);
   // Writes the settings block of the run log (app/runlog.cpp).
   int WriteDataLog(long bootstraps, long permutations);
+  // The last line of the run log: that the run completed, or what failed,
+  // or the signal that interrupted it (`signal` 0: not interrupted).
+  void LogEndOfRun(int signal);
 
   // ---- descriptive statistics (stats/) ----
   int CountAllels();

@@ -19,7 +19,7 @@ int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, cons
   if (!obj.DataSet) return -4;
   if (obj.PopCounts.empty()) obj.CountAllels();
   if (individuals && obj.IndCounts.empty()) obj.CountIAllels();
-  const qvl::SubFolder folder(obj.ResultFolder(), "Distance_data", 46, 47);
+  const qvl::SubFolder folder(obj, obj.ResultFolder(), "Distance_data", 46, 47);
   if (folder.status() != 0) return folder.status();
   obj.BootstrapCount = ReplicateCount(bootstraps);
   if (obj.Settings.PopDistFlags & DF_CALC) {

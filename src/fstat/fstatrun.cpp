@@ -13,7 +13,7 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (permutations > INT_MAX) permutations = INT_MAX;
   PermutationCount = permutations < 0 ? 0 : static_cast<int>(permutations);
 
-  const qvl::SubFolder sub(ResultFolder(), "F-Statistic", 46, 47);
+  const qvl::SubFolder sub(*this, ResultFolder(), "F-Statistic", 58, 59);
   if (sub.status() != 0) return sub.status();
   const std::uint32_t flags = Settings.FstFlags;
   if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(*this, sub.folder());

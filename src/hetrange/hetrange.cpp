@@ -47,7 +47,7 @@ int AnalyseDataObj::CalcHetRange() {
   if (PopCounts.empty()) CountAllels();
 
   AUSGABE(78, nullptr);
-  const qvl::SubFolder sub(ResultFolder(), "Resampling_data", 81, 82);
+  const qvl::SubFolder sub(*this, ResultFolder(), "Resampling_data", 81, 82);
   if (sub.status() != 0) return sub.status();
 
   MakeHetRangeAnalyse(*this, sub.folder());

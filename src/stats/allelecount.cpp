@@ -115,7 +115,7 @@ CounterRow Datensatz::AllelCountInd(int p, int i) const {
 int AnalyseDataObj::CountAllels() {
   if (!DataSet) return -4;
   AUSGABE(7, nullptr);
-  const qvl::SubFolder folder(ResultFolder(), "Allelecount", 9, 8);
+  const qvl::SubFolder folder(*this, ResultFolder(), "Allelecount", 9, 8);
 
   PopCounts.clear();
   const Datensatz& data = *DataSet;

@@ -25,7 +25,7 @@ int AnalyseDataObj::GruppenAusgabe() {
     ReportUnfinished("The group results", "the allele counts could not be made");
     return -4;
   }
-  const qvl::SubFolder folder(ResultFolder(), "Group_data", 41, 42);
+  const qvl::SubFolder folder(*this, ResultFolder(), "Group_data", 41, 42);
   if (folder.status() != 0) return folder.status();
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();

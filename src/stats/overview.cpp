@@ -4,10 +4,6 @@
 // random-discarding values, so the discarding of every counter with
 // haploid-flagged copies runs here (200 replicates), once; the later tables
 // only read the stored sums.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -90,18 +86,11 @@ int AnalyseDataObj::Uebersicht() {
   const int rows = pops + 1;
 
   AUSGABE(21, nullptr);
-  const qvl::Folder folder(ResultFolderPath + "/Single_data");
-  const std::string& path = folder.path();
-  // An existing folder is used as it is; only a real failure is reported.
-  if (mkdir(path.c_str(), 0777) != 0) {
-    struct stat existing;
-    if (errno != EEXIST || stat(path.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode))
-      AUSGABE(22, nullptr);
-  }
-  if (path.size() > qvl::kMaxPath || chdir(path.c_str()) != 0) {
-    AUSGABE(19, nullptr);
-    return 1;
-  }
+  // A folder that cannot be created cannot be entered either (message 22, then 19).
+  const qvl::SubFolder sub(*this, ResultFolder(), "Single_data", 22, 19);
+  if (sub.status() == 2) AUSGABE(19, nullptr);
+  if (sub.status() != 0) return 1;
+  const qvl::Folder& folder = sub.folder();
 
   // Sample size of the allelic richness per locus, in copies.
   std::vector<int> sample(static_cast<std::size_t>(loci), Settings.RichnessSampleSize);

@@ -149,7 +149,11 @@ TEST(GenePop, CodeWidthFollowsTheLargestLocus) {
 TEST(GenePop, UncreatableFileIsSkippedAndTheOthersWritten) {
   LoadedData data(qvltest::DataPath("convert/small.dat"));
   ASSERT_TRUE(data.ok());
-  ASSERT_EQ(mkdir(data.dir.file("Formats&Data").c_str(), 0777), 0);
+  // The run's own folder, with a folder in the way of one file.
+  {
+    const qvl::SubFolder made(data.obj, data.obj.ResultFolder(), "Formats&Data", 63, 64);
+    ASSERT_EQ(made.status(), 0);
+  }
   ASSERT_EQ(mkdir(data.dir.file("Formats&Data/Genepop.gen").c_str(), 0777), 0);
   data.obj.Draws().seed.SetFixedSeed(4);
   testing::internal::CaptureStdout();

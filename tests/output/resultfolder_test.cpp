@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "output/ausgabe.h"
 #include "output/resultfolder.h"
@@ -20,9 +21,9 @@ std::string WorkingFolder() {
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
-std::string Message(int code) {
+std::string Message(int code, const std::string& text) {
   testing::internal::CaptureStdout();
-  AUSGABE(code, nullptr);
+  AUSGABE(code, text.c_str());
   return testing::internal::GetCapturedStdout();
 }
 
@@ -30,14 +31,15 @@ TEST(SubFolder, CreatedEnteredAndLeftAgainNestedOrNot) {
   qvltest::TempDir dir;
   qvltest::KeepCwd keep;
   const qvl::Folder results(dir.path());
+  ResultFolders folders;
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   {
-    const qvl::SubFolder formats(results, "Formats&Data", 63, 64);
+    const qvl::SubFolder formats(folders, results, "Formats&Data", 63, 64);
     ASSERT_EQ(formats.status(), 0);
     EXPECT_EQ(formats.folder().path(), dir.file("Formats&Data"));
     EXPECT_EQ(WorkingFolder(), dir.file("Formats&Data"));
     {
-      const qvl::SubFolder im(formats.folder(), "IM_Format", 63, 64);
+      const qvl::SubFolder im(folders, formats.folder(), "IM_Format", 63, 64);
       ASSERT_EQ(im.status(), 0);
       EXPECT_EQ(im.folder().path(), dir.file("Formats&Data/IM_Format"));
       EXPECT_EQ(WorkingFolder(), dir.file("Formats&Data/IM_Format"));
@@ -46,7 +48,7 @@ TEST(SubFolder, CreatedEnteredAndLeftAgainNestedOrNot) {
   }
   EXPECT_EQ(WorkingFolder(), dir.path());
   // An existing folder is taken as it is.
-  const qvl::SubFolder again(results, "Formats&Data", 63, 64);
+  const qvl::SubFolder again(folders, results, "Formats&Data", 63, 64);
   EXPECT_EQ(again.status(), 0);
 }
 
@@ -55,19 +57,28 @@ TEST(SubFolder, NeitherCreatedNorEnteredPrintsItsMessage) {
   qvltest::KeepCwd keep;
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   qvltest::WriteFile(dir.file("Group_data"), "a file, not a folder");
-  const std::string expected = Message(41);
+  ResultFolders folders;
+  const std::string expected =
+      Message(41, "Group_data") +
+      "Group_data is already there and was not made by this run (a file, folder or link put there by someone "
+      "else): it is left as it is and nothing is written through it\n";
   testing::internal::CaptureStdout();
   {
-    const qvl::SubFolder sub(qvl::Folder(dir.path()), "Group_data", 41, 42);
+    const qvl::SubFolder sub(folders, qvl::Folder(dir.path()), "Group_data", 41, 42);
     EXPECT_EQ(sub.status(), 2);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
   EXPECT_EQ(WorkingFolder(), dir.path());
-  // A path longer than the program builds is refused the same way.
+  EXPECT_TRUE(folders.WriteFailed);
+  EXPECT_EQ(folders.Results.failed, std::vector<std::string>{"Group_data/"});
+  // A path longer than the program builds is refused with the same message,
+  // and is not taken for something put there by someone else.
+  const std::string name(qvl::kMaxPath, 'x');
+  const std::string refused = Message(41, name);
   testing::internal::CaptureStdout();
-  const qvl::SubFolder tooLong(qvl::Folder(dir.path()), std::string(qvl::kMaxPath, 'x').c_str(), 41, 42);
+  const qvl::SubFolder tooLong(folders, qvl::Folder(dir.path()), name.c_str(), 41, 42);
   EXPECT_EQ(tooLong.status(), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), refused);
 }
 
 TEST(OpenResult, OpensByFolderAndNameWhereverTheWorkingFolderIs) {
