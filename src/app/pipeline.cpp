@@ -35,6 +35,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
   }
   if (RunLog) WriteDataLog(bootstraps, permutations);
+  if (ReportEnabled) StartReport();
 
   // 2. Always called, each once, in this order; each consults its own
   //    switches: allele counts and frequencies, overview sheet (with random
@@ -68,5 +69,8 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   if (Settings.Switches & SW_HETRANGE) {
     Guarded(*this, [this] { CalcHetRange(); });
   }
+  // 8. The report of what ran.
+  if (Report) Guarded(*this, [this] { FinishReport(); });
+  Report.reset();
   return 0;
 }

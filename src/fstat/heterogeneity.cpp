@@ -31,25 +31,53 @@ int DrawLocus(int lociCount) {
 // Writes lower bound, mean and upper bound, each followed by a tab, after
 // `lead`; "n.d." for what cannot be given: the bounds with fewer than 40
 // replicas, everything when no replica could be built.
+struct Interval {
+  bool haveBounds = false;
+  bool haveMean = false;
+  double lower = 0.0, mean = 0.0, upper = 0.0;
+};
+
+Interval GetInterval(const CConfidenz& values, bool level99) {
+  Interval in;
+  const int ok = level99 ? values.GetIntervall99(in.upper, in.lower) : values.GetIntervall95(in.upper, in.lower);
+  in.mean = values.Mean();
+  in.haveMean = values.expected > 0 && values.given == values.expected;
+  in.haveBounds = ok == 0 && in.haveMean;
+  return in;
+}
+
 void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, bool level99) {
   std::fputs(lead, f);
-  double upperBound = 0.0, lowerBound = 0.0;
-  int ok = level99 ? values.GetIntervall99(upperBound, lowerBound)
-                   : values.GetIntervall95(upperBound, lowerBound);
-  double mean = values.Mean();
-  bool haveMean = values.expected > 0 && values.given == values.expected;
-  if (ok == 0 && haveMean)
-    std::fprintf(f, "%f\t", lowerBound);
+  const Interval in = GetInterval(values, level99);
+  if (in.haveBounds)
+    std::fprintf(f, "%f\t", in.lower);
   else
     std::fputs("n.d.\t", f);
-  if (haveMean)
-    std::fprintf(f, "%f\t", mean);
+  if (in.haveMean)
+    std::fprintf(f, "%f\t", in.mean);
   else
     std::fputs("n.d.\t", f);
-  if (ok == 0 && haveMean)
-    std::fprintf(f, "%f\t", upperBound);
+  if (in.haveBounds)
+    std::fprintf(f, "%f\t", in.upper);
   else
     std::fputs("n.d.\t", f);
+}
+
+// The global intervals as the file holds them, one tidy row per bound.
+void ReportIntervals(qvl::report::Results& report, const CConfidenz (&values)[3]) {
+  const char* const names[3] = {"Fst", "Fit", "Fis"};
+  for (int s = 0; s < 3; ++s)
+    for (bool level99 : {false, true}) {
+      const Interval in = GetInterval(values[s], level99);
+      const std::string head = std::string(names[s]) + (level99 ? " 99% " : " 95% ");
+      const int none = qvl::report::kNone;
+      report.Add("heterogeneity", report.Intern(head + "lower"), none, none, none,
+                 in.haveBounds ? in.lower : qvl::report::kNA);
+      report.Add("heterogeneity", report.Intern(head + "mean"), none, none, none,
+                 in.haveMean ? in.mean : qvl::report::kNA);
+      report.Add("heterogeneity", report.Intern(head + "upper"), none, none, none,
+                 in.haveBounds ? in.upper : qvl::report::kNA);
+    }
 }
 
 }  // namespace
@@ -157,6 +185,7 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   WriteInterval(f, "\t", values[2], false);
   for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
   std::fputs("\n", f);
+  if (Report) ReportIntervals(*Report, values);
   CloseResult(file);
   return 0;
 }
