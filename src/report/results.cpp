@@ -1,7 +1,7 @@
 #include "report/results.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 namespace qvl {
 namespace report {
@@ -35,12 +35,10 @@ void AppendName(std::string& out, const std::vector<std::string>& names, int ind
 std::string ValueText(double value) {
   if (std::isnan(value)) return "NA";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  // The shortest text that reads back as the same double (locale-free).
   char buf[64];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    if (std::strtod(buf, nullptr) == value) break;
-  }
-  return buf;
+  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, end.ptr);
 }
 
 PairMatrix* Results::FindPairs(const std::string& analysis, const std::string& statistic) {
