@@ -2,7 +2,8 @@
 # Cost of the report and tidy table on the large benchmark data set (the
 # shape of the conversion benchmarks' generated data: 1,350 individuals in 79
 # populations at 678 loci, sizes 100..122 in steps of 2, 3 % missing, 5 %
-# inbred). Times the default command-line run with and without the report.
+# inbred). Times the default command-line run with and without the report,
+# alternating the two so that drifts of the machine hit both alike.
 #   bash bench/report_cost.sh build/qvl [repeats]
 set -eu
 qvl=$(readlink -f "$1"); repeats=${2:-5}
@@ -31,8 +32,16 @@ run() {  # run WORDS...: seconds of one run
   rm -rf bench.dat_QVLresult*
   echo "$e - $s" | bc
 }
-for mode in on off; do
-  times=()
-  for ((k = 0; k < repeats; ++k)); do times+=("$(run -report "$mode")"); done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v m="$mode" '{a[NR]=$1} END {printf "report %-3s  median %.3f s  min %.3f s  (%d runs)\n", m, a[int((NR+1)/2)], a[1], NR}'
+on=(); off=()
+for ((k = 0; k < repeats; ++k)); do
+  on+=("$(run -report on)")
+  off+=("$(run -report off)")
 done
+summary() {  # summary MODE TIMES...: median and minimum
+  local mode=$1; shift
+  printf '%s\n' "$@" | sort -n | awk -v m="$mode" '{a[NR]=$1} END {
+    med = NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2
+    printf "report %-3s  median %.3f s  min %.3f s  (%d runs)\n", m, med, a[1], NR }'
+}
+summary on "${on[@]}"
+summary off "${off[@]}"

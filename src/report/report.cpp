@@ -44,9 +44,14 @@ struct Grid {
 class View {
  public:
   explicit View(const Results& r) : r_(r) {
+    // Rows name their analysis and statistic with literals: the text key of
+    // each pair of pointers is made once.
+    std::map<std::pair<const char*, const char*>, std::vector<std::size_t>*> byPointer;
     for (std::size_t k = 0; k < r.rows().size(); ++k) {
       const Row& row = r.rows()[k];
-      index_[Key(row.analysis, row.statistic)].push_back(k);
+      std::vector<std::size_t>*& rows = byPointer[{row.analysis, row.statistic}];
+      if (rows == nullptr) rows = &index_[Key(row.analysis, row.statistic)];
+      rows->push_back(k);
     }
   }
   const Results& results() const { return r_; }

@@ -1,44 +1,68 @@
 #include "report/results.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 namespace qvl {
 namespace report {
 
 namespace {
 
-void AppendCell(std::string& out, const std::string& text) {
-  if (text.find_first_of("\t\n\r\"") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
+// A cell as the tidy table writes it: quoted, with doubled inner quotes,
+// when it holds a tab, a line feed or a quote.
+std::string CellText(const std::string& text) {
+  if (text.find_first_of("\t\n\r\"") == std::string::npos) return text;
+  std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+  return out;
 }
 
-void AppendName(std::string& out, const std::vector<std::string>& names, int index) {
-  if (index == kAll)
-    out += "all";
-  else if (index < 0 || static_cast<std::size_t>(index) >= names.size())
-    out += "NA";
-  else
-    AppendCell(out, names[static_cast<std::size_t>(index)]);
+// The cells of a list of names, with "NA" (kNone) and "all" (kAll) after them.
+class NameCells {
+ public:
+  template <typename Info>
+  explicit NameCells(const std::vector<Info>& list) {
+    for (const Info& item : list) cells_.push_back(CellText(item.name));
+    cells_.push_back("NA");
+    cells_.push_back("all");
+  }
+  const std::string& operator[](int index) const {
+    const std::size_t named = cells_.size() - 2;
+    if (index == kAll) return cells_[named + 1];
+    if (index < 0 || static_cast<std::size_t>(index) >= named) return cells_[named];
+    return cells_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  std::vector<std::string> cells_;
+};
+
+// Writes a value into buf (at least 32 bytes); returns its end.
+char* PutValue(char* buf, double value) {
+  if (std::isnan(value)) {
+    std::memcpy(buf, "NA", 2);
+    return buf + 2;
+  }
+  if (std::isinf(value)) {
+    const char* text = value > 0 ? "Inf" : "-Inf";
+    const std::size_t n = std::strlen(text);
+    std::memcpy(buf, text, n);
+    return buf + n;
+  }
+  // The shortest text that reads back as the same double (locale-free).
+  return std::to_chars(buf, buf + 32, value).ptr;
 }
 
 }  // namespace
 
 std::string ValueText(double value) {
-  if (std::isnan(value)) return "NA";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  // The shortest text that reads back as the same double (locale-free).
-  char buf[64];
-  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, end.ptr);
+  char buf[32];
+  return std::string(buf, PutValue(buf, value));
 }
 
 PairMatrix* Results::FindPairs(const std::string& analysis, const std::string& statistic) {
@@ -72,35 +96,37 @@ void Results::AddPairPValues(const char* analysis, const char* statistic, const 
 }
 
 std::string Results::TidyTable() const {
-  std::vector<std::string> popNames;
-  for (const PopulationInfo& p : populations) popNames.push_back(p.name);
-  std::vector<std::string> locusNames;
-  for (const LocusInfo& l : loci) locusNames.push_back(l.name);
+  const NameCells popCells(populations);
+  const NameCells locusCells(loci);
+  // Analysis and statistic names are literals shared by many rows: each is
+  // turned into its cell once.
+  std::unordered_map<const char*, std::string> labelCells;
+  const auto label = [&labelCells](const char* name) -> const std::string& {
+    const auto it = labelCells.find(name);
+    if (it != labelCells.end()) return it->second;
+    return labelCells.emplace(name, CellText(name)).first->second;
+  };
   std::string out = "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\n";
   out.reserve(out.size() + rows_.size() * 64);
-  char number[32];
+  char numbers[96];
   for (const Row& row : rows_) {
-    AppendCell(out, row.analysis);
-    out += '\t';
-    AppendCell(out, row.statistic);
-    out += '\t';
-    AppendName(out, popNames, row.population);
-    out += '\t';
-    AppendName(out, popNames, row.population2);
-    out += '\t';
-    AppendName(out, locusNames, row.locus);
-    out += '\t';
-    out += ValueText(row.value);
-    out += '\t';
-    out += ValueText(row.p);
-    out += '\t';
-    if (row.n < 0) {
-      out += "NA";
-    } else {
-      std::snprintf(number, sizeof number, "%ld", row.n);
-      out += number;
+    for (const std::string* cell : {&label(row.analysis), &label(row.statistic), &popCells[row.population],
+                                    &popCells[row.population2], &locusCells[row.locus]}) {
+      out += *cell;
+      out += '\t';
     }
-    out += '\n';
+    char* end = PutValue(numbers, row.value);
+    *end++ = '\t';
+    end = PutValue(end, row.p);
+    *end++ = '\t';
+    if (row.n < 0) {
+      std::memcpy(end, "NA", 2);
+      end += 2;
+    } else {
+      end = std::to_chars(end, numbers + sizeof numbers, row.n).ptr;
+    }
+    *end++ = '\n';
+    out.append(numbers, static_cast<std::size_t>(end - numbers));
   }
   return out;
 }
