@@ -63,21 +63,21 @@ void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, boo
     std::fputs("n.d.\t", f);
 }
 
-// The global intervals as the file holds them, one tidy row per bound.
-void ReportIntervals(qvl::report::Results& report, const CConfidenz (&values)[3]) {
-  const char* const names[3] = {"Fst", "Fit", "Fis"};
-  for (int s = 0; s < 3; ++s)
-    for (bool level99 : {false, true}) {
-      const Interval in = GetInterval(values[s], level99);
-      const std::string head = std::string(names[s]) + (level99 ? " 99% " : " 95% ");
-      const int none = qvl::report::kNone;
-      report.Add("heterogeneity", report.Intern(head + "lower"), none, none, none,
-                 in.haveBounds ? in.lower : qvl::report::kNA);
-      report.Add("heterogeneity", report.Intern(head + "mean"), none, none, none,
-                 in.haveMean ? in.mean : qvl::report::kNA);
-      report.Add("heterogeneity", report.Intern(head + "upper"), none, none, none,
-                 in.haveBounds ? in.upper : qvl::report::kNA);
-    }
+// Intervals as the file holds them, one tidy row per bound: statistic s
+// (Fst, Fit, Fis) of the pair (p1, p2), or of all populations (kNone).
+void ReportInterval(qvl::report::Results& report, int s, int p1, int p2, const CConfidenz& values) {
+  static const char* const kNames[3][2][3] = {
+      {{"Fst 95% lower", "Fst 95% mean", "Fst 95% upper"}, {"Fst 99% lower", "Fst 99% mean", "Fst 99% upper"}},
+      {{"Fit 95% lower", "Fit 95% mean", "Fit 95% upper"}, {"Fit 99% lower", "Fit 99% mean", "Fit 99% upper"}},
+      {{"Fis 95% lower", "Fis 95% mean", "Fis 95% upper"}, {"Fis 99% lower", "Fis 99% mean", "Fis 99% upper"}}};
+  for (int level = 0; level < 2; ++level) {
+    const Interval in = GetInterval(values, level == 1);
+    const char* const* names = kNames[s][level];
+    const int none = qvl::report::kNone;
+    report.Add("heterogeneity", names[0], p1, p2, none, in.haveBounds ? in.lower : qvl::report::kNA);
+    report.Add("heterogeneity", names[1], p1, p2, none, in.haveMean ? in.mean : qvl::report::kNA);
+    report.Add("heterogeneity", names[2], p1, p2, none, in.haveBounds ? in.upper : qvl::report::kNA);
+  }
 }
 
 }  // namespace
@@ -123,6 +123,7 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
                      DataSet->GetPopName(k + 1).c_str());
         WriteInterval(f, "", values, false);
         WriteInterval(f, "\t", values, true);
+        if (Report) ReportInterval(*Report, 0, i, k, values);
       }
     }
   }
@@ -185,7 +186,8 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   WriteInterval(f, "\t", values[2], false);
   for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
   std::fputs("\n", f);
-  if (Report) ReportIntervals(*Report, values);
+  if (Report)
+    for (int s = 0; s < 3; ++s) ReportInterval(*Report, s, qvl::report::kNone, qvl::report::kNone, values[s]);
   CloseResult(file);
   return 0;
 }

@@ -25,8 +25,8 @@ const std::string& NancycatsResult() {
   static const qvltest::TempDir dir;
   static const std::string folder =
       RunOnce(dir, qvltest::ExamplePath("nancycats.dat"),
-              {"-dist", "population", "POSA", "DSG", "-fst", "pairwise", "global", "n=50", "-hetrange", "n=10",
-               "-seed", "5"});
+              {"-dist", "population", "POSA", "DSG", "-fst", "pairwise", "global", "beta", "locus", "n=50", "-hetrange",
+               "n=10", "-seed", "5"});
   return folder;
 }
 

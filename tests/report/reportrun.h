@@ -10,8 +10,8 @@
 namespace reporttest {
 
 // The result folder of nancycats.dat run with population distances (POSA,
-// DSG), pairwise and global F-statistics with permutations and the
-// heterozygosity range; "" when the run failed.
+// DSG), pairwise (also per locus) and global F-statistics with permutations,
+// F-beta and the heterozygosity range; "" when the run failed.
 const std::string& NancycatsResult();
 // The result folder of the small end-to-end fixture, default settings.
 const std::string& SmallResult();

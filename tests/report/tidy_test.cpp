@@ -148,6 +148,94 @@ TEST(TidyTable, DistancesAndGlobalFstEqualTheirFiles) {
   EXPECT_NEAR(Number((*row)[6]), p, 5e-7);
 }
 
+// The lines of a tab-separated result file, split into cells.
+std::vector<std::vector<std::string>> FileCells(const std::string& path) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(qvltest::ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    lines.emplace_back();
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, '\t')) lines.back().push_back(cell);
+  }
+  return lines;
+}
+
+// The tidy row of `key` holds the value of a file cell: NA for "n.d.", else
+// the number to the file's precision.
+void ExpectValue(const reporttest::Tidy& tidy, const std::string& key, std::string cell, double tolerance) {
+  const auto* row = tidy.Find(key);
+  ASSERT_NE(row, nullptr) << key;
+  cell.erase(0, cell.find_first_not_of(' '));
+  if (cell == "n.d.")
+    EXPECT_EQ((*row)[5], "NA") << key;
+  else
+    EXPECT_NEAR(Number((*row)[5]), std::stod(cell), tolerance) << key;
+}
+
+// Every cell of the GST sheet: six rows per locus, and the two rows over loci.
+TEST(TidyTable, GstEqualsTheGstSheet) {
+  ASSERT_FALSE(NancycatsResult().empty());
+  const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
+  const auto lines = FileCells(NancycatsResult() + "/Single_data/GST.xls");
+  ASSERT_GE(lines.size(), 2u);
+  const std::vector<std::string>& loci = lines[0];  // "", locus names
+  int perLocus = 0, overLoci = 0;
+  for (const auto& c : lines) {
+    if (c.empty() || c[0].empty()) continue;
+    if (c[0] == "Gst Hamrick and Godt" || c[0] == "Gst Nei") {
+      ASSERT_EQ(c.size(), 3u);
+      ExpectValue(tidy, "Gst|" + c[0] + "|NA|NA|NA", c[1], 5e-7);
+      ExpectValue(tidy, "Gst|Gst'" + c[0].substr(3) + "|NA|NA|NA", c[2], 5e-7);
+      overLoci += 2;
+      continue;
+    }
+    ASSERT_EQ(c.size(), 10u) << c[0];
+    for (std::size_t l = 1; l < c.size(); ++l) {
+      ExpectValue(tidy, "Gst|" + c[0] + "|NA|NA|" + loci[l], c[l], 5e-7);
+      ++perLocus;
+    }
+  }
+  EXPECT_EQ(perLocus, 6 * 9);
+  EXPECT_EQ(overLoci, 4);
+}
+
+// F-beta: the population-specific values on the diagonal of Beta_POP.xls,
+// the pairwise ones off it.
+TEST(TidyTable, FBetaEqualsBetaPop) {
+  ASSERT_FALSE(NancycatsResult().empty());
+  const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
+  const auto lines = FileCells(NancycatsResult() + "/F-Statistic/Beta_POP.xls");
+  ASSERT_EQ(lines.size(), 18u);
+  const std::vector<std::string>& names = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 18u);
+    ExpectValue(tidy, "F-beta|beta|" + names[i] + "|NA|NA", lines[i][i], 5e-7);
+    for (std::size_t j = i + 1; j < lines.size(); ++j)
+      ExpectValue(tidy, "F-beta|beta pair|" + names[i] + "|" + names[j] + "|NA", lines[i][j], 5e-7);
+  }
+}
+
+// Fst of each pair at each locus, to the file's five decimals.
+TEST(TidyTable, PairFstPerLocusEqualsFstPerLocus) {
+  ASSERT_FALSE(NancycatsResult().empty());
+  const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
+  const auto lines = FileCells(NancycatsResult() + "/F-Statistic/Fst_per_locus.xls");
+  ASSERT_GE(lines.size(), 2u);
+  const std::vector<std::string>& loci = lines[0];  // "", "", locus names; then a second line of names
+  int compared = 0;
+  for (std::size_t k = 2; k < lines.size(); ++k) {
+    const auto& c = lines[k];
+    ASSERT_EQ(c.size(), 11u);
+    for (std::size_t l = 2; l < c.size(); ++l) {
+      ExpectValue(tidy, "pairwise F|Fst|" + c[0] + "|" + c[1] + "|" + loci[l], c[l], 5e-6);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 17 * 16 / 2 * 9);
+}
+
 // -report off: neither the report nor the tidy table.
 TEST(TidyTable, ReportOffWritesNeither) {
   qvltest::TempDir dir;
