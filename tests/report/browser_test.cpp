@@ -76,19 +76,31 @@ TEST_P(Report, LoadsInAHeadlessBrowser) {
   const std::string log = qvltest::ReadFile(profile.file("log.txt"));
   EXPECT_EQ(log.find("net::ERR"), std::string::npos) << log;
   EXPECT_EQ(log.find("Failed to load"), std::string::npos) << log;
+}
 
-  // A screenshot with more than one colour in it.
+// A screenshot with more than one colour in it (the colours are counted by
+// Python's imaging library, Debian package python3-pil).
+TEST_P(Report, ScreenshotIsNotBlank) {
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no headless browser (Debian package chromium-headless-shell or chromium)";
+  if (!qvltest::FileExists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  int status = 0;
+  reporttest::Shell("/usr/bin/python3 -c 'import PIL.Image' 2>/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "Python's imaging library is not installed (Debian package python3-pil)";
+  const std::string& folder = GetParam().folder();
+  ASSERT_FALSE(folder.empty());
+  qvltest::TempDir profile;
   qvltest::TempDir shot;
   reporttest::Shell("cd '" + shot.path() + "' && " + BrowserCommand(browser, profile) +
-                        " --window-size=1200,1600 --screenshot='" + shot.file("page.png") + "' '" + url +
-                        "' >/dev/null 2>&1",
+                        " --window-size=1200,1600 --screenshot='" + shot.file("page.png") + "' 'file://" + folder +
+                        "/report.html' >/dev/null 2>&1",
                     &status);
   ASSERT_TRUE(qvltest::FileExists(shot.file("page.png")));
-  if (!qvltest::FileExists("/usr/bin/python3")) return;
   const std::string colours = reporttest::Shell(
-      "/usr/bin/python3 -c \"import sys\ntry:\n from PIL import Image\nexcept ImportError:\n print('skip'); sys.exit()\n"
-      "im=Image.open(sys.argv[1]).convert('RGB'); print(len(im.getcolors(1<<24)))\" '" + shot.file("page.png") + "'");
-  if (colours.rfind("skip", 0) == 0) return;  // no PIL: the file's existence is all that is checked
+      "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\n"
+      "im=Image.open(sys.argv[1]).convert('RGB'); print(len(im.getcolors(1<<24)))\" '" + shot.file("page.png") + "'",
+      &status);
+  ASSERT_EQ(status, 0) << colours;
   EXPECT_GT(std::stoi(colours), 10) << "the screenshot is blank";
 }
 
