@@ -305,9 +305,12 @@ class Builder {
       h_.Element("h3", s.statistic + " between individuals");
       h_.Element("p", std::to_string(s.size) + " individuals, " + std::to_string(s.defined) +
                           " defined pairs: minimum " + Cell(s.minimum) + ", mean " + Cell(s.mean) + ", maximum " +
-                          Cell(s.maximum) + ". The matrix is summarised here, not drawn cell by cell (" + s.file + ").");
+                          Cell(s.maximum) + ". The matrix is summarised here, not drawn cell by cell; every pair is in " +
+                          s.file + (s.note.empty() ? "" : " (" + s.note + ")") + ".");
+      if (s.histogram.empty()) continue;
       Figure(HistogramSvg(s, s.statistic + " between individuals"), "report_ind_" + FilePart(s.statistic) + ".svg",
-             "Histogram of the " + s.statistic + " distances of all pairs of individuals");
+             "Histogram of the " + s.statistic + " distances of all pairs of individuals in " +
+                 std::to_string(s.histogram.size()) + " equal bins from the smallest to the largest");
     }
     h_.Close();
   }

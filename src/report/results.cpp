@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace qvl {
 namespace report {
@@ -93,6 +94,15 @@ void Results::AddPairPValues(const char* analysis, const char* statistic, const 
                              static_cast<std::size_t>(i)]
                   : kNA);
     }
+}
+
+void Results::AddSummary(MatrixSummary summary) {
+  const char* analysis = Intern(summary.analysis);
+  const std::pair<const char*, double> parts[3] = {
+      {"minimum", summary.minimum}, {"mean", summary.mean}, {"maximum", summary.maximum}};
+  for (const auto& [part, value] : parts)
+    Add(analysis, Intern(summary.statistic + " " + part), kNone, kNone, kNone, value, kNA, summary.defined);
+  summaries_.push_back(std::move(summary));
 }
 
 std::string Results::TidyTable() const {

@@ -50,11 +50,47 @@ struct MatrixSummary {
   std::string analysis;
   std::string statistic;
   std::string file;
+  std::string note;  // shown with the figure
   int size = 0;
   long defined = 0;
   double minimum = kNA, maximum = kNA, mean = kNA;
   std::vector<long> histogram;  // counts in equal bins from minimum to maximum
 };
+
+// The summary of the entries (i, j), i < j, of a square matrix: entries
+// equal to `undefined` are left out; the histogram has `bins` equal bins
+// from the smallest to the largest entry (all in the first when they are equal).
+template <typename Entry>
+MatrixSummary SummarisePairs(const std::string& analysis, const std::string& statistic, const std::string& file,
+                             int size, double undefined, Entry entry, int bins = 20) {
+  MatrixSummary s;
+  s.analysis = analysis;
+  s.statistic = statistic;
+  s.file = file;
+  s.size = size;
+  double sum = 0;
+  for (int i = 0; i < size; ++i)
+    for (int j = i + 1; j < size; ++j) {
+      const double v = entry(i, j);
+      if (v == undefined || !std::isfinite(v)) continue;
+      if (s.defined == 0 || v < s.minimum) s.minimum = v;
+      if (s.defined == 0 || v > s.maximum) s.maximum = v;
+      sum += v;
+      ++s.defined;
+    }
+  if (s.defined == 0) return s;
+  s.mean = sum / static_cast<double>(s.defined);
+  s.histogram.assign(static_cast<std::size_t>(bins), 0);
+  const double width = (s.maximum - s.minimum) / bins;
+  for (int i = 0; i < size; ++i)
+    for (int j = i + 1; j < size; ++j) {
+      const double v = entry(i, j);
+      if (v == undefined || !std::isfinite(v)) continue;
+      const int k = width > 0 ? static_cast<int>((v - s.minimum) / width) : 0;
+      ++s.histogram[static_cast<std::size_t>(k < bins ? k : bins - 1)];
+    }
+  return s;
+}
 
 struct PopulationInfo {
   std::string name;
@@ -112,7 +148,9 @@ class Results {
     return names_.back().c_str();
   }
 
-  void AddSummary(MatrixSummary summary) { summaries_.push_back(std::move(summary)); }
+  // A summarised matrix: also tidy rows of its minimum, mean and maximum,
+  // with the number of defined pairs as n.
+  void AddSummary(MatrixSummary summary);
 
   std::vector<PopulationInfo> populations;
   std::vector<LocusInfo> loci;

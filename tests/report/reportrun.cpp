@@ -30,6 +30,13 @@ const std::string& NancycatsResult() {
   return folder;
 }
 
+const std::string& IndividualResult() {
+  static const qvltest::TempDir dir;
+  static const std::string folder =
+      RunOnce(dir, qvltest::ExamplePath("nancycats.dat"), {"-dist", "individual", "POSA", "DSG", "-seed", "5"});
+  return folder;
+}
+
 const std::string& SmallResult() {
   static const qvltest::TempDir dir;
   static const std::string folder = RunOnce(dir, qvltest::DataPath("app/small.dat"), {});

@@ -13,6 +13,8 @@ namespace reporttest {
 // DSG), pairwise (also per locus) and global F-statistics with permutations,
 // F-beta and the heterozygosity range; "" when the run failed.
 const std::string& NancycatsResult();
+// The result folder of nancycats.dat run with individual distances (POSA, DSG).
+const std::string& IndividualResult();
 // The result folder of the small end-to-end fixture, default settings.
 const std::string& SmallResult();
 

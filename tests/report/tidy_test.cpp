@@ -2,6 +2,7 @@
 // the specified files of the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -234,6 +235,62 @@ TEST(TidyTable, PairFstPerLocusEqualsFstPerLocus) {
     }
   }
   EXPECT_EQ(compared, 17 * 16 / 2 * 9);
+}
+
+// Individual distances are summarised: the tidy rows hold the range, mean
+// and number of the defined pairs of each matrix file, and the histogram
+// figure counts every defined pair once.
+TEST(TidyTable, IndividualDistancesAreSummarisedFromTheirMatrices) {
+  ASSERT_FALSE(reporttest::IndividualResult().empty());
+  const std::string folder = reporttest::IndividualResult();
+  const reporttest::Tidy tidy = reporttest::ReadTidy(folder + "/results.tsv");
+  const std::string html = qvltest::ReadFile(folder + "/report.html");
+  for (const std::string measure : {"POSA", "DSG"}) {
+    std::istringstream in(qvltest::ReadFile(folder + "/Distance_data/" + measure + "_Ind.txt"));
+    int n = 0;
+    in >> n;
+    ASSERT_EQ(n, 237);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::vector<double>> d;
+    for (int r = 0; r < n && std::getline(in, line); ++r) {
+      std::istringstream cells(line.substr(10));
+      d.emplace_back();
+      double v = 0;
+      while (cells >> v) d.back().push_back(v);
+      ASSERT_EQ(d.back().size(), 237u);
+    }
+    ASSERT_EQ(d.size(), 237u);
+    long defined = 0;
+    double lo = 1e300, hi = -1e300, sum = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double v = d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        if (v == -32767.0) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sum += v;
+        ++defined;
+      }
+    ASSERT_GT(defined, 0);
+    const std::pair<const char*, double> parts[3] = {{"minimum", lo}, {"mean", sum / defined}, {"maximum", hi}};
+    for (const auto& [part, value] : parts) {
+      const auto* row = tidy.Find("individual distance|" + measure + " " + part + "|NA|NA|NA");
+      ASSERT_NE(row, nullptr) << measure << " " << part;
+      EXPECT_NEAR(Number((*row)[5]), value, 1e-5) << measure << " " << part;
+      EXPECT_EQ((*row)[7], std::to_string(defined)) << measure << " " << part;
+    }
+    // No row per pair of individuals.
+    for (const auto& row : tidy.rows) EXPECT_NE(row[1], measure) << "a pair row of " << measure;
+    const std::string svg = qvltest::ReadFile(folder + "/report_ind_" + measure + ".svg");
+    long counted = 0;
+    for (std::size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1)) {
+      const std::size_t end = svg.find(" pairs</title>", at);
+      if (end != std::string::npos && end - at < 20) counted += std::stol(svg.substr(at + 7, end - at - 7));
+    }
+    EXPECT_EQ(counted, defined) << measure;
+    EXPECT_NE(html.find("report_ind_" + measure + ".svg"), std::string::npos) << measure;
+  }
 }
 
 // -report off: neither the report nor the tidy table.
