@@ -88,8 +88,9 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
   const double font = std::min(12.0, cell * 0.8);
   const double label = LongestLabel(names, font) + 8;
   const double top = 30 + label;
-  const double width = std::max(label + n * cell + 20, 260.0);
-  const double height = top + n * cell + 50;
+  const bool marks = !matrix.p.empty();
+  const double width = std::max(label + n * cell + 20, marks ? label + 280 : 260.0);
+  const double height = top + n * cell + (marks ? 78 : 50);
   double lo = 0, hi = 0;
   MinMax(matrix.values, lo, hi);
   Markup svg;
@@ -102,7 +103,6 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
     svg.Element("text", name, {{"x", Num(cx)}, {"y", Num(top - 4)}, {"font-size", Num(font, 1)},
                                {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
   }
-  const bool marks = !matrix.p.empty();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const double v = matrix.At(i, j);
@@ -122,6 +122,12 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
       }
     }
   ColourKey(svg, label, top + n * cell + 12, lo, hi);
+  // The marks explained in the figure itself, for the file on its own.
+  if (marks) {
+    svg.Element("text", "* p < 0.05, ** p < 0.01", {{"x", Num(label)}, {"y", Num(top + n * cell + 52)}, {"font-size", "10"}});
+    svg.Element("text", "above the diagonal raw, below corrected for pairs",
+                {{"x", Num(label)}, {"y", Num(top + n * cell + 66)}, {"font-size", "10"}});
+  }
   return svg.Finish();
 }
 

@@ -23,7 +23,7 @@ const char* const kStyle =
     "table{border-collapse:collapse;margin:.5em 0 1em 0;font-size:.9em}"
     "th,td{border:1px solid #bbb;padding:.15em .5em;text-align:right}"
     "th{background:#eef}td.name,th.name{text-align:left}"
-    "figure{margin:1em 0;overflow-x:auto}figcaption{font-size:.9em;color:#333;max-width:60em}"
+    "figure{margin:1em 0;overflow-x:auto}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em;color:#333;max-width:60em}"
     ".note{color:#444;font-size:.9em}code{font-size:.95em}"
     "@media print{figure{page-break-inside:avoid}h2{page-break-after:avoid}}";
 
