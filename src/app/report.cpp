@@ -49,14 +49,12 @@ void AnalyseDataObj::StartReport() {
   for (int l = 1; l <= loci; ++l) {
     qvl::report::LocusInfo info;
     info.name = data.GetLociName(l);
+    const LociObj& locus = data.Locus(l);
     for (int p = 1; p <= pops; ++p) {
       const int entries = data.GetAnzDatenChromosome(p);
-      for (int k = 0; k < entries; ++k) {
-        int size = 0;
-        if (data.GetChromosomDaten(l, p, k, size) != 0) continue;
-        ++info.copies;
-        if (size < 0) ++info.missing;
-      }
+      info.copies += entries;
+      for (int k = 0; k < entries; ++k)
+        if (locus.GetDataChromosom(p, k) < 0) ++info.missing;
     }
     r.loci.push_back(info);
   }
