@@ -86,4 +86,9 @@ void AnalyseDataObj::FinishReport() {
     std::fwrite(f.content.data(), 1, f.content.size(), file.get());
     CloseResult(file);
   }
+  // The tidy table goes to its file piece by piece.
+  FileHandle tidy = OpenResult("results.tsv", "wb");
+  if (!tidy) return;
+  r.TidyTable([&tidy](const char* data, std::size_t size) { std::fwrite(data, 1, size, tidy.get()); });
+  CloseResult(tidy);
 }

@@ -188,7 +188,6 @@ class Builder {
     for (const OutputFile& f : files_) all.push_back(f.name);
     std::sort(all.begin(), all.end());
     FileSection(all);
-    files_.push_back(OutputFile{"results.tsv", r_.TidyTable()});
     files_.push_back(OutputFile{"report.html", h_.Finish()});
     return std::move(files_);
   }

@@ -1,6 +1,7 @@
 // The report of one result folder: "report.html" (self-contained XHTML with
 // inline CSS and SVG, no scripts), its figures as separate SVG files, one
-// Newick tree per population matrix, and the tidy table "results.tsv".
+// Newick tree per population matrix; the page lists the tidy table
+// "results.tsv" (Results::TidyTable) that is written beside it.
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ struct FileDescription {
 };
 FileDescription DescribeFile(const std::string& path);
 
-// Every file of the report. `written` lists the files of the result folder
-// (relative paths, sorted) before the report's own files are added.
+// Every file of the report but the tidy table. `written` lists the files of
+// the result folder (relative paths, sorted) before the report's own files
+// are added.
 std::vector<OutputFile> BuildReport(const Results& results, const std::vector<std::string>& written);
 
 // File name part made of a statistic name: letters, digits, '-' and '_' kept, others '_'.

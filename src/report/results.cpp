@@ -105,7 +105,7 @@ void Results::AddSummary(MatrixSummary summary) {
   summaries_.push_back(std::move(summary));
 }
 
-std::string Results::TidyTable() const {
+void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sink) const {
   const NameCells popCells(populations);
   const NameCells locusCells(loci);
   // Analysis and statistic names are literals shared by many rows: each is
@@ -116,14 +116,30 @@ std::string Results::TidyTable() const {
     if (it != labelCells.end()) return it->second;
     return labelCells.emplace(name, CellText(name)).first->second;
   };
-  std::string out = "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\n";
-  out.reserve(out.size() + rows_.size() * 64);
+  // The lines are gathered in a buffer of fixed size and handed on in pieces.
+  constexpr std::size_t kPiece = 1 << 16;
+  std::vector<char> buffer(kPiece);
+  std::size_t used = 0;
+  const auto put = [&](const char* data, std::size_t size) {
+    if (used + size > kPiece) {
+      sink(buffer.data(), used);
+      used = 0;
+    }
+    if (size > kPiece) {
+      sink(data, size);
+      return;
+    }
+    std::memcpy(buffer.data() + used, data, size);
+    used += size;
+  };
+  const std::string header = "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\n";
+  put(header.data(), header.size());
   char numbers[96];
   for (const Row& row : rows_) {
     for (const std::string* cell : {&label(row.analysis), &label(row.statistic), &popCells[row.population],
                                     &popCells[row.population2], &locusCells[row.locus]}) {
-      out += *cell;
-      out += '\t';
+      put(cell->data(), cell->size());
+      put("\t", 1);
     }
     char* end = PutValue(numbers, row.value);
     *end++ = '\t';
@@ -136,8 +152,14 @@ std::string Results::TidyTable() const {
       end = std::to_chars(end, numbers + sizeof numbers, row.n).ptr;
     }
     *end++ = '\n';
-    out.append(numbers, static_cast<std::size_t>(end - numbers));
+    put(numbers, static_cast<std::size_t>(end - numbers));
   }
+  if (used > 0) sink(buffer.data(), used);
+}
+
+std::string Results::TidyTable() const {
+  std::string out;
+  TidyTable([&out](const char* data, std::size_t size) { out.append(data, size); });
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,17 +160,20 @@ class Results {
   std::vector<std::string> ran;  // one line per analysis that ran, in order
   int permutations = 0;
 
-  const std::vector<Row>& rows() const { return rows_; }
+  const std::deque<Row>& rows() const { return rows_; }
   const std::vector<PairMatrix>& matrices() const { return matrices_; }
   const std::vector<MatrixSummary>& summaries() const { return summaries_; }
 
   // The tidy table: a header line and one line per row, tab-separated,
   // every line ending in a line feed. Cells that hold a tab, a line feed or
-  // a quote are quoted with doubled inner quotes.
+  // a quote are quoted with doubled inner quotes. Handed to `sink` in
+  // pieces, in order, so that a large table is never held whole.
+  void TidyTable(const std::function<void(const char*, std::size_t)>& sink) const;
   std::string TidyTable() const;
 
  private:
-  std::vector<Row> rows_;
+  // A deque: rows are only appended, and it grows without moving them.
+  std::deque<Row> rows_;
   std::vector<PairMatrix> matrices_;  // std::vector: references stay until the next AddPairs
   std::vector<MatrixSummary> summaries_;
   std::deque<std::string> names_;
