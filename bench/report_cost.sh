@@ -3,7 +3,9 @@
 # shape of the conversion benchmarks' generated data: 1,350 individuals in 79
 # populations at 678 loci, sizes 100..122 in steps of 2, 3 % missing, 5 %
 # inbred). Times the default command-line run with and without the report,
-# alternating the two so that drifts of the machine hit both alike.
+# alternating the two so that drifts of the machine hit both alike; prints
+# medians and minima of the wall time and of the CPU time (user + system),
+# which other work on the machine disturbs less.
 #   bash bench/report_cost.sh build/qvl [repeats]
 set -eu
 qvl=$(readlink -f "$1"); repeats=${2:-5}
@@ -26,22 +28,24 @@ with open(sys.argv[1], "w") as f:
             f.write("\t".join(cells) + "\n")
 PY
 cd "$work"
-run() {  # run WORDS...: seconds of one run
-  local s e
-  s=$(date +%s.%N); LC_ALL=C "$qvl" -i bench.dat "$@" >/dev/null </dev/null || true; e=$(date +%s.%N)
+run() {  # run WORDS...: wall, then user + system CPU seconds of one run
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time LC_ALL=C "$qvl" -i bench.dat "$@" >/dev/null 2>&1 </dev/null; } 2>&1 ) || true
   rm -rf bench.dat_QVLresult*
-  echo "$e - $s" | bc
+  echo "$t" | awk '{printf "%s %.3f\n", $1, $2 + $3}'
 }
 on=(); off=()
 for ((k = 0; k < repeats; ++k)); do
   on+=("$(run -report on)")
   off+=("$(run -report off)")
 done
-summary() {  # summary MODE TIMES...: median and minimum
-  local mode=$1; shift
-  printf '%s\n' "$@" | sort -n | awk -v m="$mode" '{a[NR]=$1} END {
+summary() {  # summary MODE COLUMN NAME TIMES...: median and minimum of one column
+  local mode=$1 column=$2 name=$3; shift 3
+  printf '%s\n' "$@" | awk -v c="$column" '{print $c}' | sort -n | awk -v m="$mode" -v n="$name" '{a[NR]=$1} END {
     med = NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2
-    printf "report %-3s  median %.3f s  min %.3f s  (%d runs)\n", m, med, a[1], NR }'
+    printf "report %-3s  %-4s median %.3f s  min %.3f s  (%d runs)\n", m, n, med, a[1], NR }'
 }
-summary on "${on[@]}"
-summary off "${off[@]}"
+summary on 1 wall "${on[@]}"
+summary off 1 wall "${off[@]}"
+summary on 2 cpu "${on[@]}"
+summary off 2 cpu "${off[@]}"
