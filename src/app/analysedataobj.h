@@ -23,6 +23,7 @@
 #include "input/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+#include "report/results.h"
 
 // Working state of one heterozygosity-range run (hetrange/hetrangework.h).
 struct HetRangeWork;
@@ -86,6 +87,17 @@ class AnalyseDataObj {
   // The current result folder: its descriptor, what this program made in
   // it, the sub-folder worked in, and the names of what failed.
   ResultTree Results;
+
+  // ---- report (app/report.cpp) ----
+  // Whether a run writes "report.html", its figures and "results.tsv".
+  bool ReportEnabled = true;
+  // The numbers of the current run as the analyses write them; exists only
+  // while a run with the report is in progress.
+  std::unique_ptr<qvl::report::Results> Report;
+  // Starts the collector of a run and records the data set.
+  void StartReport();
+  // Writes the report files into the result folder and ends the collector.
+  void FinishReport();
 
   // ---- load, run and re-run (app/analysedataobj.cpp, input/) ----
   // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
@@ -222,6 +234,9 @@ class AnalyseDataObj {
   // Heterogeneity among loci over all populations, from the 5-row per-locus
   // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
   int LocusHeterogeneityGlobal(CMatrix& perLocus);
+  // Hands the global run's values, as "GlobFst.xls" holds them, to the report.
+  void AddGlobalFToReport(double fst, double fit, double fis, double gst, double gstPrime, const CMatrix& perLocus,
+                          double pFst, double pGst, double pGstPrime, const CMatrix& pPerLocus);
   // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
   // population-specific and the pairwise coefficient into B.
   int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);

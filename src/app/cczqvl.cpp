@@ -72,6 +72,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
+  if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -302,6 +303,21 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
   return 1;
 }
 
+int CCommandZeileQVL::ReportOption(std::string text) {
+  while (NextWord(text)) {
+    if (StartsWith(text, "off") || StartsWith(text, "OFF")) {
+      RemoveFront(text, 3);
+      report_ = false;
+    } else if (StartsWith(text, "on") || StartsWith(text, "ON")) {
+      RemoveFront(text, 2);
+      report_ = true;
+    } else {
+      SkipWord(text);
+    }
+  }
+  return 1;
+}
+
 int CCommandZeileQVL::RareOption(std::string text) {
   while (text.size() > 1 && text[0] == ' ') text.erase(0, 1);
   double x = 0.0;
@@ -452,6 +468,7 @@ int CCommandZeileQVL::Run() {
   parameters.ReplicaLoci = replicaLoci_;
   parameters.RichnessSampleSize = richnessSampleSize_;
   parameters.BootstrapLoci = bootstrapLoci_;
+  parameters.Report = report_;
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too

@@ -40,6 +40,7 @@ class CCommandZeileQVL {
   int RichnessSampleSize() const { return richnessSampleSize_; }
   int ReplicaLoci() const { return replicaLoci_; }
   int ReplicaCount() const { return replicaCount_; }
+  bool Report() const { return report_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
 
@@ -55,6 +56,8 @@ class CCommandZeileQVL {
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);
+  // -report on | off: the report and the tidy table (default on).
+  int ReportOption(std::string text);
   int Run();
 
   std::string dataFileName_;
@@ -73,4 +76,5 @@ class CCommandZeileQVL {
   int replicaLoci_ = -1;
   int replicaCount_ = 1000;
   bool stopRequested_ = false;
+  bool report_ = true;
 };
