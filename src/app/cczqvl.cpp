@@ -72,6 +72,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
+  if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -295,6 +296,21 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
     } else if (StartsWith(text, "n=")) {
       settings_.HetRangeReplicas = std::max(0, WordNumber(text, 2));
       SkipWord(text);
+    } else {
+      SkipWord(text);
+    }
+  }
+  return 1;
+}
+
+int CCommandZeileQVL::ReportOption(std::string text) {
+  while (NextWord(text)) {
+    if (StartsWith(text, "off") || StartsWith(text, "OFF")) {
+      RemoveFront(text, 3);
+      settings_.Report = false;
+    } else if (StartsWith(text, "on") || StartsWith(text, "ON")) {
+      RemoveFront(text, 2);
+      settings_.Report = true;
     } else {
       SkipWord(text);
     }

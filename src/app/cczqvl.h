@@ -41,6 +41,7 @@ class CCommandZeileQVL {
   int RichnessSampleSize() const { return settings_.RichnessSampleSize; }
   int ReplicaLoci() const { return settings_.ReplicaLoci; }
   int ReplicaCount() const { return settings_.ReplicaCount; }
+  bool Report() const { return settings_.Report; }
   // The session's drawing state (the -seed option fixes its seed).
   const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
@@ -58,6 +59,8 @@ class CCommandZeileQVL {
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);
+  // -report on | off: the report and the tidy table (default on).
+  int ReportOption(std::string text);
   int Run();
 
   std::string dataFileName_;

@@ -44,6 +44,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
     const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
+    if (Settings.Report) StartReport();
 
     // 2. Always called, each once, in this order; each consults its own
     //    switches: allele counts and frequencies, overview sheet (with random
@@ -77,6 +78,9 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.Switches & SW_HETRANGE) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
+    // 8. The report of what ran.
+    if (Report) Guarded(*this, "The report", [this] { FinishReport(); });
+    Report.reset();
     qvl::CheckInterrupt();
   } catch (const qvl::Interrupted& stop) {
     // Every file of the interrupted analysis is closed by now.

@@ -32,6 +32,7 @@
 #include "numeric/randsci.h"
 #include "output/resultfiles.h"
 #include "output/resultfolder.h"
+#include "report/results.h"
 
 class AnalyseDataObj : public LoadedData, public ResultFolders {
  public:
@@ -72,6 +73,15 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int GapMaxBp = 15;
   int MaxAlleleSize = 300;
   int MinAlleleSize = 35;
+
+  // ---- report (app/report.cpp) ----
+  // The numbers of the current run as the analyses write them; exists only
+  // while a run with the report (Settings.Report) is in progress.
+  std::unique_ptr<qvl::report::Results> Report;
+  // Starts the collector of a run and records the data set.
+  void StartReport();
+  // Writes the report files into the result folder and ends the collector.
+  void FinishReport();
 
   // ---- result folder and run ----
   // Creates and enters a new numbered result folder for the data file and

@@ -93,6 +93,7 @@ struct RunSettings {
   int RichnessSampleSize = -1;  // allelic richness sample in copies; -1 smallest sample per locus
   double ConfidenceAlpha = 0.05;    // confidence bounds after random discarding: 1 - alpha
   double JackknifeFraction = 0.1;   // share of a population's individuals one jackknife draw leaves out
+  bool Report = true;               // report.html, its figures and results.tsv
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -1,7 +1,9 @@
 // Individual distance run: the measures between every pair of individuals,
 // with the bootstrap over loci, as plain or NEXUS matrices.
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/analysedataobj.h"
@@ -75,8 +77,16 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus,
-                                  qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance));
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry);
+      if (obj.Report && b == 0) {
+        qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
+            "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
+            obj.UndefinedValue, entry);
+        if (replicates >= 2) summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+        obj.Report->AddSummary(std::move(summary));
+      }
     }
     AUSGABE(-1, nullptr);
   }

@@ -1,6 +1,7 @@
 // Population distance run: the sub-folder step, the replicate loop with the
 // bootstrap over loci, the matrices and the per-locus pair tables.
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -119,8 +120,16 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false,
-                                  qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance));
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry);
+      if (obj.Report && b == 0) {
+        qvl::report::PairMatrix& matrix = obj.Report->AddPairs(
+            "population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
+            obj.UndefinedValue, entry);
+        if (replicates >= 2)
+          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      }
     }
     AUSGABE(-1, nullptr);
   }

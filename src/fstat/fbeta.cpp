@@ -178,5 +178,12 @@ int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
     }
     obj.CloseResult(matrix);
   }
+  if (obj.Report) {
+    for (int i = 0; i < nPops; ++i)
+      obj.Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
+                  b.Cell(i, i) == obj.UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
+    obj.Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, obj.UndefinedValue,
+                     [&b](int i, int j) { return b.Cell(i, j); });
+  }
   return 0;
 }

@@ -190,6 +190,26 @@ void PValueCell(std::FILE* file, double p, double undefined) {
     std::fprintf(file, "\t%f", p);
 }
 
+// Hands the global run's values, as "GlobFst.xls" holds them, to the report.
+void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis, double gst, double gstPrime,
+                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime,
+                        const CMatrix& pPerLocus) {
+  const double undef = obj.UndefinedValue;
+  const bool tested = obj.PermutationCount > 0;
+  auto v = [undef](double x) { return x == undef ? qvl::report::kNA : x; };
+  auto p = [&](double x) { return tested ? v(x) : qvl::report::kNA; };
+  const int none = qvl::report::kNone;
+  const char* names[5] = {"Fst", "Fit", "Fis", "Gst", "Gst'"};
+  const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
+  const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
+  const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
+  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], none, none, none, v(overLoci[s]), p(pOverLoci[s]));
+  for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
+    for (int s = 0; s < 5; ++s)
+      obj.Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
+                  pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
+}
+
 }  // namespace
 
 int FST_ALLGGLOBAL(AnalyseDataObj& obj, const qvl::Folder& folder) {
@@ -261,6 +281,7 @@ int FST_ALLGGLOBAL(AnalyseDataObj& obj, const qvl::Folder& folder) {
       std::fputs("\n", f);
     }
     obj.CloseResult(file);
+    if (obj.Report) AddGlobalFToReport(obj, fst, fit, fis, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
   }
 
   if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityGlobal(obj, folder, perLocus);

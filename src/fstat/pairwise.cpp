@@ -58,6 +58,12 @@ int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
     }
   }
   AUSGABE(53, nullptr);
+  if (obj.Report) {
+    const char* statistics[3] = {"Fst", "Fit", "Fis"};
+    for (int m = 0; m < 3; ++m)
+      obj.Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p, obj.UndefinedValue,
+                       [&results, m](int i, int j) { return results[m].Cell(i, j); });
+  }
 
   if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(obj, folder, perLocus);
   if (obj.PermutationCount <= 0) return 0;
@@ -99,6 +105,15 @@ int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (pair_files::WritePValueTable(obj, folder, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
     AUSGABE(55, "FST_WC84-pValue.xls");
     return -1;
+  }
+  if (obj.Report) {
+    qvl::report::PairMatrix* fst = obj.Report->FindPairs("pairwise F", "Fst");
+    if (fst != nullptr) {
+      fst->p.resize(static_cast<std::size_t>(p) * static_cast<std::size_t>(p));
+      for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] = pValues[0].Cell(i, j);
+      obj.Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
+    }
   }
   return 0;
 }

@@ -123,6 +123,7 @@ int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, Coun
           std::fputs("\tn.d.", file);
         else
           std::fprintf(file, "\t%8.5f", v);
+        if (obj.Report) obj.Report->Add("pairwise F", "Fst", pA, pB, l, v == obj.UndefinedValue ? qvl::report::kNA : v);
       }
     }
   }

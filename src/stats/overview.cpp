@@ -184,6 +184,9 @@ int AnalyseDataObj::Uebersicht() {
         t.Int(0, c.maxAllele, 0);
         t.Int(1, c.minAllele, 0);
         t.Stat(2, R);
+        if (Report)
+          Report->Add("descriptive", "allelic richness", r == 0 ? qvl::report::kAll : r - 1, qvl::report::kNone, l,
+                      qvl::report::Statistic(R), qvl::report::kNA, sample[static_cast<std::size_t>(l)]);
         if (u > 0 && c.minAllele >= 0) {
           t.Stat(3, CorrectedRepeatVariance(c.CalcVar(c.CalcMean()), u, E));
           t.Stat(4, CorrectedRepeatVariance(qvl::RDVar(c), u, E));
