@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <new>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/interrupt.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
+#include "output/interrupt.h"
 
 namespace {
 
@@ -32,23 +32,19 @@ void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
 
 }  // namespace
 
-void AnalyseDataObj::ReportUnfinished(const char* analysis, const char* reason) {
-  std::printf("\n!! ERROR %s could not finish: %s ERROR !!\n", analysis, reason);
-  std::fflush(stdout);
-  WriteFailed = true;
-}
-
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   try {
     // 1. The run log: normally opened by InitPath; otherwise appended to (or
     //    created) in the working folder, when this run made it.
     if (!RunLog) {
-      RunLog = OpenResultFile(AT_FDCWD, "QVL.log", "ab", Results.made);
-      if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
+      const qvl::Folder results = ResultFolder();
+      RunLog = OpenResultFile(results.Base(), results.Reach("QVL.log").c_str(), "ab", Results.made);
+      if (RunLog) RunLog.SetName("QVL.log");
+      if (!RunLog) RunLog = OpenResult(results, "QVL.log");
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
     const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
-    if (ReportEnabled) StartReport();
+    if (Settings.Report) StartReport();
 
     // 2. Always called, each once, in this order; each consults its own
     //    switches: allele counts and frequencies, overview sheet (with random
