@@ -52,18 +52,19 @@ inline bool WriteLargeDataFile(const std::string& path, int individuals = 1350, 
   for (int l = 1; l <= loci; ++l) line += "\tloc" + std::to_string(l) + "\tloc" + std::to_string(l) + "b";
   line += "\n";
   std::fputs(line.c_str(), f);
-  srand2(12345);
+  qvl::RandomGenerator random;
+  random.Seed(12345);
   for (int p = 0; p < pops; ++p) {
     const int n = individuals / pops + (p < individuals % pops ? 1 : 0);
     for (int i = 0; i < n; ++i) {
       line = "Pop" + std::to_string(p + 1) + "\td\t1";
       for (int l = 1; l <= loci; ++l) {
-        if (rand2() < 0.03f) {
+        if (random.Next() < 0.03f) {
           line += "\t\t";
           continue;
         }
         for (int c = 0; c < 2; ++c) {
-          const float r = rand2();
+          const float r = random.Next();
           const int k = static_cast<int>(r * r * 12.0f + static_cast<float>((p + l) % 4)) % 12;
           line += "\t" + std::to_string(100 + 2 * k);
         }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
 
@@ -72,6 +72,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
+  if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
@@ -112,7 +113,7 @@ int CCommandZeileQVL::InputFormatOption(const std::string& text) {
 }
 
 int CCommandZeileQVL::FstOption(std::string text) {
-  switches_ |= SW_FSTAT;
+  settings_.Switches |= SW_FSTAT;
   bool global = false;
   bool pairwise = false;
   bool beta = false;
@@ -135,28 +136,28 @@ int CCommandZeileQVL::FstOption(std::string text) {
       beta = true;
     } else if (StartsWith(text, "locus")) {
       RemoveFront(text, 5);
-      fstFlags_ |= FF_PER_LOCUS_PAIR;
+      settings_.FstFlags |= FF_PER_LOCUS_PAIR;
     } else if (text == "HW") {
       text.clear();
-      fstFlags_ &= ~hw;
+      settings_.FstFlags &= ~hw;
     } else if (StartsWith(text, "HW=YES")) {
       RemoveFront(text, 6);
-      fstFlags_ &= ~hw;
+      settings_.FstFlags &= ~hw;
     } else if (StartsWith(text, "HW=")) {
       RemoveFront(text, 5);
-      fstFlags_ |= hw;
+      settings_.FstFlags |= hw;
     } else if (StartsWith(text, "HW")) {
       RemoveFront(text, 2);
-      fstFlags_ &= ~hw;
+      settings_.FstFlags &= ~hw;
     } else if (StartsWith(text, "n=")) {
-      permutations_ = std::max(0, WordNumber(text, 2));
+      settings_.Permutations = std::max(0, WordNumber(text, 2));
       SkipWord(text);
     } else if (StartsWith(text, "RD=OFF")) {
       RemoveFront(text, 6);
-      fstFlags_ &= ~FF_RANDOM_DISCARD;
+      settings_.FstFlags &= ~FF_RANDOM_DISCARD;
     } else if (StartsWith(text, "RD=ON")) {
       RemoveFront(text, 5);
-      fstFlags_ |= FF_RANDOM_DISCARD;
+      settings_.FstFlags |= FF_RANDOM_DISCARD;
     } else if (StartsWith(text, "RD")) {
       RemoveFront(text, 2);
     } else {
@@ -164,17 +165,17 @@ int CCommandZeileQVL::FstOption(std::string text) {
     }
   }
   // Which runs: global alone, both, or pairwise alone.
-  if (global || pairwise) fstFlags_ &= ~(FF_GLOBAL | FF_NO_PAIRWISE);
-  if (global && !pairwise) fstFlags_ |= FF_GLOBAL | FF_NO_PAIRWISE;
-  if (global && pairwise) fstFlags_ |= FF_GLOBAL;
+  if (global || pairwise) settings_.FstFlags &= ~(FF_GLOBAL | FF_NO_PAIRWISE);
+  if (global && !pairwise) settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
+  if (global && pairwise) settings_.FstFlags |= FF_GLOBAL;
   if (beta) {
-    fstFlags_ |= FF_BETA;
+    settings_.FstFlags |= FF_BETA;
     if (!(global && pairwise)) {
-      fstFlags_ |= FF_GLOBAL | FF_NO_PAIRWISE;
-      permutations_ = 0;
+      settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
+      settings_.Permutations = 0;
     }
   } else {
-    fstFlags_ &= ~FF_BETA;
+    settings_.FstFlags &= ~FF_BETA;
   }
   return 1;
 }
@@ -200,41 +201,41 @@ int CCommandZeileQVL::DistOption(std::string text) {
     }
     if (found != nullptr) {
       RemoveFront(text, std::strlen(found->upper));
-      popDistFlags_ |= found->bit;
+      settings_.PopDistFlags |= found->bit;
     } else if (StartsWith(text, "population")) {
       RemoveFront(text, 10);
-      switches_ |= SW_POP_DIST;
+      settings_.Switches |= SW_POP_DIST;
     } else if (StartsWith(text, "p")) {
       RemoveFront(text, 1);
-      switches_ |= SW_POP_DIST;
+      settings_.Switches |= SW_POP_DIST;
     } else if (StartsWith(text, "individual")) {
       RemoveFront(text, 10);
-      switches_ |= SW_IND_DIST;
+      settings_.Switches |= SW_IND_DIST;
     } else if (StartsWith(text, "i")) {
       RemoveFront(text, 1);
-      switches_ |= SW_IND_DIST;
+      settings_.Switches |= SW_IND_DIST;
     } else if (StartsWith(text, "n=")) {
       const int n = WordNumber(text, 2);
-      bootstraps_ = n <= 0 ? 1 : n;
+      settings_.Bootstraps = n <= 0 ? 1 : n;
       SkipWord(text);
     } else if (StartsWith(text, "calc=ln")) {
       RemoveFront(text, 7);
-      switches_ |= SW_DIST_LN;
+      settings_.Switches |= SW_DIST_LN;
     } else if (StartsWith(text, "calc=1")) {
       RemoveFront(text, 7);
-      switches_ &= ~SW_DIST_LN;
+      settings_.Switches &= ~SW_DIST_LN;
     } else if (StartsWith(text, "nexus") || StartsWith(text, "NEXUS")) {
       RemoveFront(text, 5);
-      popDistFlags_ |= DF_NEXUS;
+      settings_.PopDistFlags |= DF_NEXUS;
     } else if (StartsWith(text, "locus")) {
       RemoveFront(text, 5);
-      popDistFlags_ |= DF_PER_LOCUS;
+      settings_.PopDistFlags |= DF_PER_LOCUS;
     } else if (StartsWith(text, "l")) {
       RemoveFront(text, 1);
-      popDistFlags_ |= DF_PER_LOCUS;
+      settings_.PopDistFlags |= DF_PER_LOCUS;
     } else if (StartsWith(text, "bl=")) {
       const int n = WordNumber(text, 3);
-      bootstrapLoci_ = n <= 0 ? -1 : n;
+      settings_.BootstrapLoci = n <= 0 ? -1 : n;
       SkipWord(text);
     } else {
       SkipWord(text);
@@ -247,16 +248,16 @@ int CCommandZeileQVL::FormatOption(std::string text) {
   while (NextWord(text)) {
     if (StartsWith(text, "msvar")) {
       RemoveFront(text, 5);
-      switches_ |= SW_FMT_MSVAR;
+      settings_.Switches |= SW_FMT_MSVAR;
     } else if (StartsWith(text, "arlequin")) {
       RemoveFront(text, 8);
-      switches_ |= SW_FMT_ARLEQUIN;
+      settings_.Switches |= SW_FMT_ARLEQUIN;
     } else if (StartsWith(text, "migrate")) {
       RemoveFront(text, 7);
-      switches_ |= SW_FMT_MIGRATE;
+      settings_.Switches |= SW_FMT_MIGRATE;
     } else if (StartsWith(text, "im")) {
       RemoveFront(text, 2);
-      switches_ |= SW_FMT_IM;
+      settings_.Switches |= SW_FMT_IM;
     } else {
       SkipWord(text);
     }
@@ -265,37 +266,52 @@ int CCommandZeileQVL::FormatOption(std::string text) {
 }
 
 int CCommandZeileQVL::HetRangeOption(std::string text) {
-  switches_ |= SW_HETRANGE;
+  settings_.Switches |= SW_HETRANGE;
   while (NextWord(text)) {
     if (StartsWith(text, "linked")) {
       RemoveFront(text, 6);
-      hetRangeFlags_ |= HF_LOCI_LINKED;
+      settings_.HetRangeFlags |= HF_LOCI_LINKED;
     } else if (StartsWith(text, "l")) {
       RemoveFront(text, 1);
-      hetRangeFlags_ |= HF_LOCI_LINKED;
+      settings_.HetRangeFlags |= HF_LOCI_LINKED;
     } else if (StartsWith(text, "ind")) {
       RemoveFront(text, 3);
-      hetRangeFlags_ |= HF_SAMPLE_INDIVIDUALS;
+      settings_.HetRangeFlags |= HF_SAMPLE_INDIVIDUALS;
     } else if (StartsWith(text, "RD=OFF")) {
       RemoveFront(text, 6);
-      hetRangeFlags_ &= ~HF_RANDOM_DISCARD;
+      settings_.HetRangeFlags &= ~HF_RANDOM_DISCARD;
     } else if (StartsWith(text, "RD=ON")) {
       RemoveFront(text, 5);
-      hetRangeFlags_ |= HF_RANDOM_DISCARD;
+      settings_.HetRangeFlags |= HF_RANDOM_DISCARD;
     } else if (StartsWith(text, "RD")) {
       RemoveFront(text, 2);
     } else if (StartsWith(text, "zero=ON")) {
       RemoveFront(text, 7);
-      hetRangeFlags_ |= HF_ZERO_CORRECT;
+      settings_.HetRangeFlags |= HF_ZERO_CORRECT;
     } else if (StartsWith(text, "zero=OFF")) {
       RemoveFront(text, 8);
-      hetRangeFlags_ &= ~HF_ZERO_CORRECT;
+      settings_.HetRangeFlags &= ~HF_ZERO_CORRECT;
     } else if (StartsWith(text, "zero")) {
       RemoveFront(text, 4);
-      hetRangeFlags_ &= ~HF_ZERO_CORRECT;
+      settings_.HetRangeFlags &= ~HF_ZERO_CORRECT;
     } else if (StartsWith(text, "n=")) {
-      hetRangeReplicas_ = std::max(0, WordNumber(text, 2));
+      settings_.HetRangeReplicas = std::max(0, WordNumber(text, 2));
       SkipWord(text);
+    } else {
+      SkipWord(text);
+    }
+  }
+  return 1;
+}
+
+int CCommandZeileQVL::ReportOption(std::string text) {
+  while (NextWord(text)) {
+    if (StartsWith(text, "off") || StartsWith(text, "OFF")) {
+      RemoveFront(text, 3);
+      settings_.Report = false;
+    } else if (StartsWith(text, "on") || StartsWith(text, "ON")) {
+      RemoveFront(text, 2);
+      settings_.Report = true;
     } else {
       SkipWord(text);
     }
@@ -307,7 +323,7 @@ int CCommandZeileQVL::RareOption(std::string text) {
   while (text.size() > 1 && text[0] == ' ') text.erase(0, 1);
   double x = 0.0;
   if (!ParseLeadingReal(text.c_str(), x)) x = 0.0;
-  richnessSampleSize_ = x < 0 ? -1 : DoubleToCopies(x);
+  settings_.RichnessSampleSize = x < 0 ? -1 : DoubleToCopies(x);
   return 1;
 }
 
@@ -321,7 +337,7 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   if (text.empty() || end == text.c_str() || errno == ERANGE) return -1;
   while (*end == ' ') ++end;
   if (*end != '\0') return -1;
-  qvl::SetFixedSeed(seed);
+  draws_.seed.SetFixedSeed(seed);
   return 1;
 }
 
@@ -335,7 +351,7 @@ int CCommandZeileQVL::ThreadsOption(std::string text) {
   if (text.empty() || end == text.c_str() || errno == ERANGE || n < 1 || n > 4096) return -1;
   while (*end == ' ') ++end;
   if (*end != '\0') return -1;
-  threads_ = static_cast<int>(n);
+  settings_.Threads = static_cast<int>(n);
   return 1;
 }
 
@@ -438,6 +454,7 @@ int CCommandZeileQVL::Run() {
   std::string imReason;
   data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_);
   if (!data_) return -1;
+  data_->UseSessionState(draws_, factorials_);
   // A named IM file that cannot be used is reported; the run goes on
   // without it and the command line ends with the error status.
   bool imFailed = false;
@@ -453,21 +470,15 @@ int CCommandZeileQVL::Run() {
       std::printf("%s\n", imReason.c_str());
     }
     std::fflush(stdout);
+    if (imFailed) {
+      data_->UnusedInputs.push_back(imFileName_);
+      data_->WriteFailed = true;
+    }
   }
-  RunParameters parameters;
-  parameters.Settings.Switches = switches_;
-  parameters.Settings.PopDistFlags = popDistFlags_;
-  parameters.Settings.IndDistFlags = popDistFlags_;
-  parameters.Settings.FstFlags = fstFlags_;
-  parameters.Settings.HetRangeFlags = hetRangeFlags_;
-  parameters.HetRangeReplicas = hetRangeReplicas_;
-  parameters.ReplicaCount = replicaCount_;
-  parameters.ReplicaLoci = replicaLoci_;
-  parameters.RichnessSampleSize = richnessSampleSize_;
-  parameters.BootstrapLoci = bootstrapLoci_;
-  parameters.Threads = threads_;
-  TransferSettings(*data_, parameters);
-  data_->WriteOutput(bootstraps_, permutations_);
+  // The individual distances take the measures of the population distances.
+  settings_.IndDistFlags = settings_.PopDistFlags;
+  data_->Settings = settings_;
+  data_->WriteOutput(settings_.Bootstraps, settings_.Permutations);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
   return data_->WriteFailed || imFailed ? -1 : 1;
 }

@@ -1,14 +1,16 @@
 // Population distance run: the sub-folder step, the replicate loop with the
 // bootstrap over loci, the matrices and the per-locus pair tables.
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "distance/distancehelpers.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
@@ -18,41 +20,41 @@ using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
   return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others", "Calculate Distances...",
-                                    &AnalyseDataObj::POP_DIST_POSA);
+                                    POP_DIST_POSA);
 }
 
-int AnalyseDataObj::POP_DIST_POSA() {
-  if (PopCounts.empty()) CountAllels();
-  srand2(qvl::ClockSeed());
+int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  if (obj.PopCounts.empty()) obj.CountAllels();
+  obj.Draws().SeedFromClock();
 
-  const std::uint32_t flags = Settings.PopDistFlags;
+  const std::uint32_t flags = obj.Settings.PopDistFlags;
   const qvl::dist::SlotLayout layout(flags);
   if (layout.slots == 0) return -3;
-  const Datensatz& data = *DataSet;
+  const Datensatz& data = *obj.DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
   // The counters must match the data set (they are missing when allele
   // counting could not enter its folder).
-  if (static_cast<int>(PopCounts.size()) != pops + 1) return -5;
-  for (const CounterRow& row : PopCounts)
+  if (static_cast<int>(obj.PopCounts.size()) != pops + 1) return -5;
+  for (const CounterRow& row : obj.PopCounts)
     if (static_cast<int>(row.size()) != loci) return -5;
 
   const bool perLocus = (flags & DF_PER_LOCUS) != 0;
-  const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
+  const bool ln = (obj.Settings.Switches & SW_DIST_LN) != 0;
   std::array<FileHandle, kMeasureCount> locusFiles;
   std::array<std::string, kMeasureCount> matrixNames;
   for (int m = 0; m < kMeasureCount; ++m) {
     if (!layout.enabled[m]) continue;
     const std::string prefix = qvl::dist::Info(m).prefix;
-    if (perLocus) locusFiles[m] = OpenResult((prefix + "_Pop_Loci.xls").c_str(), "wb+");
+    if (perLocus) locusFiles[m] = obj.OpenResult(folder, prefix + "_Pop_Loci.xls", "wb+");
     matrixNames[m] = prefix + "_Pop.txt";
-    qvl::dist::CreateMatrixFile(*this, matrixNames[m]);
+    qvl::dist::CreateMatrixFile(obj, folder, matrixNames[m]);
   }
 
   qvl::dist::PairTables tables;
   const int alloc = tables.Allocate(layout.slots, pops);
   if (alloc != 0) {
-    WriteFailed = true;  // the matrix files stay empty: the run is incomplete
+    obj.WriteFailed = true;  // the matrix files stay empty: the run is incomplete
     return alloc;
   }
   const std::vector<std::string> labels = qvl::dist::PopLabels(data);
@@ -62,35 +64,35 @@ int AnalyseDataObj::POP_DIST_POSA() {
   profiles.reserve(static_cast<std::size_t>(pops) * static_cast<std::size_t>(loci));
   for (int p = 1; p <= pops; ++p)
     for (int l = 0; l < loci; ++l)
-      profiles.push_back(qvl::dist::MakeProfile(PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)],
-                                                PopCounts[0][static_cast<std::size_t>(l)]));
+      profiles.push_back(qvl::dist::MakeProfile(obj.PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)],
+                                                obj.PopCounts[0][static_cast<std::size_t>(l)]));
   auto profile = [&](int pop, int locus) -> const qvl::dist::SampleProfile& {
     return profiles[static_cast<std::size_t>(pop) * static_cast<std::size_t>(loci) + static_cast<std::size_t>(locus)];
   };
 
-  const int replicates = BootstrapCount;
+  const int replicates = obj.BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
   // Without per-locus tables a replicate's loci are drawn first and the
   // pairs then summed over them on worker threads, each pair's sums in the
   // order of the draws.
   std::unique_ptr<qvl::WorkerPool> team;
-  if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(Threads));
+  if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(obj.Settings.Threads));
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
   auto nextLocus = [&](int d) {
     if (replicates < 2) return d;
     std::printf("%d ", d);
-    return qvl::dist::DrawLocus(loci);
+    return qvl::dist::DrawLocus(loci, obj.Draws().random);
   };
   std::vector<int> drawn;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
+    const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     if (team) {
       drawn.clear();
-      const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
       for (int d = 0; d < draws; ++d) {
         const int locus = nextLocus(d);
         AUSGABE(50, "?");
-        if (PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
+        if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
       }
       // One row of pairs (i, i + 1 ... pops - 1) per task: the cells of a
       // row are written by one thread only.
@@ -103,61 +105,65 @@ int AnalyseDataObj::POP_DIST_POSA() {
           }
       });
       team->Finish();
-    } else {
-      if (perLocus)
-        for (FileHandle& f : locusFiles)
-          if (f) qvl::dist::WritePairHeader(f.get(), data, ColumnFormat);
-      const int draws = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
-      for (int d = 0; d < draws; ++d) {
-        const int locus = nextLocus(d);
-        // One row per draw in every per-locus table: the locus name(s), then
-        // one value per pair.
-        if (perLocus) {
-          std::string head = data.GetLociName(locus + 1);
-          if (ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
-          for (int m = 0; m < kMeasureCount; ++m)
-            if (locusFiles[m]) rows[m] = head;
-        }
-        const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
-        AUSGABE(50, "?");
-        if (pooled.numAlleles > 0) {
-          const int repeat = data.GetLociRepeatMuster(locus + 1);
-          for (int i = 0; i + 1 < pops; ++i) {
-            for (int j = i + 1; j < pops; ++j) {
-              const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
-              qvl::dist::Accumulate(layout, tables, i, j, terms);
-              if (!perLocus) continue;
-              for (int m = 0; m < kMeasureCount; ++m) {
-                if (!locusFiles[m]) continue;
-                const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
-                if (v)
-                  qvl::dist::AppendLocusValue(rows[m], *v);
-                else
-                  rows[m] += "\tn.d.";
-              }
+    }
+    if (perLocus)
+      for (FileHandle& f : locusFiles)
+        if (f) qvl::dist::WritePairHeader(f.get(), data, obj.ColumnFormat);
+    // Otherwise one walk over the draws, with the per-locus tables.
+    for (int d = 0; !team && d < draws; ++d) {
+      const int locus = nextLocus(d);
+      // One row per draw in every per-locus table: the locus name(s), then
+      // one value per pair.
+      if (perLocus) {
+        std::string head = data.GetLociName(locus + 1);
+        if (obj.ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
+        for (int m = 0; m < kMeasureCount; ++m)
+          if (locusFiles[m]) rows[m] = head;
+      }
+      const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
+      AUSGABE(50, "?");
+      if (pooled.numAlleles > 0) {
+        const int repeat = data.GetLociRepeatMuster(locus + 1);
+        for (int i = 0; i + 1 < pops; ++i) {
+          for (int j = i + 1; j < pops; ++j) {
+            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
+            qvl::dist::Accumulate(layout, tables, i, j, terms);
+            if (!perLocus) continue;
+            for (int m = 0; m < kMeasureCount; ++m) {
+              if (!locusFiles[m]) continue;
+              const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
+              if (v)
+                qvl::dist::AppendLocusValue(rows[m], *v);
+              else
+                rows[m] += "\tn.d.";
             }
           }
         }
-        if (perLocus) {
-          for (int m = 0; m < kMeasureCount; ++m) {
-            if (!locusFiles[m]) continue;
-            rows[m].push_back('\n');
-            std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
-          }
+      }
+      if (perLocus) {
+        for (int m = 0; m < kMeasureCount; ++m) {
+          if (!locusFiles[m]) continue;
+          rows[m].push_back('\n');
+          std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
         }
       }
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false, [&](int r, int c) {
-        if (r == c) return 0.0;
-        const int i = r < c ? r : c, j = r < c ? c : r;
-        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      });
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry);
+      if (obj.Report && b == 0) {
+        qvl::report::PairMatrix& matrix = obj.Report->AddPairs(
+            "population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
+            obj.UndefinedValue, entry);
+        if (replicates >= 2)
+          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      }
     }
     AUSGABE(-1, nullptr);
   }
   AUSGABE(-1, nullptr);
-  for (FileHandle& f : locusFiles) CloseResult(f);
+  for (FileHandle& f : locusFiles) obj.CloseResult(f);
   return 0;
 }

@@ -8,8 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/ausgabe.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
@@ -34,22 +35,22 @@ inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, 
 
 }  // namespace
 
-int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
+int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                               std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
-                              int total, GlobalPool& pool, int linked, int genotypes) const {
+                              int total, GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
-  std::size_t nLoci = loci.size() < static_cast<std::size_t>(numLoci > 0 ? numLoci : 0)
-                          ? loci.size()
-                          : static_cast<std::size_t>(numLoci > 0 ? numLoci : 0);
+  std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
+                          ? data.loci.size()
+                          : static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0);
   for (const CounterRow& row : mix)
     if (row.size() < nLoci) nLoci = row.size();
   // Allele codes prepared for this data set: count through the row cache.
-  const bool coded = pool.HasAlleles(numLoci) && pool.Total() == total;
-  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+  const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
+  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
-    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
-    CountMixLocus(*this, mix, l, srcEntry, srcPop, c, pool, coded, pool.popRows, pool.pooledRows);
+    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
+    CountMixLocus(data, mix, l, srcEntry, srcPop, c, pool, coded, pool.popRows, pool.pooledRows);
   }
   return 0;
 }
@@ -160,7 +161,7 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
                                    const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, int nLoci,
                                    int nPops, Tally&& tally) {
   const int permutations = obj.PermutationCount;
-  const int threads = qvl::ThreadCount(obj.Threads);
+  const int threads = qvl::ThreadCount(obj.Settings.Threads);
   const int block = std::max(1, std::min(permutations, 4 * threads));
   const std::size_t perPermutation = static_cast<std::size_t>(total);
   // Reassignments of a block, flat: entries, then populations.
@@ -193,7 +194,7 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
   auto drawBlock = [&](int first, int n, std::vector<int>& into) {
     for (int r = 0; r < n; ++r) {
       AUSGABE(76, first + r);
-      MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+      MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, obj.Draws().random);
       int* entries = into.data() + 2 * perPermutation * static_cast<std::size_t>(r);
       int* pops = entries + perPermutation;
       for (std::size_t k = 0; k < c.size(); ++k) {
@@ -222,7 +223,7 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
         CountMixLocus(data, w.counters, l, w.srcEntry, w.srcPop, c, pool, coded, w.popRows, w.pooledRows);
       Result& out = results[static_cast<std::size_t>(task)];
       double pfit, pfis;
-      obj.FST_GLOBAL_WC84(out.pf, pfit, pfis, out.pg, out.pgp, &out.perLocus, w.counters, nLoci, nPops);
+      FST_GLOBAL_WC84(obj, out.pf, pfit, pfis, out.pg, out.pgp, &out.perLocus, w.counters, nLoci, nPops);
     });
     const int done = n;
     first += n;
@@ -240,28 +241,28 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
 
 }  // namespace
 
-int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime,
+int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime,
                                       CMatrix& perLocus, double& pFst, double& pGst,
                                       double& pGstPrime, CMatrix& pPerLocus) {
-  const double undef = UndefinedValue;
-  const int nLoci = LociCount;
+  const double undef = obj.UndefinedValue;
+  const int nLoci = obj.LociCount;
   pFst = pGst = pGstPrime = undef;
   for (int row = 0; row < 3; ++row)
     for (int l = 0; l < nLoci; ++l) pPerLocus.Cell(row, l) = undef;
-  if (!DataSet || PermutationCount <= 0) return 0;
+  if (!obj.DataSet || obj.PermutationCount <= 0) return 0;
 
-  const int nPops = DataSet->GetPopAnzahl();
+  const int nPops = obj.DataSet->GetPopAnzahl();
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*DataSet, nPops, nLoci);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    ReportUnfinished("The global permutation test", "not enough memory");
+    obj.ReportUnfinished("The global permutation test", "not enough memory");
     return -1;
   }
   GlobalPermutationRun& run = *storage;
-  const int linked = (Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
-  const int genotypes = (Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
+  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   double definedFst = 0.0, exceededFst = 0.0;
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
@@ -293,16 +294,17 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
   };
 
   // Seeded once: the sequence runs on through all permutations.
-  InternStartRDGen();
+  obj.Draws().SeedFromClock();
   if (linked) {
-    CountLinkedGlobalPermutations(*this, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, genotypes,
+    CountLinkedGlobalPermutations(obj, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, genotypes,
                                   nLoci, nPops, tally);
   } else {
-    for (int r = 0; r < PermutationCount; ++r) {
+    for (int r = 0; r < obj.PermutationCount; ++r) {
       AUSGABE(76, r);
-      DataSet->CountMixGlobal(run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, linked, genotypes);
+      CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, linked,
+                     genotypes, obj.Draws().random);
       double pf, pfit, pfis, pg, pgp;
-      FST_GLOBAL_WC84(pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
+      FST_GLOBAL_WC84(obj, pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
       tally(pf, pg, pgp, run.perLocus);
     }
   }

@@ -325,7 +325,7 @@ void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState&
         const int n1 = estimator.SlotCount(q.a);
         const int n2 = estimator.SlotCount(q.b);
         if (!q.fits) {
-          MakeMix2(1, 1, 1, 0, n1, n2, q.a, q.b, state.selA, state.selB, state.pool);
+          MakeMix2(1, 1, 1, 0.0, n1, n2, q.a, q.b, state.selA, state.selB, state.pool, random);
           count(i, estimator.Mixed(q.a, q.b, state.selA, state.selB, n1, n2, []() { return false; }));
           continue;
         }

@@ -274,7 +274,7 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
     std::map<std::string, std::string> files = FolderContents(dir.file(name));
     ASSERT_TRUE(files.count("QVL.log")) << name;
     std::string& log = files["QVL.log"];
-    const std::string line = std::string("\nThreads: ") + counts[i] + "\n";
+    const std::string line = std::string("\nThreads: ") + counts[i] + "\nRun completed\n";
     ASSERT_GE(log.size(), line.size()) << name;
     EXPECT_EQ(log.substr(log.size() - line.size()), line) << name;
     log.erase(log.size() - line.size());
@@ -290,7 +290,7 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
   qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-fst", "pairwise", "n=0"}, dir.path());
   ASSERT_EQ(r.status, 1) << r.output;
   const std::string log = qvltest::ReadFile(dir.file("cats.dat_QVLresult04/QVL.log"));
-  const std::string every = "\nThreads: " + std::to_string(qvl::AvailableCores()) + "\n";
+  const std::string every = "\nThreads: " + std::to_string(qvl::AvailableCores()) + "\nRun completed\n";
   ASSERT_GE(log.size(), every.size());
   EXPECT_EQ(log.substr(log.size() - every.size()), every);
 }

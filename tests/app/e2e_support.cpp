@@ -51,12 +51,16 @@ std::string CheckStepLines(const std::string& rest) {
       {"Calculate heterosygosity range as a sampling artefact", 11},
   };
   // The lines after the settings block: empty lines and the step texts of
-  // the analyses, in pipeline order, then the thread count line, every line
-  // ended by a line feed.
+  // the analyses, in pipeline order, every line ended by a line feed, then
+  // the thread count line and last the end line of a completed run.
   if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
+  const std::string endLine = "\nRun completed\n";
+  if (rest.size() < endLine.size() || rest.compare(rest.size() - endLine.size(), endLine.size(), endLine) != 0)
+    return "the log does not end with the line 'Run completed'";
+  const std::size_t stepsEnd = rest.size() - endLine.size() + 1;
   int lastRank = -1;
   std::size_t pos = 0;
-  while (pos < rest.size()) {
+  while (pos < stepsEnd) {
     const std::size_t end = rest.find('\n', pos);
     const std::string text = rest.substr(pos, end - pos);
     pos = end + 1;
@@ -65,7 +69,7 @@ std::string CheckStepLines(const std::string& rest) {
     if (text.compare(0, 9, "Threads: ") == 0) {
       if (text.size() == 9 || text.find_first_not_of("0123456789", 9) != std::string::npos || text[9] == '0')
         return "bad thread count line '" + text + "'";
-      if (rest.find_first_not_of('\n', pos) != std::string::npos) return "lines after '" + text + "'";
+      if (pos != stepsEnd) return "lines between '" + text + "' and the end line";
       continue;
     }
     const Step* found = nullptr;

@@ -2,10 +2,13 @@
 // and compared as a whole.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 #include "testsupport.h"
 
 namespace {
@@ -22,7 +25,7 @@ const std::string kHead =
     "Format : 2\n"
     "\n";
 
-std::string WriteLog(const AnalyseSettings& settings, int richness, long bootstraps, long permutations) {
+std::string WriteLog(const RunSettings& settings, int richness, long bootstraps, long permutations) {
   qvltest::TempDir dir;
   AnalyseDataObj data;
   data.DataFileName = "sample.dat";
@@ -30,7 +33,7 @@ std::string WriteLog(const AnalyseSettings& settings, int richness, long bootstr
   data.PopulationCount = 3;
   data.ColumnFormat = 2;
   data.Settings = settings;
-  data.RichnessSampleSize = richness;
+  data.Settings.RichnessSampleSize = richness;
   data.RunLog = FileHandle::Open(dir.file("QVL.log").c_str(), "wb");
   EXPECT_TRUE(static_cast<bool>(data.RunLog));
   EXPECT_EQ(data.WriteDataLog(bootstraps, permutations), 0);
@@ -50,9 +53,9 @@ TEST(RunLog, RichnessIsHalfTheCopies) {
 }
 
 TEST(RunLog, EveryDistanceMeasureInBitOrder) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_POP_DIST | SW_DIST_LN;
-  s.PopDistFlags = 0x3FF;
+  s.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   EXPECT_EQ(WriteLog(s, -1, 100, 10000),
             kHead +
                 "Allelic Richness : Minimal sample number per locus\n"
@@ -74,7 +77,7 @@ TEST(RunLog, EveryDistanceMeasureInBitOrder) {
 }
 
 TEST(RunLog, DistancesAndDefaultFStatistics) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_POP_DIST | SW_FSTAT;
   s.PopDistFlags = DF_CALC | DF_DMU;
   EXPECT_EQ(WriteLog(s, -1, 1, 1000),
@@ -99,7 +102,7 @@ TEST(RunLog, DistancesAndDefaultFStatistics) {
 // Without permutations neither random discarding, jackknifing nor the
 // confidence intervals are named.
 TEST(RunLog, NoPermutationsNoResamplingLines) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_EXP | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED;
   EXPECT_EQ(WriteLog(s, 8, 1, 0),
@@ -116,7 +119,7 @@ TEST(RunLog, NoPermutationsNoResamplingLines) {
 }
 
 TEST(RunLog, AllFStatisticsLines) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_OBS | FF_H_EXP | FF_H_AUTO | FF_PER_LOCUS_PAIR | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST |
                FF_CI_PERMUTED;
@@ -141,7 +144,7 @@ TEST(RunLog, AllFStatisticsLines) {
 
 // The confidence-interval lines belong to random discarding only.
 TEST(RunLog, JackknifeWithoutRandomDiscardHasNoIntervals) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_AUTO | FF_JACKKNIFE | FF_CI_TEST;
   EXPECT_EQ(WriteLog(s, -1, 1, 10),
@@ -163,5 +166,56 @@ TEST(RunLog, NothingWithoutAnOpenLog) {
   EXPECT_EQ(data.WriteDataLog(1, 1), 0);
   EXPECT_FALSE(static_cast<bool>(data.RunLog));
 }
+
+// The end line of the run log, by what happened in the run.
+struct EndCase {
+  const char* name;
+  bool writeFailed;                  // a file or analysis failed
+  std::vector<std::string> failed;   // the failures recorded by name
+  int signal;                        // the signal that interrupted the run, or 0
+  const char* where;                 // the sub-folder worked in
+  std::string line;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunLogEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RunLogEnd, SaysHowTheRunEnded) {
+  const EndCase& c = GetParam();
+  qvltest::TempDir dir;
+  AnalyseDataObj data;
+  data.RunLog = FileHandle::Open(dir.file("QVL.log").c_str(), "wb");
+  ASSERT_TRUE(static_cast<bool>(data.RunLog));
+  data.WriteFailed = c.writeFailed;
+  data.Results.failed = c.failed;
+  data.Results.where = c.where;
+  data.LogEndOfRun(c.signal);
+  data.RunLog.Close();
+  EXPECT_EQ(qvltest::ReadFile(dir.file("QVL.log")), c.line);
+}
+
+std::vector<std::string> ManyFailures() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 23; ++i) names.push_back("F" + std::to_string(i));
+  return names;
+}
+
+const EndCase kEndCases[] = {
+    {"Completed", false, {}, 0, "", "Run completed\n"},
+    {"FilesNotWritten", true, {"Summary.xls", "Distance_data/POSA_Pop.txt", "Group_data/"}, 0, "",
+     "Run incomplete; not written: Summary.xls, Distance_data/POSA_Pop.txt, Group_data/\n"},
+    {"AnalysisSkipped", true, {}, 0, "", "Run incomplete: an analysis was skipped (see the console)\n"},
+    {"TwentyNamedAtMost", true, ManyFailures(), 0, "",
+     "Run incomplete; not written: F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18, "
+     "F19, F20 and 3 more\n"},
+    {"InterruptedInAFolder", false, {}, SIGTERM, "F-Statistic",
+     "Run interrupted by SIGTERM in F-Statistic: the results are incomplete\n"},
+    {"InterruptedAfterAFailure", true, {"GST.xls"}, SIGINT, "",
+     "Run interrupted by SIGINT: the results are incomplete; not written: GST.xls\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunLogEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 }  // namespace

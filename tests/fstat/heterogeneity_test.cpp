@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "fstat/global_replica.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -116,10 +119,10 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 200;
+  o.Settings.ReplicaCount = 200;
   CMatrix m;
   FillPairs(m);
-  ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+  ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
   const std::string nd = "n.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(PairHeader(200) +
                 "\nP1\tP2\t0.250000\t0.250000\t0.250000\t\t0.250000\t0.250000\t0.250000\t"
@@ -128,15 +131,42 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
             s.Read("LocusFHeterogeneity.xls"));
 }
 
+// The report receives the intervals the file holds, one row per bound and
+// pair, NaN where the file says "n.d.".
+TEST(Heterogeneity, PairIntervalsGoToTheReport) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_HETEROGENEITY;
+  o.Settings.ReplicaCount = 200;
+  o.Report = std::make_unique<qvl::report::Results>();
+  CMatrix m;
+  FillPairs(m);
+  ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
+  std::vector<std::string> rows;
+  for (const qvl::report::Row& r : o.Report->rows()) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s|%s|%d|%d|%d|%g", r.analysis, r.statistic, r.population, r.population2,
+                  r.locus, r.value);
+    rows.push_back(line);
+  }
+  const char* const bounds[6] = {"95% lower", "95% mean", "95% upper", "99% lower", "99% mean", "99% upper"};
+  std::vector<std::string> expected;
+  for (const char* pair : {"0|1", "0|2", "1|2"})
+    for (const char* b : bounds)
+      expected.push_back(std::string("heterogeneity|Fst ") + b + "|" + pair + "|-1|" +
+                         (pair[2] == '1' ? "0.25" : pair[0] == '0' ? "0.1" : "nan"));
+  EXPECT_EQ(expected, rows);
+}
+
 TEST(Heterogeneity, FewReplicasGiveNoBounds) {
   for (int replicas : {39, 1, 0}) {
     Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
     AnalyseDataObj& o = s.obj();
     o.Settings.FstFlags = FF_HETEROGENEITY;
-    o.ReplicaCount = replicas;
+    o.Settings.ReplicaCount = replicas;
     CMatrix m;
     FillPairs(m);
-    ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+    ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
     const std::string mean = replicas > 0 ? "0.100000" : "n.d.";
     const std::string mean12 = replicas > 0 ? "0.250000" : "n.d.";
     EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 +
@@ -149,13 +179,13 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
 
 TEST(Heterogeneity, FileOnlyBitWritesNothing) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
-  s.obj().Settings.FstFlags = 0x2000;
+  s.obj().Settings.FstFlags = FF_HETEROGENEITY_FILE;
   CMatrix m;
   FillPairs(m);
-  s.obj().LocusHeterogeneityPairs(m);
+  LocusHeterogeneityPairs(s.obj(), qvl::Folder(s.path()), m);
   CMatrix g;
   g.Create(5, 4);
-  s.obj().LocusHeterogeneityGlobal(g);
+  LocusHeterogeneityGlobal(s.obj(), qvl::Folder(s.path()), g);
   EXPECT_TRUE(s.Exists("LocusFHeterogeneity.xls"));
   EXPECT_EQ("", s.Read("LocusFHeterogeneity.xls"));
 }
@@ -172,10 +202,10 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 1000;
+  o.Settings.ReplicaCount = 1000;
   CMatrix pairs;
   FillPairs(pairs);
-  o.LocusHeterogeneityPairs(pairs);
+  LocusHeterogeneityPairs(o, qvl::Folder(s.path()), pairs);
   const std::string before = s.Read("LocusFHeterogeneity.xls");
   CMatrix g;
   g.Create(5, 4);
@@ -184,7 +214,7 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
     g.Cell(1, l) = l == 1 ? kUndef : 0.25;
     g.Cell(2, l) = l == 1 ? kUndef : -0.125;
   }
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   auto t = [](const char* v) { return std::string(v) + "\t" + v + "\t" + v + "\t"; };
   EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") +
                 "\t" + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
@@ -195,12 +225,12 @@ TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY | FF_NO_PAIRWISE;
-  o.ReplicaLoci = 0;
+  o.Settings.ReplicaLoci = 0;
   CMatrix g;
   g.Create(5, 4);
   for (int row = 0; row < 5; ++row)
     for (int l = 0; l < 4; ++l) g.Cell(row, l) = kUndef;
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   const std::string nd = "n.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(std::string("Heterogeneity in F-Statistics among loci\n"
                         "calculated by resampling (with replacement) over all loci\n\n"

@@ -1,7 +1,7 @@
 // The numbered result folder of a load: "NAME_QVLresultNN" beside the data
 // file (or in the working folder for a bare name), made the working folder,
 // with a fresh run log "QVL.log" in it.
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
+#include "output/resultfolder.h"
 
 namespace {
 
-// Longest absolute path the program builds.
-constexpr std::size_t kMaxPath = 4096;
+using qvl::kMaxPath;
 
 // The current working folder, or "" when it cannot be determined or is longer than kMaxPath.
 std::string WorkingFolder() {
@@ -32,7 +31,7 @@ void ReportTooLong(const std::string& what) {
 
 }  // namespace
 
-int AnalyseDataObj::InitPath() {
+int ResultFolders::InitPath(const std::string& dataFileName) {
   const std::string cwd = WorkingFolder();
   if (cwd.empty()) {
     std::printf("\n!! ERROR Can't determine the working folder (or its path is longer than %zu characters) ERROR !!\n",
@@ -44,17 +43,17 @@ int AnalyseDataObj::InitPath() {
   std::string stem;        // result folder path without the counter
   std::string returnTo;    // the folder to return to
   std::string baseName;    // the name without its folder part
-  const std::size_t slash = DataFileName.rfind('/');
+  const std::size_t slash = dataFileName.rfind('/');
   if (slash == std::string::npos) {
-    stem = cwd + "/" + DataFileName + "_QVLresult";
+    stem = cwd + "/" + dataFileName + "_QVLresult";
     returnTo = cwd;
-    baseName = DataFileName;
+    baseName = dataFileName;
   } else {
     // A name with a folder part is made absolute once, against the working
     // folder of the first load, so that later result folders of the same
     // data land beside the same file.
     if (DataFileAbsolute.empty()) {
-      DataFileAbsolute = DataFileName[0] == '/' ? DataFileName : cwd + "/" + DataFileName;
+      DataFileAbsolute = dataFileName[0] == '/' ? dataFileName : cwd + "/" + dataFileName;
     }
     const std::size_t absSlash = DataFileAbsolute.rfind('/');
     stem = DataFileAbsolute + "_QVLresult";
@@ -63,7 +62,11 @@ int AnalyseDataObj::InitPath() {
   }
 
   // Creating the folder is what claims a counter: an existing folder is
-  // never reused, whoever made it.
+  // never reused, whoever made it. The new folder is opened at once (never
+  // through a link) and entered by its descriptor; everything in it is made
+  // relative to it.
+  MadeHere made;
+  FolderHandle root;
   std::string path;
   for (unsigned long counter = 0;; ++counter) {
     char number[32];
@@ -73,16 +76,18 @@ int AnalyseDataObj::InitPath() {
       ReportTooLong(path.substr(0, 200) + "...");
       return 1;
     }
-    if (mkdir(path.c_str(), 0777) == 0) break;
-    if (errno != EEXIST) {
-      // Any other failure ends the search; nothing was created.
+    bool created = false;
+    root = MakeResultFolder(AT_FDCWD, path.c_str(), made, created);
+    if (root) break;
+    if (created || errno != EEXIST) {
+      // Any other failure ends the search.
       std::printf("\nCan't create the result folder %s: %s\n", path.c_str(), std::strerror(errno));
       AUSGABE(14, nullptr);
       return 1;
     }
   }
 
-  if (chdir(path.c_str()) != 0) {
+  if (fchdir(root.get()) != 0) {
     AUSGABE(14, nullptr);
     return 1;
   }
@@ -90,7 +95,13 @@ int AnalyseDataObj::InitPath() {
   ResultFolderPath = path;
   DataFolderPath = returnTo;
   DataFileBaseName = baseName;
+  // A new folder: nothing failed in it yet.
+  Results.root = std::move(root);
+  Results.made = std::move(made);
+  Results.where.clear();
+  Results.failed.clear();
+  WriteFailed = false;
   RunLog.Close();
-  RunLog = OpenResult("QVL.log", "wb");
+  RunLog = OpenResult(ResultFolder(), "QVL.log");
   return 0;
 }
