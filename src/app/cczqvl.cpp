@@ -341,8 +341,8 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   return 1;
 }
 
-// -threads N: the resampling tests run on N threads (1 ... 4096); the
-// results do not depend on N.
+// -threads N: the permutation tests and the population distances run on N
+// threads (1 ... 4096); the results do not depend on N.
 int CCommandZeileQVL::ThreadsOption(std::string text) {
   while (!text.empty() && text[0] == ' ') text.erase(0, 1);
   char* end = nullptr;
@@ -404,8 +404,8 @@ void CCommandZeileQVL::PrintUsage() {
       "                   n=N               N replicas (default 1000)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
-      "  -threads N     N threads for the permutation tests (default: every available core;\n"
-      "                 the results are the same for every N)\n"
+      "  -threads N     N threads for the permutation tests and the population distances\n"
+      "                 (default: every available core; the results are the same for every N)\n"
       "  -h, -help, --help   this text\n"
       "  --version      the program version\n"
       "\n"

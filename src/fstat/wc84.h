@@ -150,8 +150,9 @@ inline LocusComponents WcComponents(Real sumS2, Real sumT, Real nBar, Real nc, R
 // exactly where the samples hold no variance. With r = 2, nBar = g / 2,
 // nc = 2 n1 n2 / g and h = (n1 h1 + n2 h2) / g the components are those of
 // WcComponents.
-// The kernel with the two integer sums over alleles supplied by
-// sums(N1, N2, T, sumD2, sumP), which is called only for a defined locus.
+// WcLocusFromSums: the kernel with the two integer sums over alleles
+// supplied by sums(N1, N2, T, sumD2, sumP), which is called only for a
+// defined locus; WcLocus sums them over the alleles forEachAllele visits.
 template <class Sums>
 inline LocusComponents WcLocusFromSums(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
                                        bool pooledHasAlleles, Sums&& sums) {
