@@ -76,7 +76,23 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // pairs then summed over them on worker threads, each pair's sums in the
   // order of the draws.
   std::unique_ptr<qvl::WorkerPool> team;
-  if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(obj.Settings.Threads));
+  // First rows of the bands of about equal pair counts, four per thread,
+  // and the end.
+  std::vector<int> bands = {0};
+  if (!perLocus) {
+    const int threads = qvl::ThreadCount(obj.Settings.Threads);
+    team = std::make_unique<qvl::WorkerPool>(threads);
+    const double perBand = 0.5 * pops * (pops - 1.0) / (4.0 * threads);
+    double inBand = 0.0;
+    for (int i = 0; i + 1 < pops; ++i) {
+      inBand += pops - 1 - i;
+      if (inBand >= perBand && i + 2 < pops) {
+        bands.push_back(i + 1);
+        inBand = 0.0;
+      }
+    }
+    bands.push_back(pops > 1 ? pops - 1 : 0);
+  }
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
   auto nextLocus = [&](int d) {
     if (replicates < 2) return d;
@@ -94,15 +110,18 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         AUSGABE(50, "?");
         if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
       }
-      // One row of pairs (i, i + 1 ... pops - 1) per task: the cells of a
-      // row are written by one thread only.
-      team->Start(pops - 1, [&](int i, int) {
-        for (int j = i + 1; j < pops; ++j)
-          for (int locus : drawn) {
-            const int repeat = data.GetLociRepeatMuster(locus + 1);
-            qvl::dist::Accumulate(layout, tables, i, j,
-                                  qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
-          }
+      // Each task takes a band of rows of pairs (i, i + 1 ... pops - 1), so
+      // that no two threads write one cell, and walks the drawn loci in
+      // order with the band's pairs inside, as a single thread walks them:
+      // a locus's profiles stay in the cache for all its pairs.
+      team->Start(static_cast<int>(bands.size()) - 1, [&](int band, int) {
+        for (int locus : drawn) {
+          const int repeat = data.GetLociRepeatMuster(locus + 1);
+          for (int i = bands[static_cast<std::size_t>(band)]; i < bands[static_cast<std::size_t>(band) + 1]; ++i)
+            for (int j = i + 1; j < pops; ++j)
+              qvl::dist::Accumulate(layout, tables, i, j,
+                                    qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+        }
       });
       team->Finish();
     }
