@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+
+#include "numeric/randsci.h"
 
 namespace qvlbench {
 
@@ -34,5 +37,43 @@ class QuietStdout {
  private:
   int saved_ = -1;
 };
+
+// Writes the large generated data set of the resampling benchmarks as a data
+// file: individuals spread evenly over the populations, per locus 12 allele
+// sizes with population-specific frequencies, 3 % of the genotypes missing
+// (the same draws as the distance benchmark's synthetic set). Returns false
+// when the file cannot be written.
+inline bool WriteLargeDataFile(const std::string& path, int individuals = 1350, int loci = 678, int pops = 79) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  std::string line = "2\t\t";
+  for (int l = 1; l <= loci; ++l) line += "\t" + std::to_string(2 + l % 3) + "\t.";
+  line += "\n\t\t";
+  for (int l = 1; l <= loci; ++l) line += "\tloc" + std::to_string(l) + "\tloc" + std::to_string(l) + "b";
+  line += "\n";
+  std::fputs(line.c_str(), f);
+  qvl::RandomGenerator random;
+  random.Seed(12345);
+  for (int p = 0; p < pops; ++p) {
+    const int n = individuals / pops + (p < individuals % pops ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+      line = "Pop" + std::to_string(p + 1) + "\td\t1";
+      for (int l = 1; l <= loci; ++l) {
+        if (random.Next() < 0.03f) {
+          line += "\t\t";
+          continue;
+        }
+        for (int c = 0; c < 2; ++c) {
+          const float r = random.Next();
+          const int k = static_cast<int>(r * r * 12.0f + static_cast<float>((p + l) % 4)) % 12;
+          line += "\t" + std::to_string(100 + 2 * k);
+        }
+      }
+      line += "\n";
+      std::fputs(line.c_str(), f);
+    }
+  }
+  return std::fclose(f) == 0;
+}
 
 }  // namespace qvlbench

@@ -4,7 +4,10 @@
 // allele counters, then FST_SINGLE_WC84) for comparison.
 //
 // Usage: fsta_bench [permutations (1000)] [data file in data/ (swallowtails.dat)] [quick]
-// "quick" times the default test only.
+// The data file "large" is the generated set of 1,350 individuals in 79
+// populations at 678 loci (qvlbench::WriteLargeDataFile).
+// "quick" times the default test only, "global" the global permutation test
+// (genotypes resampled, loci linked) only.
 // The data file is copied into a temporary folder, which receives the
 // result folder of the load; progress messages go to /dev/null.
 #include <unistd.h>
@@ -74,8 +77,12 @@ int main(int argc, char** argv) {
   const bool quickAlleles = argc > 3 && std::string(argv[3]) == "quick-alleles";
   char folder[] = "/tmp/fsta_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
-  if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return 1;
+  if (file == "large") {
+    if (!qvlbench::WriteLargeDataFile(std::string(folder) + "/large") || chdir(folder) != 0) return 1;
+  } else {
+    const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
+    if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return 1;
+  }
 
   std::unique_ptr<AnalyseDataObj> data;
   {
@@ -96,6 +103,25 @@ int main(int argc, char** argv) {
 
   data->Draws().seed.SetFixedSeed(1);
   data->PermutationCount = permutations;
+  if (argc > 3 && std::string(argv[3]) == "global") {
+    data->Settings.FstFlags = kDefaultFst | FF_GLOBAL;
+    CMatrix perLocusGlobal;
+    perLocusGlobal.Create(5, data->LociCount);
+    double fst, fit, fis, gst, gstPrime, pFst, pGst, pGstPrime;
+    FST_GLOBAL_WC84(*data, fst, fit, fis, gst, gstPrime, &perLocusGlobal, data->PopCounts, data->LociCount, p);
+    CMatrix pPerLocus;
+    pPerLocus.Create(3, data->LociCount);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      qvlbench::QuietStdout quiet;
+      FST_GLOBAL_P_WC84(*data, fst, gst, gstPrime, perLocusGlobal, pFst, pGst, pGstPrime, pPerLocus);
+    }
+    const double s = Seconds(start);
+    std::fprintf(stderr, "FST_GLOBAL_P_WC84 genotypes, linked %8.3f s  %8.2f ms per permutation\n", s,
+                 1000.0 * s / permutations);
+    data.reset();
+    return chdir("/") == 0 && std::system((std::string("rm -rf '") + folder + "'").c_str()) == 0 ? 0 : 1;
+  }
   auto report = [&](const char* what, double s, int n) {
     std::fprintf(stderr, "%-34s %8.3f s  %10.1f permutations/s  %12.0f pair-permutations/s\n", what, s, n / s,
                  n * static_cast<double>(pairs) / s);

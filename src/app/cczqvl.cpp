@@ -73,6 +73,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
+  if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -340,6 +341,20 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   return 1;
 }
 
+// -threads N: the permutation tests and the population distances run on N
+// threads (1 ... 4096); the results do not depend on N.
+int CCommandZeileQVL::ThreadsOption(std::string text) {
+  while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || end == text.c_str() || errno == ERANGE || n < 1 || n > 4096) return -1;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return -1;
+  settings_.Threads = static_cast<int>(n);
+  return 1;
+}
+
 void CCommandZeileQVL::PrintUsage() {
   std::printf(
       "Quorvel %s - analysis of microsatellite genotype data\n"
@@ -389,6 +404,8 @@ void CCommandZeileQVL::PrintUsage() {
       "                   n=N               N replicas (default 1000)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
+      "  -threads N     N threads for the permutation tests and the population distances\n"
+      "                 (default: every available core; the results are the same for every N)\n"
       "  -h, -help, --help   this text\n"
       "  --version      the program version\n"
       "\n"

@@ -42,6 +42,8 @@ class CCommandZeileQVL {
   int ReplicaLoci() const { return settings_.ReplicaLoci; }
   int ReplicaCount() const { return settings_.ReplicaCount; }
   bool Report() const { return settings_.Report; }
+  // Threads of the resampling tests as -threads gave them; 0 = every available core.
+  int Threads() const { return settings_.Threads; }
   // The session's drawing state (the -seed option fixes its seed).
   const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
@@ -61,6 +63,7 @@ class CCommandZeileQVL {
   int SeedOption(std::string text);
   // -report on | off: the report and the tidy table (default on).
   int ReportOption(std::string text);
+  int ThreadsOption(std::string text);
   int Run();
 
   std::string dataFileName_;

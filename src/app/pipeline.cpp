@@ -11,6 +11,7 @@
 #include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "output/interrupt.h"
+#include "numeric/workers.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     CloseResult(RunLog);
     throw;
   }
+  // The thread count of the resampling engines, after the step lines.
+  if (RunLog) std::fprintf(RunLog.get(), "Threads: %d\n", qvl::ThreadCount(Settings.Threads));
   LogEndOfRun(0);
   return 0;
 }

@@ -94,6 +94,7 @@ struct RunSettings {
   double ConfidenceAlpha = 0.05;    // confidence bounds after random discarding: 1 - alpha
   double JackknifeFraction = 0.1;   // share of a population's individuals one jackknife draw leaves out
   bool Report = true;               // report.html, its figures and results.tsv
+  int Threads = 0;                  // threads of the resampling engines; 0 = every available core
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "distance/distancerun.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 using qvl::dist::kMeasureCount;
 
@@ -70,18 +72,65 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const int replicates = obj.BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
+  // Without per-locus tables a replicate's loci are drawn first and the
+  // pairs then summed over them on worker threads, each pair's sums in the
+  // order of the draws.
+  std::unique_ptr<qvl::WorkerPool> team;
+  // First rows of the bands of about equal pair counts, four per thread,
+  // and the end.
+  std::vector<int> bands = {0};
+  if (!perLocus) {
+    const int threads = qvl::ThreadCount(obj.Settings.Threads);
+    team = std::make_unique<qvl::WorkerPool>(threads);
+    const double perBand = 0.5 * pops * (pops - 1.0) / (4.0 * threads);
+    double inBand = 0.0;
+    for (int i = 0; i + 1 < pops; ++i) {
+      inBand += pops - 1 - i;
+      if (inBand >= perBand && i + 2 < pops) {
+        bands.push_back(i + 1);
+        inBand = 0.0;
+      }
+    }
+    bands.push_back(pops > 1 ? pops - 1 : 0);
+  }
+  // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
+  auto nextLocus = [&](int d) {
+    if (replicates < 2) return d;
+    std::printf("%d ", d);
+    return qvl::dist::DrawLocus(loci, obj.Draws().random);
+  };
+  std::vector<int> drawn;
   for (int b = 0; b < replicates; ++b) {
     tables.Clear();
+    const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
+    if (team) {
+      drawn.clear();
+      for (int d = 0; d < draws; ++d) {
+        const int locus = nextLocus(d);
+        AUSGABE(50, "?");
+        if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
+      }
+      // Each task takes a band of rows of pairs (i, i + 1 ... pops - 1), so
+      // that no two threads write one cell, and walks the drawn loci in
+      // order with the band's pairs inside, as a single thread walks them:
+      // a locus's profiles stay in the cache for all its pairs.
+      team->Start(static_cast<int>(bands.size()) - 1, [&](int band, int) {
+        for (int locus : drawn) {
+          const int repeat = data.GetLociRepeatMuster(locus + 1);
+          for (int i = bands[static_cast<std::size_t>(band)]; i < bands[static_cast<std::size_t>(band) + 1]; ++i)
+            for (int j = i + 1; j < pops; ++j)
+              qvl::dist::Accumulate(layout, tables, i, j,
+                                    qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+        }
+      });
+      team->Finish();
+    }
     if (perLocus)
       for (FileHandle& f : locusFiles)
         if (f) qvl::dist::WritePairHeader(f.get(), data, obj.ColumnFormat);
-    const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
-    for (int d = 0; d < draws; ++d) {
-      int locus = d;
-      if (replicates >= 2) {
-        std::printf("%d ", d);
-        locus = qvl::dist::DrawLocus(loci, obj.Draws().random);
-      }
+    // Otherwise one walk over the draws, with the per-locus tables.
+    for (int d = 0; !team && d < draws; ++d) {
+      const int locus = nextLocus(d);
       // One row per draw in every per-locus table: the locus name(s), then
       // one value per pair.
       if (perLocus) {

@@ -98,3 +98,11 @@ int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
 int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                    std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
                    GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random);
+
+// Counts locus l of the permuted counters (mix: pooled row first, population
+// k at k) of `data` from the reassignment srcEntry / srcPop, through the
+// allele codes of `pool` when `coded`; popRows and pooledRows are the
+// caller's scratch, so that threads counting other reassignments do not share it.
+void CountMixLocus(const Datensatz& data, CounterTable& mix, int l, const std::vector<std::vector<int>>& srcEntry,
+                   const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, const GlobalPool& pool,
+                   bool coded, GlobalPool::RowCache& popRows, GlobalPool::RowCache& pooledRows);

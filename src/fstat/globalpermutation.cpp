@@ -3,6 +3,7 @@
 // every population's size, and the global estimator is evaluated again.
 // A p-value is the share of permutations whose statistic reaches the
 // observed one.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "output/ausgabe.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 namespace {
 
@@ -47,45 +49,52 @@ int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::ve
   const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
   if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
-    const std::size_t li = static_cast<std::size_t>(l);
-    AllelCount& pooled = mix[0][li];
-    pooled.Clr();
     if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
-    if (coded) {
-      const int* codes = pool.Codes(l);
-      const std::vector<int>& sizes = pool.Sizes(l);
-      pool.pooledRows.Start(sizes.size());
-      for (int k = 0; k < nPops; ++k) {
-        AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
-        counter.Clr();
-        pool.popRows.Start(sizes.size());
-        const int* entries = srcEntry[static_cast<std::size_t>(k)].data();
-        const int* pops = srcPop[static_cast<std::size_t>(k)].data();
-        for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
-          const int code = codes[pool.Offset(pops[s]) + entries[s]];
-          AddCoded(counter, pool.popRows, code, sizes.data());
-          AddCoded(pooled, pool.pooledRows, code, sizes.data());
-        }
-      }
-      continue;
-    }
-    const LociObj& locus = data.loci[li];
+    CountMixLocus(data, mix, l, srcEntry, srcPop, c, pool, coded, pool.popRows, pool.pooledRows);
+  }
+  return 0;
+}
+
+void CountMixLocus(const Datensatz& data, CounterTable& mix, int l, const std::vector<std::vector<int>>& srcEntry,
+                   const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, const GlobalPool& pool,
+                   bool coded, GlobalPool::RowCache& popRows, GlobalPool::RowCache& pooledRows) {
+  const int nPops = static_cast<int>(c.size());
+  const std::size_t li = static_cast<std::size_t>(l);
+  AllelCount& pooled = mix[0][li];
+  pooled.Clr();
+  if (coded) {
+    const int* codes = pool.Codes(l);
+    const std::vector<int>& sizes = pool.Sizes(l);
+    pooledRows.Start(sizes.size());
     for (int k = 0; k < nPops; ++k) {
       AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
       counter.Clr();
-      const std::vector<int>& entries = srcEntry[static_cast<std::size_t>(k)];
-      const std::vector<int>& pops = srcPop[static_cast<std::size_t>(k)];
+      popRows.Start(sizes.size());
+      const int* entries = srcEntry[static_cast<std::size_t>(k)].data();
+      const int* pops = srcPop[static_cast<std::size_t>(k)].data();
       for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
-        const int q = pops[static_cast<std::size_t>(s)] + 1;
-        const int e = entries[static_cast<std::size_t>(s)];
-        const int allele = locus.GetDataChromosom(q, e);
-        const int flag = locus.isHaploid(q, e);
-        counter.AddAllel(allele, flag);
-        pooled.AddAllel(allele, flag);
+        const int code = codes[pool.Offset(pops[s]) + entries[s]];
+        AddCoded(counter, popRows, code, sizes.data());
+        AddCoded(pooled, pooledRows, code, sizes.data());
       }
     }
+    return;
   }
-  return 0;
+  const LociObj& locus = data.Locus(l + 1);
+  for (int k = 0; k < nPops; ++k) {
+    AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
+    counter.Clr();
+    const std::vector<int>& entries = srcEntry[static_cast<std::size_t>(k)];
+    const std::vector<int>& pops = srcPop[static_cast<std::size_t>(k)];
+    for (int s = 0; s < c[static_cast<std::size_t>(k)]; ++s) {
+      const int q = pops[static_cast<std::size_t>(s)] + 1;
+      const int e = entries[static_cast<std::size_t>(s)];
+      const int allele = locus.GetDataChromosom(q, e);
+      const int flag = locus.isHaploid(q, e);
+      counter.AddAllel(allele, flag);
+      pooled.AddAllel(allele, flag);
+    }
+  }
 }
 
 namespace {
@@ -139,6 +148,99 @@ double PValue(double exceeded, double defined, double undefined) {
 
 }  // namespace
 
+// The permutations with linked loci (one reassignment for every locus):
+// this thread draws the reassignments of a block of permutations in order
+// while worker threads count and evaluate the previous block, one
+// permutation per task, each with counters of its own; the results are
+// passed to tally in permutation order.
+namespace {
+
+template <class Tally>
+void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shape,
+                                   std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
+                                   const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, int nLoci,
+                                   int nPops, Tally&& tally) {
+  const int permutations = obj.PermutationCount;
+  const int threads = qvl::ThreadCount(obj.Settings.Threads);
+  const int block = std::max(1, std::min(permutations, 4 * threads));
+  const std::size_t perPermutation = static_cast<std::size_t>(total);
+  // Reassignments of a block, flat: entries, then populations.
+  std::vector<int> draws[2];
+  for (auto& d : draws) d.assign(2 * perPermutation * static_cast<std::size_t>(block), 0);
+  struct Result {
+    double pf = 0.0, pg = 0.0, pgp = 0.0;
+    CMatrix perLocus;
+  };
+  std::vector<Result> results(static_cast<std::size_t>(block));
+  for (Result& r : results) r.perLocus.Create(5, nLoci > 0 ? nLoci : 5);
+  struct Scratch {
+    CounterTable counters;
+    std::vector<std::vector<int>> srcEntry;
+    std::vector<std::vector<int>> srcPop;
+    GlobalPool::RowCache popRows;
+    GlobalPool::RowCache pooledRows;
+  };
+  std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+  for (Scratch& w : scratch) {
+    w.counters.resize(shape.size());
+    for (std::size_t k = 0; k < shape.size(); ++k) w.counters[k].resize(shape[k].size());
+    w.srcEntry = srcEntry;
+    w.srcPop = srcPop;
+  }
+  const Datensatz& data = *obj.DataSet;
+  const bool coded = pool.HasAlleles(data.GetLociAnzahl()) && pool.Total() == total;
+  const int loci = std::min(nLoci, data.GetLociAnzahl());
+
+  auto drawBlock = [&](int first, int n, std::vector<int>& into) {
+    for (int r = 0; r < n; ++r) {
+      AUSGABE(76, first + r);
+      MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, obj.Draws().random);
+      int* entries = into.data() + 2 * perPermutation * static_cast<std::size_t>(r);
+      int* pops = entries + perPermutation;
+      for (std::size_t k = 0; k < c.size(); ++k) {
+        entries = std::copy(srcEntry[k].begin(), srcEntry[k].begin() + c[k], entries);
+        pops = std::copy(srcPop[k].begin(), srcPop[k].begin() + c[k], pops);
+      }
+    }
+  };
+  qvl::WorkerPool team(threads);
+  int first = 0;
+  int n = block;
+  drawBlock(first, n, draws[0]);
+  for (int buffer = 0; n > 0; buffer ^= 1) {
+    const std::vector<int>& ready = draws[buffer];
+    team.Start(n, [&](int task, int worker) {
+      Scratch& w = scratch[static_cast<std::size_t>(worker)];
+      const int* entries = ready.data() + 2 * perPermutation * static_cast<std::size_t>(task);
+      const int* pops = entries + perPermutation;
+      for (std::size_t k = 0; k < c.size(); ++k) {
+        std::copy(entries, entries + c[k], w.srcEntry[k].begin());
+        std::copy(pops, pops + c[k], w.srcPop[k].begin());
+        entries += c[k];
+        pops += c[k];
+      }
+      for (int l = 0; l < loci; ++l)
+        CountMixLocus(data, w.counters, l, w.srcEntry, w.srcPop, c, pool, coded, w.popRows, w.pooledRows);
+      Result& out = results[static_cast<std::size_t>(task)];
+      double pfit, pfis;
+      FST_GLOBAL_WC84(obj, out.pf, pfit, pfis, out.pg, out.pgp, &out.perLocus, w.counters, nLoci, nPops);
+    });
+    const int done = n;
+    first += n;
+    n = std::min(block, permutations - first);
+    if (n > 0) drawBlock(first, n, draws[buffer ^ 1]);
+    team.Finish();
+    // The results of the block just evaluated, in permutation order (the
+    // next block's draws wait in the other buffer).
+    for (int r = 0; r < done; ++r) {
+      const Result& res = results[static_cast<std::size_t>(r)];
+      tally(res.pf, res.pg, res.pgp, res.perLocus);
+    }
+  }
+}
+
+}  // namespace
+
 int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime,
                                       CMatrix& perLocus, double& pFst, double& pGst,
                                       double& pGstPrime, CMatrix& pPerLocus) {
@@ -164,14 +266,9 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
   double definedFst = 0.0, exceededFst = 0.0;
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
-  // Seeded once: the sequence runs on through all permutations.
-  obj.Draws().SeedFromClock();
-  for (int r = 0; r < obj.PermutationCount; ++r) {
-    AUSGABE(76, r);
-    CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
-                            linked, genotypes, obj.Draws().random);
-    double pf, pfit, pfis, pg, pgp;
-    FST_GLOBAL_WC84(obj, pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
+  // One permuted result: the values over loci and the per-locus rows 0
+  // (Fst), 3 (Gst) and 4 (Gst').
+  auto tally = [&](double pf, double pg, double pgp, const CMatrix& permuted) {
     if (pf != undef) {
       definedFst += 1.0;
       if (pf >= fst) exceededFst += 1.0;
@@ -182,17 +279,33 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
       if (pgp >= gstPrime) exceededGstPrime += 1.0;
     }
     for (int l = 0; l < nLoci; ++l) {
-      double v = run.perLocus.Cell(0, l);
+      double v = permuted.Cell(0, l);
       if (v != undef) {
         run.defined.Cell(0, l) += 1.0;
         if (v >= perLocus.Cell(0, l)) run.exceeded.Cell(0, l) += 1.0;
       }
-      v = run.perLocus.Cell(3, l);
+      v = permuted.Cell(3, l);
       if (v != undef) {
         run.defined.Cell(1, l) += 1.0;
         if (v >= perLocus.Cell(3, l)) run.exceeded.Cell(1, l) += 1.0;
-        if (run.perLocus.Cell(4, l) >= perLocus.Cell(4, l)) run.exceeded.Cell(2, l) += 1.0;
+        if (permuted.Cell(4, l) >= perLocus.Cell(4, l)) run.exceeded.Cell(2, l) += 1.0;
       }
+    }
+  };
+
+  // Seeded once: the sequence runs on through all permutations.
+  obj.Draws().SeedFromClock();
+  if (linked) {
+    CountLinkedGlobalPermutations(obj, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, genotypes,
+                                  nLoci, nPops, tally);
+  } else {
+    for (int r = 0; r < obj.PermutationCount; ++r) {
+      AUSGABE(76, r);
+      CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, linked,
+                     genotypes, obj.Draws().random);
+      double pf, pfit, pfis, pg, pgp;
+      FST_GLOBAL_WC84(obj, pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
+      tally(pf, pg, pgp, run.perLocus);
     }
   }
 

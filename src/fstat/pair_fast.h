@@ -95,6 +95,7 @@ class PairFastEstimator {
   int SlotCount(int pop) const { return slots_[static_cast<std::size_t>(pop)]; }
   int MaxSlots() const { return maxSlots_; }
   int loci() const { return loci_; }
+  int pops() const { return pops_; }
 
   // Fst, Fit, Fis of the pair from the two mixed samples: position k of the
   // first takes slot selA.slot[k] of population selA.pop[k] (n1 positions),
@@ -109,16 +110,29 @@ class PairFastEstimator {
   // data of a random-discarding draw, or the observed data).
   qvl::fst::PairResult Own(int popA, int popB);
 
- private:
-  std::size_t Index(int locus, int pop) const {
-    return static_cast<std::size_t>(locus) * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(pop);
-  }
+  // What the pair tables of the linked-genotype kernel read.
+  qvl::fst::HetChoice choice() const { return choice_; }
+  bool genotypes() const { return genotypes_; }
+  double undefined() const { return undefined_; }
+  const RawSummary& PopSummary(int locus, int pop) const { return popRaw_[Index(locus, pop)]; }
+  // Slot codes of the population at the locus (the codes in use).
   const int* Codes(int locus, int pop) const {
     return current_.data() + static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
            static_cast<std::size_t>(prefix_[static_cast<std::size_t>(pop)]);
   }
+  // Allele counts of the population at the locus, indexed by pooled allele.
   const int* PopAlleles(int locus, int pop) const {
     return popAllele_.data() + Index(locus, pop) * static_cast<std::size_t>(maxAlleles_);
+  }
+  int MaxAlleles() const { return maxAlleles_; }
+  // Ascending pooled allele indices the pair can hold at the locus.
+  const std::int32_t* PairAlleles(int popA, int popB, int locus, int& length) const {
+    return Union(PairIndex(popA, popB), locus, length);
+  }
+
+ private:
+  std::size_t Index(int locus, int pop) const {
+    return static_cast<std::size_t>(locus) * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(pop);
   }
   // Column of the pair (popA, popB) in pair order.
   std::size_t PairIndex(int popA, int popB) const {

@@ -8,9 +8,11 @@
 #include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
 #include "fstat/pair_fast.h"
+#include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus) {
   // The permuted per-locus values are never read: the heterogeneity analysis
@@ -39,15 +41,27 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
 
     // One seed for the whole test; the sequence then runs on.
     obj.Draws().SeedFromClock();
-    for (int r = 0; r < obj.PermutationCount; ++r) {
-      AUSGABE(57, r);
-      for (int j = 0; j < p - 1; ++j) {
-        for (int k = j + 1; k < p; ++k) {
-          const qvl::fst::PairResult v =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, obj.Draws().random);
-          const double permuted[3] = {v.fst, v.fit, v.fis};
+    if (genotypes && linked && jackknife == 0.0) {
+      std::vector<std::array<std::int64_t, 3>> reached;
+      pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, obj.PermutationCount,
+                                                 qvl::ThreadCount(obj.Settings.Threads), obj.Draws().random,
+                                                 [&](int r) { AUSGABE(57, r); }, reached);
+      std::size_t pair = 0;
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k, ++pair)
           for (int m = 0; m < 3; ++m)
-            if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;
+            pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
+    } else {
+      for (int r = 0; r < obj.PermutationCount; ++r) {
+        AUSGABE(57, r);
+        for (int j = 0; j < p - 1; ++j) {
+          for (int k = j + 1; k < p; ++k) {
+            const qvl::fst::PairResult v = pair_fast::MixedPair(estimator, state, permutation, genotypes, linked,
+                                                                jackknife, j, k, obj.Draws().random);
+            const double permuted[3] = {v.fst, v.fit, v.fis};
+            for (int m = 0; m < 3; ++m)
+              if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;
+          }
         }
       }
     }

@@ -150,9 +150,12 @@ inline LocusComponents WcComponents(Real sumS2, Real sumT, Real nBar, Real nc, R
 // exactly where the samples hold no variance. With r = 2, nBar = g / 2,
 // nc = 2 n1 n2 / g and h = (n1 h1 + n2 h2) / g the components are those of
 // WcComponents.
-template <class ForEach>
-inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
-                               bool pooledHasAlleles, ForEach&& forEachAllele) {
+// WcLocusFromSums: the kernel with the two integer sums over alleles
+// supplied by sums(N1, N2, T, sumD2, sumP), which is called only for a
+// defined locus; WcLocus sums them over the alleles forEachAllele visits.
+template <class Sums>
+inline LocusComponents WcLocusFromSums(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
+                                       bool pooledHasAlleles, Sums&& sums) {
   const double n1 = s1.copies * 0.5;
   const double n2 = s2.copies * 0.5;
   const double g = n1 + n2;
@@ -165,17 +168,27 @@ inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2,
   const std::int64_t T = N1 + N2;
   std::int64_t sumD2 = 0;
   std::int64_t sumP = 0;
-  forEachAllele([&](int c1, int c2) {
-    const std::int64_t d = c1 * N2 - c2 * N1;
-    const std::int64_t ct = static_cast<std::int64_t>(c1) + c2;
-    sumD2 += d * d;
-    sumP += ct * (T - ct);
-  });
+  sums(N1, N2, T, sumD2, sumP);
   const double k = static_cast<double>(N1 * N2) * static_cast<double>(T * T);
   const double sumS2 = 2.0 * static_cast<double>(sumD2) / k;
   const double sumR = static_cast<double>(sumP * N1 * N2 - sumD2) / k;
   const double hbar = (n1 * h1 + n2 * h2) / g;
   return WcComponents(sumS2, sumR, g * 0.5, nc, g, 2, hbar);
+}
+
+template <class ForEach>
+inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
+                               bool pooledHasAlleles, ForEach&& forEachAllele) {
+  return WcLocusFromSums(s1, s2, h1, h2, pooledHasAlleles,
+                         [&](std::int64_t N1, std::int64_t N2, std::int64_t T, std::int64_t& sumD2,
+                             std::int64_t& sumP) {
+                           forEachAllele([&](int c1, int c2) {
+                             const std::int64_t d = c1 * N2 - c2 * N1;
+                             const std::int64_t ct = static_cast<std::int64_t>(c1) + c2;
+                             sumD2 += d * d;
+                             sumP += ct * (T - ct);
+                           });
+                         });
 }
 
 // Fst of one locus, a / (a + b + c); `undefined` for an undefined locus,

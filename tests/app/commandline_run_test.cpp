@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "numeric/workers.h"
 #include "testsupport.h"
 
 namespace {
@@ -163,7 +167,7 @@ TEST(CommandLineRun, HelpListsOptionsAndExitsZero) {
   for (const char* option : {"-h", "-help", "--help"}) {
     qvltest::RunResult r = qvltest::RunQvl({option}, dir.path());
     EXPECT_EQ(r.status, 0) << option;
-    for (const char* word : {"-i FILE", "-fst", "-dist", "-format", "-hetrange", "-rare", "-fim", "-seed"})
+    for (const char* word : {"-i FILE", "-fst", "-dist", "-format", "-hetrange", "-rare", "-fim", "-seed", "-threads"})
       EXPECT_NE(r.output.find(word), std::string::npos) << option << " " << word;
   }
 }
@@ -233,6 +237,62 @@ TEST(CommandLineRun, SeedMakesPermutationsRepeatable) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(qvltest::ReadFile(dir.file("cats.dat_QVLresult01" + file)), first);
   EXPECT_NE(qvltest::ReadFile(dir.file("cats.dat_QVLresult02" + file)), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `folder` (relative name -> content).
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = qvltest::ReadFile(entry.path().string());
+  return files;
+}
+
+// -threads N changes nothing but the log's thread count line: whole result
+// folders of runs with the permutation tests and bootstrapped population
+// distances on 1, 2, 7 and 16 threads are byte-identical, and a run without
+// the option names every available core.
+TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  const std::vector<const char*> counts = {"1", "2", "7", "16"};
+  for (const char* n : counts) {
+    qvltest::RunResult r = qvltest::RunQvl(
+        {"-i", "cats.dat", "-seed", "5", "-fst", "pairwise", "global", "locus", "n=150", "-dist", "population", "posa",
+         "fss", "ada", "ksc", "dms", "asd", "cas", "dan", "dsg", "n=4", "-threads", n},
+        dir.path());
+    ASSERT_EQ(r.status, 1) << r.output;
+  }
+  std::map<std::string, std::string> first;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "cats.dat_QVLresult%.2d", static_cast<int>(i));
+    std::map<std::string, std::string> files = FolderContents(dir.file(name));
+    ASSERT_TRUE(files.count("QVL.log")) << name;
+    std::string& log = files["QVL.log"];
+    const std::string line = std::string("\nThreads: ") + counts[i] + "\nRun completed\n";
+    ASSERT_GE(log.size(), line.size()) << name;
+    EXPECT_EQ(log.substr(log.size() - line.size()), line) << name;
+    log.erase(log.size() - line.size());
+    ASSERT_TRUE(files.count("F-Statistic/FST_WC84-pValue.xls")) << name;
+    ASSERT_TRUE(files.count("Distance_data/POSA_Pop.txt")) << name;
+    if (i == 0)
+      first = files;
+    else {
+      EXPECT_EQ(files.size(), first.size()) << name;
+      for (const auto& f : first) EXPECT_TRUE(files[f.first] == f.second) << name << "/" << f.first;
+    }
+  }
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-fst", "pairwise", "n=0"}, dir.path());
+  ASSERT_EQ(r.status, 1) << r.output;
+  const std::string log = qvltest::ReadFile(dir.file("cats.dat_QVLresult04/QVL.log"));
+  const std::string every = "\nThreads: " + std::to_string(qvl::AvailableCores()) + "\nRun completed\n";
+  ASSERT_GE(log.size(), every.size());
+  EXPECT_EQ(log.substr(log.size() - every.size()), every);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ std::string CheckStepLines(const std::string& rest) {
       {"Calculate heterosygosity range as a sampling artefact", 11},
   };
   // The lines after the settings block: empty lines and the step texts of
-  // the analyses, in pipeline order, every line ended by a line feed, and
-  // last the end line of a completed run.
+  // the analyses, in pipeline order, every line ended by a line feed, then
+  // the thread count line and last the end line of a completed run.
   if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
   const std::string endLine = "\nRun completed\n";
   if (rest.size() < endLine.size() || rest.compare(rest.size() - endLine.size(), endLine.size(), endLine) != 0)
@@ -65,6 +65,13 @@ std::string CheckStepLines(const std::string& rest) {
     const std::string text = rest.substr(pos, end - pos);
     pos = end + 1;
     if (text.empty()) continue;
+    // The thread count closes the log, after every step line.
+    if (text.compare(0, 9, "Threads: ") == 0) {
+      if (text.size() == 9 || text.find_first_not_of("0123456789", 9) != std::string::npos || text[9] == '0')
+        return "bad thread count line '" + text + "'";
+      if (pos != stepsEnd) return "lines between '" + text + "' and the end line";
+      continue;
+    }
     const Step* found = nullptr;
     for (const Step& s : kSteps)
       if (text == s.text) found = &s;

@@ -234,6 +234,11 @@ const OptionCase kCases[] = {
     {"HelpNeedsItsWholeWord", {"-hel"}, -1, [](Expected&) {}},
     {"SeedWithoutNumber", {"-seed"}, -1, [](Expected&) {}},
     {"SeedNotANumber", {"-seed 12a"}, -1, [](Expected&) {}},
+    {"ThreadsWithoutNumber", {"-threads"}, -1, [](Expected&) {}},
+    {"ThreadsZero", {"-threads 0"}, -1, [](Expected&) {}},
+    {"ThreadsNegative", {"-threads -2"}, -1, [](Expected&) {}},
+    {"ThreadsNotANumber", {"-threads 4x"}, -1, [](Expected&) {}},
+    {"ThreadsTooMany", {"-threads 5000"}, -1, [](Expected&) {}},
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
@@ -282,6 +287,17 @@ TEST(OptionGrammarSeed, FixesTheClockSeed) {
   EXPECT_EQ(line.Draws().seed.ClockSeed(), -12);
 }
 
+TEST(OptionGrammarThreads, CountOrEveryCore) {
+  CCommandZeileQVL line;
+  EXPECT_EQ(line.Threads(), 0);  // every available core
+  EXPECT_EQ(line.AnalyseCommando("-threads 7"), 1);
+  EXPECT_EQ(line.Threads(), 7);
+  EXPECT_EQ(line.AnalyseCommando("-threads:1"), 1);
+  EXPECT_EQ(line.Threads(), 1);
+  EXPECT_EQ(line.AnalyseCommando("-threads 0"), -1);
+  EXPECT_EQ(line.Threads(), 1);
+}
+
 TEST(OptionGrammarHelp, HelpAndVersionStopTheRun) {
   for (const char* option : {"-h", "-help", "--help", "--version"}) {
     CCommandZeileQVL line;
@@ -302,7 +318,7 @@ TEST(OptionGrammarHelp, UsageNamesEveryOptionAndWord) {
   CCommandZeileQVL::PrintUsage();
   const std::string out = ::testing::internal::GetCapturedStdout();
   for (const char* word :
-       {"-i ", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare", "-seed", "--help", "--version", "global",
+       {"-i ", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare", "-seed", "-threads", "--help", "--version", "global",
         "pairwise", "beta", "locus", "HW=YES", "HW=NO", "RD=ON", "RD=OFF", "n=N", "population", "individual", "POSA",
         "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG", "bl=N", "calc=ln", "calc=1", "nexus", "msvar",
         "arlequin", "migrate", " im", "linked", "zero=ON", "zero=OFF"}) {

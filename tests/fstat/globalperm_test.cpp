@@ -11,6 +11,7 @@
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
 #include "fstat/fstathelpers.h"
+#include "pair_testdata.h"
 
 namespace {
 
@@ -387,6 +388,93 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
           for (std::size_t l = 0; l < plain[k].size(); ++l)
             ExpectSameCounter(plain[k][l], coded[k][l],
                               "row " + std::to_string(k) + " locus " + std::to_string(l) + " mode " + std::to_string(mode));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The linked global test runs on worker threads: for 1, 2, 7 and 16 threads
+// its p-values over loci and per locus are those of a plain serial loop of
+// reassignment, counting and estimator, with the same draws.
+TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
+  AnalyseDataObj o;
+  pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), o);
+  const int nLoci = o.LociCount;
+  const int nPops = o.PopulationCount;
+  const double undef = o.UndefinedValue;
+  for (std::uint32_t mode : {FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES, FF_LOCI_LINKED}) {
+    SCOPED_TRACE(testing::Message() << "flags " << std::hex << mode);
+    o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | mode;
+    o.PermutationCount = 37;
+    CMatrix perLocus;
+    perLocus.Create(5, nLoci);
+    double fst, fit, fis, gst, gstP;
+    FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, nLoci, nPops);
+
+    // The serial loop.
+    std::vector<int> c;
+    int total = 0;
+    Table srcEntry, srcPop;
+    for (int q = 0; q < nPops; ++q) {
+      c.push_back(o.DataSet->GetAnzDatenChromosome(q + 1));
+      total += c.back();
+      srcEntry.emplace_back(static_cast<std::size_t>(c.back()), 0);
+      srcPop.emplace_back(static_cast<std::size_t>(c.back()), 0);
+    }
+    CounterTable mix(static_cast<std::size_t>(nPops) + 1);
+    for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(nLoci));
+    GlobalPool pool;
+    pool.Prepare(c);
+    pool.PrepareAlleles(*o.DataSet);
+    CMatrix permuted;
+    permuted.Create(5, nLoci);
+    std::vector<double> defined(3 * static_cast<std::size_t>(nLoci) + 2, 0.0);
+    std::vector<double> exceeded(defined.size() + 1, 0.0);
+    qvl::RandomGenerator random;
+    random.Seed(31);
+    for (int r = 0; r < o.PermutationCount; ++r) {
+      CountMixGlobal(*o.DataSet, mix, srcEntry, srcPop, c, total, pool, 1, (mode & FF_RESAMPLE_GENOTYPES) ? 1 : 0,
+                     random);
+      double pf, pfit, pfis, pg, pgp;
+      FST_GLOBAL_WC84(o, pf, pfit, pfis, pg, pgp, &permuted, mix, nLoci, nPops);
+      auto tally = [&](std::size_t at, double v, double observed) {
+        if (v == undef) return;
+        defined[at] += 1.0;
+        if (v >= observed) exceeded[at] += 1.0;
+      };
+      tally(0, pf, fst);
+      tally(1, pg, gst);
+      if (pg != undef && pgp >= gstP) exceeded[defined.size()] += 1.0;
+      for (int l = 0; l < nLoci; ++l) {
+        const std::size_t at = 2 + 3 * static_cast<std::size_t>(l);
+        tally(at, permuted.Cell(0, l), perLocus.Cell(0, l));
+        tally(at + 1, permuted.Cell(3, l), perLocus.Cell(3, l));
+        if (permuted.Cell(3, l) != undef && permuted.Cell(4, l) >= perLocus.Cell(4, l)) exceeded[at + 2] += 1.0;
+      }
+    }
+    auto pValue = [&](double e, double d) { return d <= 0.0 ? undef : (e > 0.0 ? e / d : 1.0 / d); };
+
+    for (int threads : {1, 2, 7, 16}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      o.Settings.Threads = threads;
+      CMatrix p;
+      p.Create(3, nLoci);
+      double pFst, pGst, pGstP;
+      o.Draws().seed.SetFixedSeed(31);
+      ASSERT_EQ(0, FST_GLOBAL_P_WC84(o, fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
+      o.Draws().seed.ClearFixedSeed();
+      EXPECT_EQ(pFst, pValue(exceeded[0], defined[0]));
+      EXPECT_EQ(pGst, pValue(exceeded[1], defined[1]));
+      EXPECT_EQ(pGstP, pValue(exceeded[defined.size()], defined[1]));
+      for (int l = 0; l < nLoci; ++l) {
+        const std::size_t at = 2 + 3 * static_cast<std::size_t>(l);
+        EXPECT_EQ(p.Cell(0, l), pValue(exceeded[at], defined[at])) << "locus " << l;
+        EXPECT_EQ(p.Cell(1, l), pValue(exceeded[at + 1], defined[at + 1])) << "locus " << l;
+        EXPECT_EQ(p.Cell(2, l), pValue(exceeded[at + 2], defined[at + 1])) << "locus " << l;
       }
     }
   }

@@ -339,17 +339,22 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
     const char* file;
     int permutations;
   };
-  const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200}, {"nancycats.dat", 15}};
+  // mixed.dat: haploid-flagged individuals, missing and half-missing
+  // genotypes, a locus without data in one population.
+  const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200}, {"mixed.dat", 300}, {"nancycats.dat", 15},
+                        {"swallowtails.dat", 3}};
   const std::uint32_t modes[] = {
       pairtest::kDefaultFst,                                                           // genotypes, linked, Hobs
       pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),               // alleles, unlinked
       pairtest::kDefaultFst & ~FF_LOCI_LINKED,                                         // genotypes, unlinked
       (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_EXP,                                  // Hexp
-      (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO};  // alleles, linked, AUTO
+      (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO,   // alleles, linked, AUTO
+      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_AUTO};                              // genotypes, linked, AUTO
   for (const Case& c : files) {
     AnalyseDataObj obj;
-    const std::string path = std::string(c.file) == "nancycats.dat" ? pairtest::ExampleData(c.file)
-                                                                      : pairtest::FixturePath(c.file);
+    const std::string name = c.file;
+    const std::string path = name == "nancycats.dat" || name == "swallowtails.dat" ? pairtest::ExampleData(c.file)
+                                                                                   : pairtest::FixturePath(c.file);
     pairtest::LoadDat(path, obj);
     obj.PermutationCount = c.permutations;
     for (std::uint32_t flags : modes) {
@@ -357,14 +362,19 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
       obj.Settings.FstFlags = flags;
       pairtest::PairMatrices observed;
       pairtest::RunPairs(obj, observed);
-      CMatrix fast[3];
-      for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
-      obj.Draws().seed.SetFixedSeed(77);
-      ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
-      obj.Draws().seed.ClearFixedSeed();
       CMatrix reference[3];
       CounterBasedCounts(obj, observed.m, 77, reference);
-      ExpectSameMatrices(fast, reference, obj.PopulationCount);
+      // The linked-genotype test runs on worker threads: the same values for every count.
+      for (int threads : {1, 2, 7, 16}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        obj.Settings.Threads = threads;
+        CMatrix fast[3];
+        for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
+        obj.Draws().seed.SetFixedSeed(77);
+        ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
+        obj.Draws().seed.ClearFixedSeed();
+        ExpectSameMatrices(fast, reference, obj.PopulationCount);
+      }
     }
   }
 }

@@ -1,0 +1,61 @@
+// The worker threads of the resampling tests: every task of a batch runs
+// exactly once whatever the thread count, the calling thread can work while
+// a batch runs, batches follow each other, and a task's exception reaches
+// the caller.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "numeric/workers.h"
+
+namespace {
+
+TEST(WorkerPool, EveryTaskOnceForEveryThreadCount) {
+  for (int threads : {1, 2, 7, 16}) {
+    qvl::WorkerPool pool(threads);
+    EXPECT_EQ(pool.threads(), threads);
+    for (int count : {0, 1, 5, 1000}) {
+      std::vector<int> runs(static_cast<std::size_t>(count), 0);
+      std::vector<int> worker(static_cast<std::size_t>(count), -1);
+      pool.Start(count, [&](int task, int w) {
+        ++runs[static_cast<std::size_t>(task)];
+        worker[static_cast<std::size_t>(task)] = w;
+      });
+      // Work of the calling thread while the batch runs.
+      long sum = 0;
+      for (int i = 0; i < 10000; ++i) sum += i;
+      EXPECT_EQ(sum, 49995000L);
+      pool.Finish();
+      for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1) << threads << " threads, task " << i;
+        EXPECT_GE(worker[static_cast<std::size_t>(i)], 0);
+        EXPECT_LT(worker[static_cast<std::size_t>(i)], threads);
+      }
+    }
+  }
+}
+
+TEST(WorkerPool, ExceptionOfATaskReachesFinish) {
+  qvl::WorkerPool pool(4);
+  std::atomic<int> done{0};
+  pool.Start(50, [&](int task, int) {
+    if (task == 17) throw std::runtime_error("task 17");
+    ++done;
+  });
+  EXPECT_THROW(pool.Finish(), std::runtime_error);
+  EXPECT_EQ(done.load(), 49);  // the other tasks still ran
+  // The pool goes on working after the failed batch.
+  pool.Start(10, [&](int, int) { ++done; });
+  pool.Finish();
+  EXPECT_EQ(done.load(), 59);
+}
+
+TEST(WorkerPool, AvailableCoresAtLeastOne) {
+  EXPECT_GE(qvl::AvailableCores(), 1);
+  EXPECT_EQ(qvl::ThreadCount(3), 3);
+  EXPECT_EQ(qvl::ThreadCount(0), qvl::AvailableCores());
+}
+
+}  // namespace
