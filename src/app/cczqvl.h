@@ -55,6 +55,8 @@ class CCommandZeileQVL {
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);
+  // False, after its message, when distances are asked for without a measure.
+  bool DistanceMeasuresNamed() const;
   int Run();
 
   std::string dataFileName_;
@@ -73,4 +75,11 @@ class CCommandZeileQVL {
   int replicaLoci_ = -1;
   int replicaCount_ = 1000;
   bool stopRequested_ = false;
+  // The words of every -fst so far: repeated -fst options add up.
+  bool fstGlobal_ = false;
+  bool fstPairwise_ = false;
+  bool fstBeta_ = false;
+  // The text of the last -dist option, for the message when population or
+  // individual distances have no measure.
+  std::string distOption_;
 };

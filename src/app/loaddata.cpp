@@ -96,7 +96,7 @@ void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {
   data.BootstrapLoci = parameters.BootstrapLoci;
 }
 
-bool ParseLeadingInt(const char* text, int& value) {
+bool ParseLeadingInt(const char* text, int& value, const char** end) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
@@ -110,10 +110,11 @@ bool ParseLeadingInt(const char* text, int& value) {
   if (v > INT_MAX) v = INT_MAX;
   if (v < INT_MIN) v = INT_MIN;
   value = static_cast<int>(v);
+  if (end != nullptr) *end = p;
   return true;
 }
 
-bool ParseLeadingReal(const char* text, double& value) {
+bool ParseLeadingReal(const char* text, double& value, const char** end) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   const char* start = p;
@@ -141,6 +142,7 @@ bool ParseLeadingReal(const char* text, double& value) {
   }
   std::string number(start, p);
   value = std::strtod(number.c_str(), nullptr);
+  if (end != nullptr) *end = p;
   return true;
 }
 

@@ -45,11 +45,13 @@ void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
 // Reads a decimal integer at the front of `text` the way strtol does
 // (leading white space, a sign, digits up to the first non-digit), clamped
 // to the int range. False, with `value` untouched, when no digit follows.
-bool ParseLeadingInt(const char* text, int& value);
+// `end`, when given, receives the position after the number.
+bool ParseLeadingInt(const char* text, int& value, const char** end = nullptr);
 // Reads a decimal real number at the front of `text` (leading white space,
 // sign, digits, a decimal point, an exponent); no hexadecimal forms, no
 // "inf" or "nan". False, with `value` untouched, when there is no number.
-bool ParseLeadingReal(const char* text, double& value);
+// `end`, when given, receives the position after the number.
+bool ParseLeadingReal(const char* text, double& value, const char** end = nullptr);
 // x + x truncated toward zero, clamped to the int range: a number of
 // individuals as a number of allele copies.
 int DoubleToCopies(double x);
