@@ -41,5 +41,7 @@ int AnalyseDataObj::LinkResultNew() {
     std::fflush(stdout);
     return 1;
   }
-  return InitPath() == 0 ? 0 : 1;
+  if (InitPath() != 0) return 1;
+  Warnings.Write(*this, DataFileName);
+  return 0;
 }

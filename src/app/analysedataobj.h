@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "input/datawarnings.h"
 #include "input/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
@@ -80,6 +81,9 @@ class AnalyseDataObj {
   // Set when a result file could not be written completely; the command
   // line then ends with an error status.
   bool WriteFailed = false;
+  // Likely mistakes the check found in the data file (shown and written
+  // to "Warnings.txt" by the load).
+  qvl::DataWarnings Warnings;
 
   // ---- load, run and re-run (app/analysedataobj.cpp, input/) ----
   // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).

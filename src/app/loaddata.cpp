@@ -75,6 +75,10 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  // Line numbers of a converted file would name lines of its converted
+  // text, not of the file: its warnings are not shown.
+  if (stream != file.get()) data->Warnings.clear();
+  data->Warnings.Print(data->DataFileName);
   const int read = data->ReadDataFile(stream);
   if (read != 0) {
     if (read < 0)
@@ -84,6 +88,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  data->Warnings.Write(*data, data->DataFileName);
   return data;
 }
 
