@@ -89,6 +89,8 @@ const DistanceMeasureName kDistanceMeasureNames[] = {
     {"KSC", "ksc", "Dkf", DF_DKF},   {"DMS", "dms", "Dmu", DF_DMU}, {"ASD", "asd", "D1", DF_D1},
     {"CAS", "cas", "Dc", DF_DC_DA},  {"DAN", "dan", "Da", DF_DC_DA}, {"DSG", "dsg", "Ds", DF_DS},
 };
+// Resampling genotypes and loci linked: what "HW" switches off.
+constexpr std::uint32_t kHardyWeinbergBits = FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
 constexpr std::uint32_t kAllDistanceMeasures =
     DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DC_DA | DF_DS;
 
@@ -226,7 +228,6 @@ int CCommandZeileQVL::InputFormatOption(const std::string& text) {
 
 int CCommandZeileQVL::FstOption(std::string text) {
   switches_ |= SW_FSTAT;
-  const std::uint32_t hw = FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
   const std::vector<OptionWord> words = {
       {"global", WordKind::Prefix, 6, [this](int) { fstGlobal_ = true; }, "global (g)"},
       {"g", WordKind::Initial, 1, [this](int) { fstGlobal_ = true; }, nullptr},
@@ -236,10 +237,10 @@ int CCommandZeileQVL::FstOption(std::string text) {
       {"locus", WordKind::Prefix, 5, [this](int) { fstFlags_ |= FF_PER_LOCUS_PAIR; }, "locus"},
       {"heterogeneity", WordKind::Prefix, 13, [this](int) { fstFlags_ |= FF_HETEROGENEITY; }, "heterogeneity (het)"},
       {"het", WordKind::Prefix, 3, [this](int) { fstFlags_ |= FF_HETEROGENEITY; }, nullptr},
-      {"HW", WordKind::Whole, 2, [this, hw](int) { fstFlags_ &= ~hw; }, "HW"},
-      {"HW=YES", WordKind::Prefix, 6, [this, hw](int) { fstFlags_ &= ~hw; }, "HW=YES"},
-      {"HW=", WordKind::Prefix, 5, [this, hw](int) { fstFlags_ |= hw; }, "HW=NO"},
-      {"HW", WordKind::Prefix, 2, [this, hw](int) { fstFlags_ &= ~hw; }, nullptr},
+      {"HW", WordKind::Whole, 2, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, "HW"},
+      {"HW=YES", WordKind::Prefix, 6, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, "HW=YES"},
+      {"HW=", WordKind::Prefix, 5, [this](int) { fstFlags_ |= kHardyWeinbergBits; }, "HW=NO"},
+      {"HW", WordKind::Prefix, 2, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, nullptr},
       {"n=", WordKind::Number, 2, [this](int n) { permutations_ = std::max(0, n); }, "n=N"},
       {"RD=OFF", WordKind::Prefix, 6, [this](int) { fstFlags_ &= ~FF_RANDOM_DISCARD; }, "RD=OFF"},
       {"RD=ON", WordKind::Prefix, 5, [this](int) { fstFlags_ |= FF_RANDOM_DISCARD; }, "RD=ON"},

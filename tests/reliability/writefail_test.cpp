@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,9 +61,31 @@ void FillUp(const std::string& file) {
 // or "Can't write result file X completely").
 std::vector<std::string> FailedFiles(const std::string& output) {
   std::vector<std::string> names;
-  static const std::regex pattern("Can't (create|write) result file (.+?)( completely)? ERROR !!");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), pattern); it != std::sregex_iterator(); ++it)
-    names.push_back((*it)[2]);
+  const std::string kinds[] = {"Can't create result file ", "Can't write result file "};
+  const std::string end = " ERROR !!";
+  const std::string completely = " completely";
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t found = std::string::npos;
+    std::size_t length = 0;
+    for (const std::string& kind : kinds) {
+      const std::size_t at = output.find(kind, pos);
+      if (at < found) {
+        found = at;
+        length = kind.size();
+      }
+    }
+    if (found == std::string::npos) break;
+    const std::size_t nameBegin = found + length;
+    const std::size_t stop = output.find(end, nameBegin + 1);
+    if (stop == std::string::npos) break;
+    std::string name = output.substr(nameBegin, stop - nameBegin);
+    if (name.size() > completely.size() && name.compare(name.size() - completely.size(), std::string::npos,
+                                                        completely) == 0)
+      name.erase(name.size() - completely.size());
+    names.push_back(name);
+    pos = stop + end.size();
+  }
   return names;
 }
 
