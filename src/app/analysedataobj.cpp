@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include "app/interrupt.h"
+#include "distance/memorylimit.h"
 
 AnalyseDataObj::AnalyseDataObj() = default;
 
@@ -18,16 +22,29 @@ AnalyseDataObj::~AnalyseDataObj() {
 }
 
 // Makes the result folder and reads the data. 0 when both worked; 1 when no
-// result folder could be made (nothing was read); -1 when the data could not
-// be read (the fresh result folder is removed again, so that no result
-// folder is left without results).
+// result folder was made (nothing was read), also when QVL_MEMORY_LIMIT_MB
+// is not a valid limit, so that no run starts under a limit other than the
+// one asked for; -1 when the data could not be read (the fresh result folder
+// is removed again, so that no result folder is left without results). An
+// interrupted read removes the fresh folder too.
 int AnalyseDataObj::ReadDataFile(std::FILE* file) {
+  if (!qvl::MemoryLimitSettingValid()) return 1;
   if (InitPath() != 0) return 1;
-  if (GetDataFile(file) == 0) return 0;
-  RunLog.Close();
-  if (unlink("QVL.log") != 0) std::printf("\nCan't remove %s/QVL.log\n", ResultFolderPath.c_str());
-  if (chdir(DataFolderPath.c_str()) == 0) rmdir(ResultFolderPath.c_str());
-  ResultFolderPath.clear();
+  auto removeFolder = [this] {
+    RunLog.Close();
+    if (unlinkat(Results.root.get(), "QVL.log", 0) != 0 && errno != ENOENT)
+      std::printf("\nCan't remove %s/QVL.log\n", ResultFolderPath.c_str());
+    Results.root.Close();
+    if (chdir(DataFolderPath.c_str()) == 0) rmdir(ResultFolderPath.c_str());
+    ResultFolderPath.clear();
+  };
+  try {
+    if (GetDataFile(file) == 0) return 0;
+  } catch (const qvl::Interrupted&) {
+    removeFolder();
+    throw;
+  }
+  removeFolder();
   return -1;
 }
 

@@ -24,6 +24,7 @@
 #include "input/resultfiles.h"
 #include "model/cmatrix.h"
 #include "model/lociclass.h"
+#include "report/results.h"
 
 // Working state of one heterozygosity-range run (hetrange/hetrangework.h).
 struct HetRangeWork;
@@ -78,12 +79,29 @@ class AnalyseDataObj {
   int MaxChromosomes = 0;
   std::int8_t ColumnFormat = 0;
 
-  // Set when a result file could not be written completely; the command
-  // line then ends with an error status.
+  // Set when a result file could not be written completely or an analysis
+  // was skipped; the command line then ends with an error status.
   bool WriteFailed = false;
   // Likely mistakes the check found in the data file (shown and written
   // to "Warnings.txt" by the load).
   qvl::DataWarnings Warnings;
+  // Input files named for the run that could not be used (the IM locus
+  // information file); the run log's end line names them.
+  std::vector<std::string> UnusedInputs;
+  // The current result folder: its descriptor, what this program made in
+  // it, the sub-folder worked in, and the names of what failed.
+  ResultTree Results;
+
+  // ---- report (app/report.cpp) ----
+  // Whether a run writes "report.html", its figures and "results.tsv".
+  bool ReportEnabled = true;
+  // The numbers of the current run as the analyses write them; exists only
+  // while a run with the report is in progress.
+  std::unique_ptr<qvl::report::Results> Report;
+  // Starts the collector of a run and records the data set.
+  void StartReport();
+  // Writes the report files into the result folder and ends the collector.
+  void FinishReport();
 
   // ---- load, run and re-run (app/analysedataobj.cpp, input/) ----
   // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
@@ -108,10 +126,12 @@ class AnalyseDataObj {
   int WriteDataLog(long bootstraps, long permutations);
 
   // ---- shared steps of every analysis (input/resultfolder.cpp) ----
-  // Creates (or enters) the sub-folder `name` of the result folder and makes
-  // it the working folder. Returns 0, or 2 (message msgNeither printed) when
-  // it can be neither created nor entered, or 1 (message msgEnter) when it
-  // was created but cannot be entered.
+  // Creates the sub-folder `name` of the result folder (or enters it when
+  // this run made it already) and makes it the working folder. Returns 0, or
+  // 2 (message msgNeither printed) when it can be neither created nor
+  // entered (something this run did not make has its name), or 1 (message
+  // msgEnter) when it was created but cannot be entered. Messages get the
+  // folder's name as their text; a failure sets WriteFailed.
   // With `relative` the name is taken against the working folder (the
   // IM_Format folder inside Formats&Data).
   int EnterSubFolder(const char* name, int msgNeither, int msgEnter, bool relative = false);
@@ -119,9 +139,10 @@ class AnalyseDataObj {
   int ReturnToResultFolder(bool reportFailure = false);
   // Appends one step line to the run log: "\n" text "\n", flushed.
   void LogStep(const char* text);
-  // Opens a result file in the working folder; reports a failure on the
-  // console and returns an empty handle. Write errors are reported when the
-  // handle closes and set WriteFailed.
+  // Opens a result file in the working folder (OpenResultFile: created new,
+  // or a file this run made); reports a failure on the console, sets
+  // WriteFailed and returns an empty handle. Write errors are reported when
+  // the handle closes.
   FileHandle OpenResult(const char* name, const char* mode = "wb");
   // Closes a result file; a failed write or close is reported on the console
   // with the file's name and sets WriteFailed. Returns false then.
@@ -129,6 +150,11 @@ class AnalyseDataObj {
   // Reports on the console that `analysis` could not run or finish, and
   // why; the run then counts as incomplete (WriteFailed).
   void ReportUnfinished(const char* analysis, const char* reason);
+  // Records that `name` (in the working sub-folder) was not written and sets WriteFailed.
+  void MarkFailed(const std::string& name);
+  // The last line of the run log: that the run completed, or what failed,
+  // or the signal that interrupted it (`signal` 0: not interrupted).
+  void LogEndOfRun(int signal);
 
   // ---- descriptive statistics (stats/) ----
   int CountAllels();
@@ -212,6 +238,9 @@ class AnalyseDataObj {
   // Heterogeneity among loci over all populations, from the 5-row per-locus
   // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
   int LocusHeterogeneityGlobal(CMatrix& perLocus);
+  // Hands the global run's values, as "GlobFst.xls" holds them, to the report.
+  void AddGlobalFToReport(double fst, double fit, double fis, double gst, double gstPrime, const CMatrix& perLocus,
+                          double pFst, double pGst, double pGstPrime, const CMatrix& pPerLocus);
   // F-beta (fstat/fbeta.cpp): per-locus n, A and S columns; the
   // population-specific and the pairwise coefficient into B.
   int F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s);

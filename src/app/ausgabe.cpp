@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/interrupt.h"
+
 namespace {
 
 // One catalogue row: the output of a code. "\n" writes a line end and
@@ -55,9 +57,14 @@ const Message kCatalogue[] = {
     {52, "\nCalculate FST Distance: \x01\n! Please wait...\n"},
     {53, "\n... Finished FST Distance!\n"},
     {55, "\n!! ERROR Can't create Resultfile for Distance! ERROR !!\nLost of Fst-Result (\x01)!\nErrorcode: 4-4\n"},
+    {58, "\n!! ERROR Can't create Subfolder F-Statistic! ERROR !!\nErrorcode: 4-2\n"},
+    {59, "\n!! ERROR Can't change into Subfolder F-Statistic! ERROR !!\nErrorcode: 4-1\n"},
     {60, "\n!! FATAL-ERROR Can't read one line into memory !!\nPlease reduce number of loci and/or contact the programmer!\nErrorcode: 1-3\n"},
     {61, "\n\nMake Genepop formated files\nand Randomdiscarded datafiles!"},
     {62, "\nAll Lines generated!\n"},
+    // The format folders: "Formats&Data", or "Formats&Data/IM_Format" inside it.
+    {63, "\n!! ERROR Can't create Subfolder \x01! ERROR !!\nErrorcode: 6-2\n"},
+    {64, "\n!! ERROR Can't change into Subfolder \x01! ERROR !!\nErrorcode: 6-1\n"},
     {68, "\n\nMake Beaumont, Arlequin and Migrate/Lamarc"},
     {70, "\nAll Lines generated!\n"},
     {71, "\nCalculate global FST: \x01\n! Please wait...\n"},
@@ -83,7 +90,9 @@ const char* Lookup(int code) {
 
 }  // namespace
 
+// Every message is a checkpoint of an interrupted run (before anything is printed).
 void AUSGABE(int code, const char* text) {
+  qvl::CheckInterrupt();
   const char* output = Lookup(code);
   if (output == nullptr) {
     if (text != nullptr)
@@ -104,6 +113,7 @@ void AUSGABE(int code, const char* text) {
 }
 
 void AUSGABE(int code, int number) {
+  qvl::CheckInterrupt();
   switch (code) {
     case 45:
       std::printf("\nTest Group: %d", number);

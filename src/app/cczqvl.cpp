@@ -188,6 +188,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
+  if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -326,6 +327,16 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
       {"n=", WordKind::Number, 2, [this](int n) { hetRangeReplicas_ = std::max(0, n); }, "n=N"},
   };
   return ApplyWords("-hetrange", text, words);
+}
+
+int CCommandZeileQVL::ReportOption(std::string text) {
+  const std::vector<OptionWord> words = {
+      {"off", WordKind::Prefix, 3, [this](int) { report_ = false; }, "off"},
+      {"OFF", WordKind::Prefix, 3, [this](int) { report_ = false; }, nullptr},
+      {"on", WordKind::Prefix, 2, [this](int) { report_ = true; }, "on"},
+      {"ON", WordKind::Prefix, 2, [this](int) { report_ = true; }, nullptr},
+  };
+  return ApplyWords("-report", text, words);
 }
 
 int CCommandZeileQVL::RareOption(std::string text) {
@@ -487,6 +498,10 @@ int CCommandZeileQVL::Run() {
       std::printf("%s\n", imReason.c_str());
     }
     std::fflush(stdout);
+    if (imFailed) {
+      data_->UnusedInputs.push_back(imFileName_);
+      data_->WriteFailed = true;
+    }
   }
   RunParameters parameters;
   parameters.Settings.Switches = switches_;
@@ -499,6 +514,7 @@ int CCommandZeileQVL::Run() {
   parameters.ReplicaLoci = replicaLoci_;
   parameters.RichnessSampleSize = richnessSampleSize_;
   parameters.BootstrapLoci = bootstrapLoci_;
+  parameters.Report = report_;
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too

@@ -40,6 +40,7 @@ class CCommandZeileQVL {
   int RichnessSampleSize() const { return richnessSampleSize_; }
   int ReplicaLoci() const { return replicaLoci_; }
   int ReplicaCount() const { return replicaCount_; }
+  bool Report() const { return report_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
 
@@ -57,6 +58,8 @@ class CCommandZeileQVL {
   int SeedOption(std::string text);
   // False, after its message, when distances are asked for without a measure.
   bool DistanceMeasuresNamed() const;
+  // -report on | off: the report and the tidy table (default on).
+  int ReportOption(std::string text);
   int Run();
 
   std::string dataFileName_;
@@ -82,4 +85,5 @@ class CCommandZeileQVL {
   // The text of the last -dist option, for the message when population or
   // individual distances have no measure.
   std::string distOption_;
+  bool report_ = true;
 };

@@ -99,6 +99,7 @@ void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {
   data.ReplicaLoci = parameters.ReplicaLoci;
   data.RichnessSampleSize = parameters.RichnessSampleSize;
   data.BootstrapLoci = parameters.BootstrapLoci;
+  data.ReportEnabled = parameters.Report;
 }
 
 bool ParseLeadingInt(const char* text, int& value, const char** end) {

@@ -39,6 +39,7 @@ struct RunParameters {
   int ReplicaLoci = -1;
   int RichnessSampleSize = -1;
   int BootstrapLoci = -1;
+  bool Report = true;  // report.html and results.tsv
 };
 void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
 

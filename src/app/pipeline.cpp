@@ -1,12 +1,16 @@
 // The analysis pipeline: the settings block of the run log, then every
-// analysis in a fixed order. Each analysis checks its own switches, enters
-// its own sub-folder, appends its line to the run log and returns to the
-// result folder; their status codes are not acted on here.
+// analysis in a fixed order, then the run log's end line. Each analysis
+// checks its own switches, enters its own sub-folder, appends its line to
+// the run log and returns to the result folder; their status codes are not
+// acted on here. An interrupt ends the pipeline at the next checkpoint.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <new>
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/interrupt.h"
 
 namespace {
 
@@ -16,6 +20,7 @@ namespace {
 // then counts as incomplete.
 template <typename Step>
 void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
+  qvl::CheckInterrupt();
   try {
     step();
   } catch (const std::bad_alloc&) {
@@ -34,45 +39,59 @@ void AnalyseDataObj::ReportUnfinished(const char* analysis, const char* reason) 
 }
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
-  // 1. The run log: normally opened by InitPath; otherwise appended to (or
-  //    created) in the working folder.
-  if (!RunLog) {
-    RunLog = FileHandle::Open("QVL.log", "ab");
-    if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
-  }
-  if (RunLog) WriteDataLog(bootstraps, permutations);
+  try {
+    // 1. The run log: normally opened by InitPath; otherwise appended to (or
+    //    created) in the working folder, when this run made it.
+    if (!RunLog) {
+      RunLog = OpenResultFile(AT_FDCWD, "QVL.log", "ab", Results.made);
+      if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
+    }
+    if (RunLog) WriteDataLog(bootstraps, permutations);
+    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
+    if (ReportEnabled) StartReport();
 
-  // 2. Always called, each once, in this order; each consults its own
-  //    switches: allele counts and frequencies, overview sheet (with random
-  //    discarding and Gst), error report, tabular summary, group results,
-  //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
-  Guarded(*this, "The allele count", [this] { CountAllels(); });
-  Guarded(*this, "The overview sheet", [this] { Uebersicht(); });
-  Guarded(*this, "The error report", [this] { GenErrorReport(); });
-  Guarded(*this, "The tabular summary", [this] { TABAusgabe(); });
-  Guarded(*this, "The group results", [this] { GruppenAusgabe(); });
-  Guarded(*this, "The Genepop files", [this] { MakeGenePop(); });
-  Guarded(*this, "The msvar, Migrate and Arlequin files", [this] { MakeNextFormates(); });
-  Guarded(*this, "The IM files", [this] { MakeIMFormat(); });
+    // 2. Always called, each once, in this order; each consults its own
+    //    switches: allele counts and frequencies, overview sheet (with random
+    //    discarding and Gst), error report, tabular summary, group results,
+    //    Genepop and reduced data files, msvar/Migrate/Arlequin, IM files.
+    Guarded(*this, "The allele count", [this] { CountAllels(); });
+    Guarded(*this, "The overview sheet", [this] { Uebersicht(); });
+    Guarded(*this, "The error report", [this] { GenErrorReport(); });
+    Guarded(*this, "The tabular summary", [this] { TABAusgabe(); });
+    Guarded(*this, "The group results", [this] { GruppenAusgabe(); });
+    Guarded(*this, "The Genepop files", [this] { MakeGenePop(); });
+    Guarded(*this, "The msvar, Migrate and Arlequin files", [this] { MakeNextFormates(); });
+    Guarded(*this, "The IM files", [this] { MakeIMFormat(); });
 
-  // 3. No bootstraps at all switches off population and individual distances.
-  if (bootstraps == 0) Settings.PopDistFlags = 0;
+    // 3. No bootstraps at all switches off population and individual distances.
+    if (bootstraps == 0) Settings.PopDistFlags = 0;
 
-  // 4. Population distances.
-  if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
-    Guarded(*this, "The population distances", [&] { CalcDistancesPop(bootstraps); });
+    // 4. Population distances.
+    if ((Settings.Switches & SW_POP_DIST) && Settings.PopDistFlags != 0) {
+      Guarded(*this, "The population distances", [&] { CalcDistancesPop(bootstraps); });
+    }
+    // 5. Individual distances (they use the measure bits of PopDistFlags).
+    if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
+      Guarded(*this, "The individual distances", [&] { CalcDistancesInd(bootstraps); });
+    }
+    // 6. F-statistics.
+    if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
+      Guarded(*this, "The F-statistics", [&] { CalcDistancesSpecial(permutations); });
+    }
+    // 7. Heterozygosity range.
+    if (Settings.Switches & SW_HETRANGE) {
+      Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
+    }
+    // 8. The report of what ran.
+    if (Report) Guarded(*this, "The report", [this] { FinishReport(); });
+    Report.reset();
+    qvl::CheckInterrupt();
+  } catch (const qvl::Interrupted& stop) {
+    // Every file of the interrupted analysis is closed by now.
+    LogEndOfRun(stop.signal);
+    CloseResult(RunLog);
+    throw;
   }
-  // 5. Individual distances (they use the measure bits of PopDistFlags).
-  if ((Settings.Switches & SW_IND_DIST) && Settings.IndDistFlags != 0) {
-    Guarded(*this, "The individual distances", [&] { CalcDistancesInd(bootstraps); });
-  }
-  // 6. F-statistics.
-  if ((Settings.Switches & SW_FSTAT) && Settings.FstFlags != 0) {
-    Guarded(*this, "The F-statistics", [&] { CalcDistancesSpecial(permutations); });
-  }
-  // 7. Heterozygosity range.
-  if (Settings.Switches & SW_HETRANGE) {
-    Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
-  }
+  LogEndOfRun(0);
   return 0;
 }

@@ -1,7 +1,14 @@
-// The settings block at the head of the run log "QVL.log".
+// The run log "QVL.log": the settings block at its head and the line at its end.
 #include <cstdio>
+#include <string>
 
 #include "app/analysedataobj.h"
+#include "app/interrupt.h"
+
+namespace {
+// Names of failed files listed in the end line at most; the console names every one.
+constexpr std::size_t kListedFailures = 20;
+}  // namespace
 
 int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
   std::FILE* log = RunLog.get();
@@ -72,4 +79,33 @@ int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
   std::fprintf(log, "\n");
   std::fflush(log);
   return 0;
+}
+
+// One line after every step line: "Run completed", or "Run incomplete"
+// with what was not written, or "Run interrupted by SIGNAL".
+void AnalyseDataObj::LogEndOfRun(int signal) {
+  std::FILE* log = RunLog.get();
+  if (log == nullptr) return;
+  std::string line;
+  if (signal != 0) {
+    char buffer[32];
+    line = std::string("Run interrupted by ") + qvl::SignalName(signal, buffer);
+    if (!Results.where.empty()) line += " in " + Results.where;
+    line += ": the results are incomplete";
+  } else {
+    line = WriteFailed ? "Run incomplete" : "Run completed";
+  }
+  if (!Results.failed.empty()) {
+    line += "; not written: ";
+    for (std::size_t i = 0; i < Results.failed.size() && i < kListedFailures; ++i)
+      line += (i > 0 ? ", " : "") + Results.failed[i];
+    if (Results.failed.size() > kListedFailures)
+      line += " and " + std::to_string(Results.failed.size() - kListedFailures) + " more";
+  }
+  for (std::size_t i = 0; i < UnusedInputs.size(); ++i)
+    line += (i == 0 ? "; not used: " : ", ") + UnusedInputs[i];
+  if (Results.failed.empty() && UnusedInputs.empty() && WriteFailed && signal == 0)
+    line += ": an analysis was skipped (see the console)";
+  std::fprintf(log, "%s\n", line.c_str());
+  std::fflush(log);
 }

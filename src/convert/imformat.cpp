@@ -13,6 +13,13 @@
 namespace {
 constexpr std::size_t kMaxPath = 4096;
 
+// Most pair files one run writes. IM analyses one pair per run, so no study
+// runs anywhere near this many; 100,000 small files stay within the inodes
+// and folder sizes of common file systems (448 populations would exceed it,
+// 447 give 99,681 pairs), while the 5 x 10^9 files of 100,000 populations
+// would exhaust any disk's inodes and take days to write.
+constexpr long long kMaxIMPairFiles = 100000;
+
 // "%6.6s" of a population name: at most its first six characters, right
 // aligned in six.
 std::string CopyLabel(const std::string& name) {
@@ -83,6 +90,16 @@ int AnalyseDataObj::MakeIMFormat() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(100, nullptr);
+  const long long pops = DataSet->GetPopAnzahl();
+  const long long pairs = pops * (pops - 1) / 2;
+  if (pairs > kMaxIMPairFiles) {
+    std::printf("\n!! ERROR %lld populations make %lld IM pair files, more than the %lld allowed: "
+                "no IM files are written ERROR !!\n",
+                pops, pairs, kMaxIMPairFiles);
+    std::fflush(stdout);
+    MarkFailed("Formats&Data/IM_Format/");
+    return -6;
+  }
   int folder = EnterSubFolder("Formats&Data", 63, 64);
   if (folder != 0) return folder;
   folder = EnterSubFolder("IM_Format", 63, 64, true);

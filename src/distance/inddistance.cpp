@@ -2,6 +2,7 @@
 // with the bootstrap over loci, as plain or NEXUS matrices.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/analysedataobj.h"
@@ -75,11 +76,19 @@ int AnalyseDataObj::IND_DIST_POSA() {
     qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus, [&](int r, int c) {
+      const auto entry = [&](int r, int c) {
         if (r == c) return 0.0;
         const int i = r < c ? r : c, j = r < c ? c : r;
         return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      });
+      };
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus, entry);
+      if (Report && b == 0) {
+        qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
+            "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
+            UndefinedValue, entry);
+        if (replicates >= 2) summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+        Report->AddSummary(std::move(summary));
+      }
     }
     AUSGABE(-1, nullptr);
   }

@@ -13,14 +13,13 @@ namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
+constexpr char kVariable[] = "QVL_MEMORY_LIMIT_MB";
+
 std::size_t ReadLimit() {
-  if (const char* text = std::getenv("QVL_MEMORY_LIMIT_MB")) {
-    char* end = nullptr;
-    errno = 0;
-    const long long mb = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0' && errno == 0 && mb > 0 &&
-        static_cast<double>(mb) * kMegabyte < static_cast<double>(static_cast<std::size_t>(-1)))
-      return static_cast<std::size_t>(mb) * static_cast<std::size_t>(kMegabyte);
+  std::size_t bytes = 0;
+  // An invalid value is refused before any run (MemoryLimitSettingValid).
+  if (const char* text = std::getenv(kVariable)) {
+    if (ParseMemoryLimit(text, bytes)) return bytes;
   }
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
@@ -35,6 +34,28 @@ std::size_t ReadLimit() {
 }
 
 }  // namespace
+
+bool ParseMemoryLimit(const char* text, std::size_t& bytes) {
+  char* end = nullptr;
+  errno = 0;
+  const long long mb = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || mb <= 0 ||
+      static_cast<double>(mb) * kMegabyte >= static_cast<double>(static_cast<std::size_t>(-1)))
+    return false;
+  bytes = static_cast<std::size_t>(mb) * static_cast<std::size_t>(kMegabyte);
+  return true;
+}
+
+bool MemoryLimitSettingValid() {
+  const char* text = std::getenv(kVariable);
+  std::size_t bytes = 0;
+  if (text == nullptr || ParseMemoryLimit(text, bytes)) return true;
+  std::printf("\n!! ERROR %s is \"%s\", not a positive whole number of megabytes: nothing is analysed ERROR !!\n"
+              "Set it to a number such as 4096, or unset it for the default limit (half of the memory).\n",
+              kVariable, text);
+  std::fflush(stdout);
+  return false;
+}
 
 std::size_t MemoryLimitBytes() {
   static const std::size_t limit = ReadLimit();

@@ -118,11 +118,18 @@ int AnalyseDataObj::POP_DIST_POSA() {
     }
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false, [&](int r, int c) {
+      const auto entry = [&](int r, int c) {
         if (r == c) return 0.0;
         const int i = r < c ? r : c, j = r < c ? c : r;
         return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      });
+      };
+      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, false, entry);
+      if (Report && b == 0) {
+        qvl::report::PairMatrix& matrix = Report->AddPairs("population distance", qvl::dist::Info(m).prefix,
+                                                           "Distance_data/" + matrixNames[m], pops, UndefinedValue, entry);
+        if (replicates >= 2)
+          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      }
     }
     AUSGABE(-1, nullptr);
   }

@@ -177,5 +177,12 @@ int AnalyseDataObj::F_BETA_ALLG() {
     }
     CloseResult(matrix);
   }
+  if (Report) {
+    for (int i = 0; i < nPops; ++i)
+      Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
+                  b.Cell(i, i) == UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
+    Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, UndefinedValue,
+                     [&b](int i, int j) { return b.Cell(i, j); });
+  }
   return 0;
 }

@@ -12,7 +12,7 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (permutations > INT_MAX) permutations = INT_MAX;
   PermutationCount = permutations < 0 ? 0 : static_cast<int>(permutations);
 
-  const int entered = EnterSubFolder("F-Statistic", 46, 47);
+  const int entered = EnterSubFolder("F-Statistic", 58, 59);
   if (entered != 0) return entered;
   const std::uint32_t flags = Settings.FstFlags;
   if (!(flags & FF_NO_PAIRWISE)) FST_ALLG();

@@ -191,6 +191,25 @@ void PValueCell(std::FILE* file, double p, double undefined) {
 
 }  // namespace
 
+void AnalyseDataObj::AddGlobalFToReport(double fst, double fit, double fis, double gst, double gstPrime,
+                                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime,
+                                        const CMatrix& pPerLocus) {
+  const double undef = UndefinedValue;
+  const bool tested = PermutationCount > 0;
+  auto v = [undef](double x) { return x == undef ? qvl::report::kNA : x; };
+  auto p = [&](double x) { return tested ? v(x) : qvl::report::kNA; };
+  const int none = qvl::report::kNone;
+  const char* names[5] = {"Fst", "Fit", "Fis", "Gst", "Gst'"};
+  const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
+  const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
+  const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
+  for (int s = 0; s < 5; ++s) Report->Add("global F", names[s], none, none, none, v(overLoci[s]), p(pOverLoci[s]));
+  for (int l = 0; l < LociCount && l <= perLocus.lastCol; ++l)
+    for (int s = 0; s < 5; ++s)
+      Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
+                  pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
+}
+
 int AnalyseDataObj::FST_ALLGGLOBAL() {
   const std::uint32_t flags = Settings.FstFlags;
   if (flags & FF_H_OBS) AUSGABE(71, "WC84 H=Hobs");
@@ -260,6 +279,7 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
       std::fputs("\n", f);
     }
     CloseResult(file);
+    if (Report) AddGlobalFToReport(fst, fit, fis, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
   }
 
   if (flags & (0x2000u | FF_HETEROGENEITY)) LocusHeterogeneityGlobal(perLocus);

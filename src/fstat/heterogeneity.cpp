@@ -33,23 +33,34 @@ int DrawLocus(int lociCount) {
 // Writes lower bound, mean and upper bound, each followed by a tab, after
 // `lead`; "n.d." for what cannot be given: the bounds with fewer than 40
 // replicas, everything when no replica could be built.
+struct Interval {
+  bool haveBounds = false;
+  bool haveMean = false;
+  double lower = 0.0, mean = 0.0, upper = 0.0;
+};
+
+Interval GetInterval(const CConfidenz& values, bool level99) {
+  Interval in;
+  const int ok = level99 ? values.GetIntervall99(in.upper, in.lower) : values.GetIntervall95(in.upper, in.lower);
+  in.mean = values.Mean();
+  in.haveMean = values.expected > 0 && values.given == values.expected;
+  in.haveBounds = ok == 0 && in.haveMean;
+  return in;
+}
+
 void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, bool level99) {
   std::fputs(lead, f);
-  double upperBound = 0.0, lowerBound = 0.0;
-  int ok = level99 ? values.GetIntervall99(upperBound, lowerBound)
-                   : values.GetIntervall95(upperBound, lowerBound);
-  double mean = values.Mean();
-  bool haveMean = values.expected > 0 && values.given == values.expected;
-  if (ok == 0 && haveMean)
-    std::fprintf(f, "%f\t", lowerBound);
+  const Interval in = GetInterval(values, level99);
+  if (in.haveBounds)
+    std::fprintf(f, "%f\t", in.lower);
   else
     std::fputs("n.d.\t", f);
-  if (haveMean)
-    std::fprintf(f, "%f\t", mean);
+  if (in.haveMean)
+    std::fprintf(f, "%f\t", in.mean);
   else
     std::fputs("n.d.\t", f);
-  if (ok == 0 && haveMean)
-    std::fprintf(f, "%f\t", upperBound);
+  if (in.haveBounds)
+    std::fprintf(f, "%f\t", in.upper);
   else
     std::fputs("n.d.\t", f);
 }
@@ -85,6 +96,23 @@ class ReplicaDraws {
  private:
   std::vector<int> times_;
 };
+
+// Intervals as the file holds them, one tidy row per bound: statistic s
+// (Fst, Fit, Fis) of the pair (p1, p2), or of all populations (kNone).
+void ReportInterval(qvl::report::Results& report, int s, int p1, int p2, const CConfidenz& values) {
+  static const char* const kNames[3][2][3] = {
+      {{"Fst 95% lower", "Fst 95% mean", "Fst 95% upper"}, {"Fst 99% lower", "Fst 99% mean", "Fst 99% upper"}},
+      {{"Fit 95% lower", "Fit 95% mean", "Fit 95% upper"}, {"Fit 99% lower", "Fit 99% mean", "Fit 99% upper"}},
+      {{"Fis 95% lower", "Fis 95% mean", "Fis 95% upper"}, {"Fis 99% lower", "Fis 99% mean", "Fis 99% upper"}}};
+  for (int level = 0; level < 2; ++level) {
+    const Interval in = GetInterval(values, level == 1);
+    const char* const* names = kNames[s][level];
+    const int none = qvl::report::kNone;
+    report.Add("heterogeneity", names[0], p1, p2, none, in.haveBounds ? in.lower : qvl::report::kNA);
+    report.Add("heterogeneity", names[1], p1, p2, none, in.haveMean ? in.mean : qvl::report::kNA);
+    report.Add("heterogeneity", names[2], p1, p2, none, in.haveBounds ? in.upper : qvl::report::kNA);
+  }
+}
 
 }  // namespace
 
@@ -125,6 +153,7 @@ int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
                      DataSet->GetPopName(k + 1).c_str());
         WriteInterval(f, "", values, false);
         WriteInterval(f, "\t", values, true);
+        if (Report) ReportInterval(*Report, 0, i, k, values);
       }
     }
   }
@@ -183,6 +212,8 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   WriteInterval(f, "\t", values[2], false);
   for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
   std::fputs("\n", f);
+  if (Report)
+    for (int s = 0; s < 3; ++s) ReportInterval(*Report, s, qvl::report::kNone, qvl::report::kNone, values[s]);
   CloseResult(file);
   return 0;
 }

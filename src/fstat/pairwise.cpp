@@ -61,6 +61,12 @@ int AnalyseDataObj::FST_ALLG() {
     }
   }
   AUSGABE(53, nullptr);
+  if (Report) {
+    const char* statistics[3] = {"Fst", "Fit", "Fis"};
+    for (int m = 0; m < 3; ++m)
+      Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p, UndefinedValue,
+                       [&results, m](int i, int j) { return results[m].Cell(i, j); });
+  }
 
   if (flags & kHeterogeneityBits) LocusHeterogeneityPairs(perLocus);
   if (PermutationCount <= 0) return 0;
@@ -102,6 +108,15 @@ int AnalyseDataObj::FST_ALLG() {
   if (pair_files::WritePValueTable(*this, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
     AUSGABE(55, "FST_WC84-pValue.xls");
     return -1;
+  }
+  if (Report) {
+    qvl::report::PairMatrix* fst = Report->FindPairs("pairwise F", "Fst");
+    if (fst != nullptr) {
+      fst->p.resize(static_cast<std::size_t>(p) * static_cast<std::size_t>(p));
+      for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] = pValues[0].Cell(i, j);
+      Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
+    }
   }
   return 0;
 }

@@ -122,6 +122,7 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
           std::fputs("\tn.d.", file);
         else
           std::fprintf(file, "\t%8.5f", v);
+        if (Report) Report->Add("pairwise F", "Fst", pA, pB, l, v == UndefinedValue ? qvl::report::kNA : v);
       }
     }
   }

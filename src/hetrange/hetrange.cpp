@@ -69,6 +69,9 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
       "HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
       "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",
       "AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"};
+  static const char* const kReportNames[9] = {"He minimum",       "He mean",       "He maximum",
+                                              "variance minimum", "variance mean", "variance maximum",
+                                              "alleles minimum",  "alleles mean",  "alleles maximum"};
   FileHandle summary[9];
   // A file that cannot be created is reported and skipped; the others are written.
   for (int f = 0; f < 9; ++f) {
@@ -141,6 +144,9 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
         if (f % 3 == 1) v /= valid;  // the means
         line.push_back('\t');
         qvl::AppendFixed6(line, v);
+        if (Report)
+          Report->Add("heterozygosity range", kReportNames[f], p - 1, qvl::report::kNone, l, v, qvl::report::kNA,
+                      static_cast<long>(valid));
       }
       line.push_back('\n');
       PutText(summary[f], line);

@@ -1,7 +1,7 @@
 // The numbered result folder of a load: "NAME_QVLresultNN" beside the data
 // file (or in the working folder for a bare name), made the working folder,
 // with a fresh run log "QVL.log" in it.
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,7 +63,11 @@ int AnalyseDataObj::InitPath() {
   }
 
   // Creating the folder is what claims a counter: an existing folder is
-  // never reused, whoever made it.
+  // never reused, whoever made it. The new folder is opened at once (never
+  // through a link) and entered by its descriptor; everything in it is made
+  // relative to it.
+  MadeHere made;
+  FolderHandle root;
   std::string path;
   for (unsigned long counter = 0;; ++counter) {
     char number[32];
@@ -73,16 +77,18 @@ int AnalyseDataObj::InitPath() {
       ReportTooLong(path.substr(0, 200) + "...");
       return 1;
     }
-    if (mkdir(path.c_str(), 0777) == 0) break;
-    if (errno != EEXIST) {
-      // Any other failure ends the search; nothing was created.
+    bool created = false;
+    root = MakeResultFolder(AT_FDCWD, path.c_str(), made, created);
+    if (root) break;
+    if (created || errno != EEXIST) {
+      // Any other failure ends the search.
       std::printf("\nCan't create the result folder %s: %s\n", path.c_str(), std::strerror(errno));
       AUSGABE(14, nullptr);
       return 1;
     }
   }
 
-  if (chdir(path.c_str()) != 0) {
+  if (fchdir(root.get()) != 0) {
     AUSGABE(14, nullptr);
     return 1;
   }
@@ -90,6 +96,12 @@ int AnalyseDataObj::InitPath() {
   ResultFolderPath = path;
   DataFolderPath = returnTo;
   DataFileBaseName = baseName;
+  // A new folder: nothing failed in it yet.
+  Results.root = std::move(root);
+  Results.made = std::move(made);
+  Results.where.clear();
+  Results.failed.clear();
+  WriteFailed = false;
   RunLog.Close();
   RunLog = OpenResult("QVL.log", "wb");
   return 0;

@@ -87,11 +87,19 @@ int AnalyseDataObj::calcGST() {
   FileHandle file = OpenResult("GST.xls", "wb");
   if (file) {
     std::FILE* f = file.get();
+    // Writes one cell and hands its value to the report (locus -1: over loci).
+    const auto cell = [&](bool defined, long double v, const char* statistic, int locus) {
+      GstCell(f, defined, v);
+      if (Report)
+        Report->Add("Gst", statistic, qvl::report::kNone, qvl::report::kNone, locus,
+                    defined && v == v ? static_cast<double>(v) : qvl::report::kNA);
+    };
     WriteLocusHeader(f);
     const char* labels[] = {"Gst", "Gst'", "Gst(max)", "Hs", "Ht", "Ht(max)"};
     for (int row = 0; row < 6; ++row) {
       std::fputs(labels[row], f);
-      for (const GstLocus& g : rows) {
+      for (int l = 0; l < loci; ++l) {
+        const GstLocus& g = rows[static_cast<std::size_t>(l)];
         const bool defined = g.ht > kTiny;
         long double gst = 0;
         long double standardised = 0;
@@ -105,7 +113,7 @@ int AnalyseDataObj::calcGST() {
           case 4: v = g.ht; break;
           default: v = g.htMax; break;
         }
-        GstCell(f, defined, v);
+        cell(defined, v, labels[row], l);
       }
       std::fputc('\n', f);
       if (row == 1) std::fputc('\n', f);
@@ -117,10 +125,11 @@ int AnalyseDataObj::calcGST() {
       long double gst = 0;
       long double standardised = 0;
       qvl::GstFromRatios(A, B, kUndefined, gst, standardised);
-      GstCell(f, true, gst);
-      GstCell(f, true, standardised);
+      cell(true, gst, "Gst Hamrick and Godt", -1);
+      cell(true, standardised, "Gst' Hamrick and Godt", -1);
     } else {
-      std::fputs("\tn.d.\tn.d.", f);
+      cell(false, 0, "Gst Hamrick and Godt", -1);
+      cell(false, 0, "Gst' Hamrick and Godt", -1);
     }
     std::fputc('\n', f);
     // Pooled over loci after Nei.
@@ -129,10 +138,11 @@ int AnalyseDataObj::calcGST() {
       long double G = 0;
       long double standardised = 0;
       qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, kUndefined, G, standardised);
-      GstCell(f, true, G);
-      GstCell(f, true, standardised);
+      cell(true, G, "Gst Nei", -1);
+      cell(true, standardised, "Gst' Nei", -1);
     } else {
-      std::fputs("\tn.d.\tn.d.", f);
+      cell(false, 0, "Gst Nei", -1);
+      cell(false, 0, "Gst' Nei", -1);
     }
     std::fputc('\n', f);
     CloseResult(file);

@@ -4,10 +4,6 @@
 // random-discarding values, so the discarding of every counter with
 // haploid-flagged copies runs here (200 replicates), once; the later tables
 // only read the stored sums.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -89,17 +85,10 @@ int AnalyseDataObj::Uebersicht() {
   const int rows = pops + 1;
 
   AUSGABE(21, nullptr);
-  const std::string folder = ResultFolderPath + "/Single_data";
-  // An existing folder is used as it is; only a real failure is reported.
-  if (mkdir(folder.c_str(), 0777) != 0) {
-    struct stat existing;
-    if (errno != EEXIST || stat(folder.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode))
-      AUSGABE(22, nullptr);
-  }
-  if (folder.size() > 4096 || chdir(folder.c_str()) != 0) {
-    AUSGABE(19, nullptr);
-    return 1;
-  }
+  // A folder that cannot be created cannot be entered either (message 22, then 19).
+  const int folder = EnterSubFolder("Single_data", 22, 19);
+  if (folder == 2) AUSGABE(19, nullptr);
+  if (folder != 0) return 1;
 
   // Sample size of the allelic richness per locus, in copies.
   std::vector<int> sample(static_cast<std::size_t>(loci), RichnessSampleSize);
@@ -193,6 +182,9 @@ int AnalyseDataObj::Uebersicht() {
         t.Int(0, c.maxAllele, 0);
         t.Int(1, c.minAllele, 0);
         t.Stat(2, R);
+        if (Report)
+          Report->Add("descriptive", "allelic richness", r == 0 ? qvl::report::kAll : r - 1, qvl::report::kNone, l,
+                      qvl::report::Statistic(R), qvl::report::kNA, sample[static_cast<std::size_t>(l)]);
         if (u > 0 && c.minAllele >= 0) {
           t.Stat(3, CorrectedRepeatVariance(c.CalcVar(c.CalcMean()), u, E));
           t.Stat(4, CorrectedRepeatVariance(qvl::RDVar(c), u, E));

@@ -73,6 +73,14 @@ int AnalyseDataObj::TABAusgabe() {
       qvl::AppendStat(line, c.CalcHetobs());
       qvl::AppendStat(line, c.CalcHet());
       qvl::AppendStat(line, hRD);
+      if (Report) {
+        Report->Add("descriptive", "Ho", p - 1, qvl::report::kNone, l - 1, qvl::report::Statistic(c.CalcHetobs()),
+                    qvl::report::kNA, c.numCopies);
+        Report->Add("descriptive", "He", p - 1, qvl::report::kNone, l - 1, qvl::report::Statistic(c.CalcHet()),
+                    qvl::report::kNA, c.numCopies);
+        Report->Add("descriptive", "He RD", p - 1, qvl::report::kNone, l - 1, qvl::report::Statistic(hRD),
+                    qvl::report::kNA, c.numCopies);
+      }
       qvl::AppendStat(line, V);
       qvl::AppendStat(line, vRD);
       if (u >= 1 && V >= 0) {

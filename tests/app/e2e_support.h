@@ -12,7 +12,8 @@ void CopyFixture(const std::string& name, const std::string& folder, const std::
 // The names in a folder that contain "_QVLresult", sorted.
 std::vector<std::string> ResultFolders(const std::string& folder);
 // Checks that `rest` consists only of empty lines and the run-log step
-// lines of the known analyses, in pipeline order; returns "" or what is wrong.
+// lines of the known analyses, in pipeline order, followed by the end line
+// "Run completed"; returns "" or what is wrong.
 std::string CheckStepLines(const std::string& rest);
 // The head of the settings block that every run log of small.dat starts with.
 std::string SmallLogHead(const std::string& fileName);

@@ -366,6 +366,7 @@ const RejectedLine kRejected[] = {
     {"RareNotANumber", {"-rare", "x"}, "\"x\"", "X", "-rare x"},
     {"RareEmpty", {"-rare"}, "\"\"", "X", "-rare"},
     {"RareTrailingText", {"-rare", "12.5", "ind"}, "\"12.5 ind\"", "X", "-rare 12.5 ind"},
+    {"ReportUnknown", {"-report", "maybe"}, "\"maybe\"", "off, on", "-report maybe"},
     {"PopulationWithoutMeasure", {"-dist", "population"}, "population distances", "DSG (Ds)", "-dist population"},
     {"IndividualWithoutMeasure", {"-dist", "individual", "n=10"}, "individual distances", "or all",
      "-dist individual n=10"},

@@ -2,7 +2,10 @@
 // and compared as a whole.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/analysedataobj.h"
 #include "app/settings.h"
@@ -163,5 +166,56 @@ TEST(RunLog, NothingWithoutAnOpenLog) {
   EXPECT_EQ(data.WriteDataLog(1, 1), 0);
   EXPECT_FALSE(static_cast<bool>(data.RunLog));
 }
+
+// The end line of the run log, by what happened in the run.
+struct EndCase {
+  const char* name;
+  bool writeFailed;                  // a file or analysis failed
+  std::vector<std::string> failed;   // the failures recorded by name
+  int signal;                        // the signal that interrupted the run, or 0
+  const char* where;                 // the sub-folder worked in
+  std::string line;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunLogEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RunLogEnd, SaysHowTheRunEnded) {
+  const EndCase& c = GetParam();
+  qvltest::TempDir dir;
+  AnalyseDataObj data;
+  data.RunLog = FileHandle::Open(dir.file("QVL.log").c_str(), "wb");
+  ASSERT_TRUE(static_cast<bool>(data.RunLog));
+  data.WriteFailed = c.writeFailed;
+  data.Results.failed = c.failed;
+  data.Results.where = c.where;
+  data.LogEndOfRun(c.signal);
+  data.RunLog.Close();
+  EXPECT_EQ(qvltest::ReadFile(dir.file("QVL.log")), c.line);
+}
+
+std::vector<std::string> ManyFailures() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 23; ++i) names.push_back("F" + std::to_string(i));
+  return names;
+}
+
+const EndCase kEndCases[] = {
+    {"Completed", false, {}, 0, "", "Run completed\n"},
+    {"FilesNotWritten", true, {"Summary.xls", "Distance_data/POSA_Pop.txt", "Group_data/"}, 0, "",
+     "Run incomplete; not written: Summary.xls, Distance_data/POSA_Pop.txt, Group_data/\n"},
+    {"AnalysisSkipped", true, {}, 0, "", "Run incomplete: an analysis was skipped (see the console)\n"},
+    {"TwentyNamedAtMost", true, ManyFailures(), 0, "",
+     "Run incomplete; not written: F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18, "
+     "F19, F20 and 3 more\n"},
+    {"InterruptedInAFolder", false, {}, SIGTERM, "F-Statistic",
+     "Run interrupted by SIGTERM in F-Statistic: the results are incomplete\n"},
+    {"InterruptedAfterAFailure", true, {"GST.xls"}, SIGINT, "",
+     "Run interrupted by SIGINT: the results are incomplete; not written: GST.xls\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunLogEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -139,8 +139,10 @@ TEST(IMFormat, UncreatablePairFile) {
                      "R\td\t0\t102\nR\td\t0\t102\n");
   LoadedData data(src.file("three.dat"), "three.dat");
   ASSERT_TRUE(data.ok());
-  ASSERT_EQ(mkdir(data.dir.file("Formats&Data").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(data.dir.file("Formats&Data/IM_Format").c_str(), 0777), 0);
+  // The run's own folders, with a folder in the way of one file.
+  ASSERT_EQ(data.obj.EnterSubFolder("Formats&Data", 63, 64), 0);
+  ASSERT_EQ(data.obj.EnterSubFolder("IM_Format", 63, 64, true), 0);
+  ASSERT_EQ(data.obj.ReturnToResultFolder(), 0);
   ASSERT_EQ(mkdir(data.dir.file("Formats&Data/IM_Format/IM_P_Q.txt").c_str(), 0777), 0);
   data.obj.Settings.Switches |= SW_FMT_IM;
   testing::internal::CaptureStdout();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,33 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
                 "\nP1\tPopulation3\t0.100000\t0.100000\t0.100000\t\t0.100000\t0.100000\t0.100000\t"
                 "\nP2\tPopulation3\t" + nd,
             s.Read("LocusFHeterogeneity.xls"));
+}
+
+// The report receives the intervals the file holds, one row per bound and
+// pair, NaN where the file says "n.d.".
+TEST(Heterogeneity, PairIntervalsGoToTheReport) {
+  Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
+  AnalyseDataObj& o = s.obj();
+  o.Settings.FstFlags = FF_HETEROGENEITY;
+  o.ReplicaCount = 200;
+  o.Report = std::make_unique<qvl::report::Results>();
+  CMatrix m;
+  FillPairs(m);
+  ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+  std::vector<std::string> rows;
+  for (const qvl::report::Row& r : o.Report->rows()) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s|%s|%d|%d|%d|%g", r.analysis, r.statistic, r.population, r.population2,
+                  r.locus, r.value);
+    rows.push_back(line);
+  }
+  const char* const bounds[6] = {"95% lower", "95% mean", "95% upper", "99% lower", "99% mean", "99% upper"};
+  std::vector<std::string> expected;
+  for (const char* pair : {"0|1", "0|2", "1|2"})
+    for (const char* b : bounds)
+      expected.push_back(std::string("heterogeneity|Fst ") + b + "|" + pair + "|-1|" +
+                         (pair[2] == '1' ? "0.25" : pair[0] == '0' ? "0.1" : "nan"));
+  EXPECT_EQ(expected, rows);
 }
 
 TEST(Heterogeneity, FewReplicasGiveNoBounds) {

@@ -1,7 +1,10 @@
 // The catalogue of bad and odd input files. Every file is run through every
 // analysis; each case states whether the file is rejected (exit status 255,
-// a message naming the file and, where it helps, the line and field) or
-// accepted (exit status 1, a result folder with its run log). In every case
+// a message naming the file and, where it helps, the line and field),
+// accepted (exit status 1, a result folder with its run log ending
+// "Run completed") or accepted with an analysis refused (exit status 255,
+// its message, the other analyses' step lines and a run log ending
+// "Run incomplete"). In every case
 // the run must end normally (no crash, no sanitizer report, no runaway
 // loop) and write nothing outside its own result folder.
 //
@@ -28,8 +31,7 @@
 
 namespace {
 
-constexpr int kRejected = 255;
-constexpr int kAccepted = 1;
+enum Kind { kRejected, kAccepted, kIncomplete };
 
 const std::string kHeader = "2\t\t\t.\t.\t.\t.\n\t\t\tL1\tL1b\tL2\tL2b\n";
 const std::string kRows = "A\td\t1\t120\t124\t88\t90\nA\td\t1\t122\t120\t90\t92\nB\td\t2\t120\t120\t88\t88\n";
@@ -76,17 +78,28 @@ std::string LongestDataLine() { return kHeader + kRows + LineOf(199999) + "\n" +
 std::string LongFormatLine() { return "2\t\t\t" + std::string(250000, '.') + "\n\t\t\tL1\tL1b\n" + kRows; }
 std::string LongLastLineWithoutEnd() { return kHeader + kRows + LineOf(200500); }
 
+// More populations than IM pair files are written for: 448 populations make
+// 100,128 pairs (one haploid-typed individual each, one locus).
+std::string TooManyIMPairs() {
+  std::string text = "1\t\t\t.\n\t\t\tL1\n";
+  for (int p = 0; p < 448; ++p) text += "P" + std::to_string(p) + "\td\t1\t" + std::to_string(100 + p % 5) + "\n";
+  return text;
+}
+
 struct Case {
   const char* file;
-  int status;
+  Kind kind;
   // For rejected files: what the message says after the file name; with an
-  // IM file: a part of its message.
+  // IM file: a part of its message; for incomplete runs: the message of the
+  // refused analysis.
   const char* message;
   // Generates the file instead of copying a fixture.
   std::string (*make)() = nullptr;
   // The IM locus information file: a fixture; an absolute path taken as it
   // is; or kIMFolder, kIMMissing, kIMLongName.
   const char* im = nullptr;
+  // For incomplete runs: the step line of the refused analysis.
+  const char* refusedStep = nullptr;
 };
 
 const char kIMFolder[] = "im_folder";
@@ -185,6 +198,10 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    // ---- accepted, one analysis refused ----
+    {"im_pairs.dat", kIncomplete,
+     "448 populations make 100128 IM pair files, more than the 100000 allowed: no IM files are written",
+     TooManyIMPairs, nullptr, "Create IM-formated population pair files"},
     {"pop_names_alike.dat", kAccepted, nullptr},
     {"numeric_locus_names.dat", kAccepted, nullptr},
     // ---- accepted: a good IM locus information file ----
@@ -257,7 +274,7 @@ TEST_P(Catalogue, EndsAsExpected) {
   const qvltest::RunResult run = qvltest::RunQvl(args, box.run());
 
   // -1: a signal (sanitizer abort, CPU-time limit, crash).
-  EXPECT_EQ(run.status, c.status) << "output:\n" << run.output;
+  EXPECT_EQ(run.status, c.kind == kAccepted ? 1 : 255) << "output:\n" << run.output;
   for (char ch : run.output) {
     const auto byte = static_cast<unsigned char>(ch);
     if ((byte < 0x20 && ch != '\n' && ch != '\t') || byte == 0x7f) {
@@ -266,10 +283,10 @@ TEST_P(Catalogue, EndsAsExpected) {
     }
   }
   const std::string resultFolder = std::string(c.file) + "_QVLresult00";
-  if (c.im != nullptr && c.status == kRejected) {
+  if (c.im != nullptr && c.kind == kRejected) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\noutput:\n" << run.output;
   }
-  if (c.status == kRejected && c.im == nullptr) {
+  if (c.kind == kRejected && c.im == nullptr) {
     const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;
     EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\noutput:\n" << run.output;
     EXPECT_FALSE(qvltest::FileExists(box.file(resultFolder))) << "a rejected file left a result folder";
@@ -281,8 +298,24 @@ TEST_P(Catalogue, EndsAsExpected) {
     std::size_t at = 0;
     for (const char* step : kStepLines) {
       const std::size_t found = log.find(step, at);
+      if (c.refusedStep != nullptr && std::string(step) == c.refusedStep) {
+        EXPECT_EQ(found, std::string::npos) << "a step line of the refused analysis:\n" << log;
+        continue;
+      }
       EXPECT_NE(found, std::string::npos) << "no step line \"" << step << "\" (in order) in the run log:\n" << log;
       if (found != std::string::npos) at = found;
+    }
+    // The end line: completed, or incomplete with the refused analysis.
+    const std::size_t endLine = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+    const std::string end = endLine == std::string::npos ? log : log.substr(endLine + 1);
+    if (c.kind == kAccepted) {
+      EXPECT_EQ(end, "Run completed\n") << log;
+    } else {
+      EXPECT_EQ(end.rfind("Run incomplete", 0), 0u) << log;
+      if (c.im != nullptr) {
+        EXPECT_NE(end.find("; not used: " + im), std::string::npos) << log;
+      }
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
   }
   // Nothing outside the run's own result folder, nothing in the fixtures.

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,49 @@ TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
   EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/Beta_POP.xls"));
   EXPECT_FALSE(qvltest::ReadFile(result + "F-Statistic/GlobFst.xls").empty());
 }
+
+// QVL_MEMORY_LIMIT_MB that is not a positive whole number of megabytes:
+// the run is refused before anything is made (no run under a limit other
+// than the one asked for), with a message naming the value, status 255.
+// Valid values still run.
+struct LimitCase {
+  const char* value;
+  bool valid;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
+class MemoryLimitSetting : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(MemoryLimitSetting, InvalidValuesAreRefusedBeforeTheRun) {
+  const LimitCase c = GetParam();
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("many.dat"), ManyIndividuals(10));
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", c.value);
+  const qvltest::RunResult run = qvltest::RunQvl(kArgs, dir.path());
+  const std::string message = std::string("QVL_MEMORY_LIMIT_MB is \"") + c.value +
+                              "\", not a positive whole number of megabytes: nothing is analysed";
+  if (c.valid) {
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find("QVL_MEMORY_LIMIT_MB"), std::string::npos) << run.output;
+    EXPECT_TRUE(qvltest::FileExists(dir.file("many.dat_QVLresult00/Distance_data/POSA_Ind.txt")));
+  } else {
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_EQ(qvlrel::ListFolder(dir.path()), std::vector<std::string>{"many.dat"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MemoryLimitSetting,
+                         ::testing::Values(LimitCase{"abc", false}, LimitCase{"0", false}, LimitCase{"-5", false},
+                                           LimitCase{"", false}, LimitCase{"1.5", false}, LimitCase{"12MB", false},
+                                           LimitCase{"99999999999999999999", false},
+                                           LimitCase{"17592186044416", false},  // 2^44 MB: 2^64 bytes
+                                           LimitCase{"12", true}, LimitCase{"+12", true}, LimitCase{" 12", true}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return "Case" + std::to_string(info.index) + (info.param.valid ? "Valid" : "Invalid");
+                         });
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Runs qvl with an address-space limit (ulimit -v); the exit status, -1

@@ -80,7 +80,7 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
   EXPECT_EQ(folders, expected);
 
   // Every run log is one whole run: one settings block, each step line once,
-  // ending with the last analysis.
+  // the last analysis, then the end line of a completed run.
   for (const std::string& folder : expected) {
     const std::string log = qvltest::ReadFile(dir.file(folder + "/QVL.log"));
     auto count = [&log](const std::string& text) {
@@ -92,8 +92,8 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
     EXPECT_EQ(count("Count Allels..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Calculate Distances..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Do some F-statistics..."), 1) << folder << ":\n" << log;
-    EXPECT_EQ(log.rfind("Do some F-statistics..."), log.size() - std::string("Do some F-statistics...\n").size())
-        << folder << ":\n" << log;
+    const std::string tail = "Do some F-statistics...\nRun completed\n";
+    EXPECT_EQ(log.rfind(tail), log.size() - tail.size()) << folder << ":\n" << log;
     EXPECT_TRUE(qvltest::FileExists(dir.file(folder + "/Distance_data/POSA_Pop.txt"))) << folder;
   }
 }

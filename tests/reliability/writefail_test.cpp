@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sandbox.h"
@@ -106,10 +107,17 @@ std::vector<std::string> ResultFiles(const std::string& folder) {
   return files;
 }
 
+// The text before the last line of a run log (its end line).
+std::string WithoutEndLine(const std::string& log) {
+  const std::size_t end = log.size() >= 2 ? log.rfind('\n', log.size() - 2) : std::string::npos;
+  return end == std::string::npos ? std::string() : log.substr(0, end + 1);
+}
+
 // The disk fills up during the run; the same run with room enough is the
 // reference. Every file that the full disk left missing or different from
-// the reference must have been reported by name; the last analysis still
-// runs; the status is 255 (and 1 for the reference run).
+// the reference must have been reported by name (the run log differs from
+// the reference in its end line only, which names the failures); the last
+// analysis still runs; the status is 255 (and 1 for the reference run).
 TEST_F(WriteFailure, DiskFullDuringTheRunReportsEveryIncompleteFile) {
   qvltest::TempDir dir;
   const std::string small = dir.file("small");
@@ -131,8 +139,18 @@ TEST_F(WriteFailure, DiskFullDuringTheRunReportsEveryIncompleteFile) {
   ASSERT_FALSE(failed.empty()) << run.output;
 
   const std::string result = "/nancycats.dat_QVLresult00/";
+  const std::string referenceLog = qvltest::ReadFile(large + result + "QVL.log");
+  const std::string log = qvltest::ReadFile(small + result + "QVL.log");
+  EXPECT_EQ(referenceLog.substr(WithoutEndLine(referenceLog).size()), "Run completed\n");
+  if (std::find(failed.begin(), failed.end(), "QVL.log") == failed.end()) {
+    const std::string endLine = log.substr(WithoutEndLine(log).size());
+    EXPECT_EQ(endLine.rfind("Run incomplete; not written: ", 0), 0u) << endLine;
+    EXPECT_NE(endLine.find(failed.front()), std::string::npos) << endLine;
+    EXPECT_EQ(WithoutEndLine(log), WithoutEndLine(referenceLog));
+  }
   int complete = 0;
   for (const std::string& file : ResultFiles(large + result)) {
+    if (file == "QVL.log") continue;  // compared above
     const std::string written = small + result + file;
     if (qvltest::FileExists(written) && qvltest::ReadFile(written) == qvltest::ReadFile(large + result + file)) {
       ++complete;
@@ -166,6 +184,47 @@ TEST_F(WriteFailure, FullDiskFromTheStartReportsTheRunLog) {
   EXPECT_NE(std::find(failed.begin(), failed.end(), "QVL.log"), failed.end()) << run.output;
   EXPECT_NE(std::find(failed.begin(), failed.end(), "Allelecount.xls"), failed.end()) << run.output;
   EXPECT_NE(std::find(failed.begin(), failed.end(), "GlobFst.xls"), failed.end()) << run.output;
+}
+
+// No inodes left once the result folder and its run log are made: every
+// sub-folder fails with its own message (the F-statistics one names
+// F-Statistic, not Distance_data), each analysis is skipped, the command
+// line ends with 255 and the run log's end line names every folder.
+TEST_F(WriteFailure, NoInodesForTheSubFoldersNamesEachAndEndsWith255) {
+  qvltest::TempDir dir;
+  const std::string mnt = dir.file("disk");
+  // The file system's root, the data file, the result folder and its run log.
+  SmallDisk disk(mnt, "1m,nr_inodes=4");
+  if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk.error();
+  std::filesystem::copy_file(qvltest::ExamplePath("nancycats.dat"), mnt + "/nancycats.dat");
+
+  const qvltest::RunResult run =
+      qvltest::RunQvl({"-i", "nancycats.dat", "-dist", "population", "individual", "POSA", "n=2", "-fst", "global",
+                       "n=0", "-format", "msvar", "im", "-hetrange", "n=2", "-seed", "7"},
+                      mnt);
+  EXPECT_EQ(run.status, 255) << run.output;
+  const std::string result = mnt + "/nancycats.dat_QVLresult00";
+  ASSERT_TRUE(qvltest::FileExists(result + "/QVL.log")) << run.output;
+  const std::string log = qvltest::ReadFile(result + "/QVL.log");
+  // Folder, its name in its message.
+  const std::pair<const char*, const char*> folders[] = {
+      {"Allelecount", "Allelcount"},     {"Single_data", "Single_data"},     {"Group_data", "Group_data"},
+      {"Formats&Data", "Formats&Data"},  {"Distance_data", "Distance_data"}, {"F-Statistic", "F-Statistic"},
+      {"Resampling_data", "Resampling_data"}};
+  for (const auto& [folder, shown] : folders) {
+    EXPECT_FALSE(qvltest::FileExists(result + "/" + folder)) << folder;
+    EXPECT_NE(run.output.find(std::string("!! ERROR Can't create Subfolder ") + shown + "! ERROR !!"),
+              std::string::npos)
+        << folder << "\n" << run.output;
+    EXPECT_NE(log.find(std::string(folder) + "/"), std::string::npos) << folder << "\n" << log;
+  }
+  // Population and individual distances: Distance_data twice, never for the F-statistics.
+  const std::string distance = "Can't create Subfolder Distance_data!";
+  int distanceMessages = 0;
+  for (std::size_t at = run.output.find(distance); at != std::string::npos; at = run.output.find(distance, at + 1))
+    ++distanceMessages;
+  EXPECT_EQ(distanceMessages, 2) << run.output;
+  EXPECT_NE(log.find("\nRun incomplete; not written: "), std::string::npos) << log;
 }
 
 }  // namespace

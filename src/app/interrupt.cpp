@@ -1,0 +1,125 @@
+#include "app/interrupt.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace qvl {
+
+namespace {
+
+// Seconds a run has, after the signal, to reach its next checkpoint before
+// it is ended from the signal handler.
+constexpr unsigned kGraceSeconds = 2;
+
+// The only state the signal handlers share with the program, so the only
+// mutable globals: the recorded signal (0 for none) and the descriptor of
+// the open run log (-1 for none).
+struct SignalState {
+  volatile std::sig_atomic_t signal = 0;
+  volatile std::sig_atomic_t logFd = -1;
+};
+SignalState g_state;
+
+// The end lines the handler writes itself (no formatting in a handler).
+constexpr char kIntLine[] = "Run interrupted by SIGINT: the results are incomplete\n";
+constexpr char kTermLine[] = "Run interrupted by SIGTERM: the results are incomplete\n";
+
+// Ends the process from a handler: the end line straight into the run log
+// (every write to it is flushed, so its descriptor stands at its end), then
+// SIGINT by its default action, anything else with status 255. Only
+// async-signal-safe calls.
+void EndNow() {
+  const int signal = g_state.signal;
+  const int fd = g_state.logFd;
+  if (fd >= 0) {
+    ssize_t ignored = signal == SIGINT ? write(fd, kIntLine, sizeof kIntLine - 1)
+                                       : write(fd, kTermLine, sizeof kTermLine - 1);
+    (void)ignored;
+  }
+  if (signal == SIGINT) {
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    raise(SIGINT);
+    // Blocked while its own handler runs: delivered, and fatal, from here.
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+  }
+  _exit(255);
+}
+
+extern "C" void RecordSignal(int signal) {
+  if (g_state.signal != 0) EndNow();  // a second signal: end now
+  g_state.signal = signal;
+  alarm(kGraceSeconds);
+}
+
+// The grace time is over without a checkpoint (a long loop that prints nothing).
+extern "C" void GraceOver(int) {
+  if (g_state.signal != 0) EndNow();
+}
+
+// Calls `handler` on `signal` from now on, unless it is ignored (when
+// `keepIgnored`); `previous` receives its disposition.
+void Catch(int signal, void (*handler)(int), bool keepIgnored, struct sigaction& previous) {
+  if (sigaction(signal, nullptr, &previous) != 0 || (keepIgnored && previous.sa_handler == SIG_IGN)) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking read ends, so that a waiting menu notices.
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  g_state.signal = 0;
+  Catch(SIGINT, RecordSignal, true, previousInt_);
+  Catch(SIGTERM, RecordSignal, true, previousTerm_);
+  Catch(SIGALRM, GraceOver, false, previousAlarm_);
+}
+
+InterruptGuard::~InterruptGuard() {
+  alarm(0);
+  sigaction(SIGALRM, &previousAlarm_, nullptr);
+  sigaction(SIGINT, &previousInt_, nullptr);
+  sigaction(SIGTERM, &previousTerm_, nullptr);
+  const int pending = g_state.signal;
+  g_state.signal = 0;
+  if (pending != 0) std::raise(pending);
+}
+
+RunLogForInterrupts::RunLogForInterrupts(std::FILE* log) { g_state.logFd = log != nullptr ? fileno(log) : -1; }
+
+RunLogForInterrupts::~RunLogForInterrupts() { g_state.logFd = -1; }
+
+void CheckInterrupt() {
+  if (g_state.signal == 0) return;
+  alarm(0);  // the run unwinds by itself now
+  throw Interrupted{static_cast<int>(g_state.signal)};
+}
+
+int PendingInterrupt() { return static_cast<int>(g_state.signal); }
+
+int EndAfterInterrupt(int signal) {
+  g_state.signal = 0;  // seen: the guard does not raise it again
+  alarm(0);
+  std::fflush(nullptr);
+  if (signal == SIGINT) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+  return -1;
+}
+
+const char* SignalName(int signal, char (&buffer)[32]) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  std::snprintf(buffer, sizeof buffer, "signal %d", signal);
+  return buffer;
+}
+
+}  // namespace qvl

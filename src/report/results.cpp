@@ -1,0 +1,167 @@
+#include "report/results.h"
+
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace qvl {
+namespace report {
+
+namespace {
+
+// A cell as the tidy table writes it: quoted, with doubled inner quotes,
+// when it holds a tab, a line feed or a quote.
+std::string CellText(const std::string& text) {
+  if (text.find_first_of("\t\n\r\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// The cells of a list of names, with "NA" (kNone) and "all" (kAll) after them.
+class NameCells {
+ public:
+  template <typename Info>
+  explicit NameCells(const std::vector<Info>& list) {
+    for (const Info& item : list) cells_.push_back(CellText(item.name));
+    cells_.push_back("NA");
+    cells_.push_back("all");
+  }
+  const std::string& operator[](int index) const {
+    const std::size_t named = cells_.size() - 2;
+    if (index == kAll) return cells_[named + 1];
+    if (index < 0 || static_cast<std::size_t>(index) >= named) return cells_[named];
+    return cells_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  std::vector<std::string> cells_;
+};
+
+// Writes a value into buf (at least 32 bytes); returns its end.
+char* PutValue(char* buf, double value) {
+  if (std::isnan(value)) {
+    std::memcpy(buf, "NA", 2);
+    return buf + 2;
+  }
+  if (std::isinf(value)) {
+    const char* text = value > 0 ? "Inf" : "-Inf";
+    const std::size_t n = std::strlen(text);
+    std::memcpy(buf, text, n);
+    return buf + n;
+  }
+  // The shortest text that reads back as the same double (locale-free).
+  return std::to_chars(buf, buf + 32, value).ptr;
+}
+
+}  // namespace
+
+std::string ValueText(double value) {
+  char buf[32];
+  return std::string(buf, PutValue(buf, value));
+}
+
+PairMatrix* Results::FindPairs(const std::string& analysis, const std::string& statistic) {
+  for (PairMatrix& m : matrices_)
+    if (m.analysis == analysis && m.statistic == statistic) return &m;
+  return nullptr;
+}
+
+const PairMatrix* Results::FindPairs(const std::string& analysis, const std::string& statistic) const {
+  for (const PairMatrix& m : matrices_)
+    if (m.analysis == analysis && m.statistic == statistic) return &m;
+  return nullptr;
+}
+
+void Results::AddPairPValues(const char* analysis, const char* statistic, const char* corrected, PairMatrix& matrix) {
+  for (Row& row : rows_) {
+    if (row.locus != kNone || row.population2 == kNone) continue;
+    if (std::string(row.analysis) != analysis || std::string(row.statistic) != statistic) continue;
+    if (std::isnan(row.value)) continue;
+    row.p = matrix.p[static_cast<std::size_t>(row.population) * static_cast<std::size_t>(matrix.size) +
+                     static_cast<std::size_t>(row.population2)];
+  }
+  for (int i = 0; i < matrix.size; ++i)
+    for (int j = i + 1; j < matrix.size; ++j) {
+      const bool defined = !std::isnan(matrix.At(i, j));
+      Add(analysis, corrected, i, j, kNone,
+          defined ? matrix.p[static_cast<std::size_t>(j) * static_cast<std::size_t>(matrix.size) +
+                             static_cast<std::size_t>(i)]
+                  : kNA);
+    }
+}
+
+void Results::AddSummary(MatrixSummary summary) {
+  const char* analysis = Intern(summary.analysis);
+  const std::pair<const char*, double> parts[3] = {
+      {"minimum", summary.minimum}, {"mean", summary.mean}, {"maximum", summary.maximum}};
+  for (const auto& [part, value] : parts)
+    Add(analysis, Intern(summary.statistic + " " + part), kNone, kNone, kNone, value, kNA, summary.defined);
+  summaries_.push_back(std::move(summary));
+}
+
+void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sink) const {
+  const NameCells popCells(populations);
+  const NameCells locusCells(loci);
+  // Analysis and statistic names are literals shared by many rows: each is
+  // turned into its cell once.
+  std::unordered_map<const char*, std::string> labelCells;
+  const auto label = [&labelCells](const char* name) -> const std::string& {
+    const auto it = labelCells.find(name);
+    if (it != labelCells.end()) return it->second;
+    return labelCells.emplace(name, CellText(name)).first->second;
+  };
+  // The lines are gathered in a buffer of fixed size and handed on in pieces.
+  constexpr std::size_t kPiece = 1 << 16;
+  std::vector<char> buffer(kPiece);
+  std::size_t used = 0;
+  const auto put = [&](const char* data, std::size_t size) {
+    if (used + size > kPiece) {
+      sink(buffer.data(), used);
+      used = 0;
+    }
+    if (size > kPiece) {
+      sink(data, size);
+      return;
+    }
+    std::memcpy(buffer.data() + used, data, size);
+    used += size;
+  };
+  const std::string header = "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\n";
+  put(header.data(), header.size());
+  char numbers[96];
+  for (const Row& row : rows_) {
+    for (const std::string* cell : {&label(row.analysis), &label(row.statistic), &popCells[row.population],
+                                    &popCells[row.population2], &locusCells[row.locus]}) {
+      put(cell->data(), cell->size());
+      put("\t", 1);
+    }
+    char* end = PutValue(numbers, row.value);
+    *end++ = '\t';
+    end = PutValue(end, row.p);
+    *end++ = '\t';
+    if (row.n < 0) {
+      std::memcpy(end, "NA", 2);
+      end += 2;
+    } else {
+      end = std::to_chars(end, numbers + sizeof numbers, row.n).ptr;
+    }
+    *end++ = '\n';
+    put(numbers, static_cast<std::size_t>(end - numbers));
+  }
+  if (used > 0) sink(buffer.data(), used);
+}
+
+std::string Results::TidyTable() const {
+  std::string out;
+  TidyTable([&out](const char* data, std::size_t size) { out.append(data, size); });
+  return out;
+}
+
+}  // namespace report
+}  // namespace qvl
