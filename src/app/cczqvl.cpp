@@ -71,6 +71,27 @@ struct OptionWord {
   const char* listed;              // how the word is listed in messages; nullptr: not listed
 };
 
+// The arguments as one line a shell reads back as the same arguments:
+// words of other characters than letters, digits and "_-+=.,:/@%" are
+// quoted.
+std::string ShellWords(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (i > 0) line += ' ';
+    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789_-+=.,:/@%") == std::string::npos;
+    if (plain) {
+      line += arg;
+      continue;
+    }
+    line += '\'';
+    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 bool OnlyBlanks(const char* text) {
   while (*text == ' ') ++text;
   return *text == '\0';
@@ -189,6 +210,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
+  if (StartsWith(text, "-o")) return FileOption(AfterKeyword(option, 2), resultParent_);
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -417,6 +439,7 @@ void CCommandZeileQVL::PrintUsage() {
       "                   RD=ON | RD=OFF    random discarding of inbred data (default off)\n"
       "                   zero=ON | zero=OFF  correct heterozygosities of 0 and 1 (default on)\n"
       "                   n=N               N replicas (default 1000)\n"
+      "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
       "  -h, -help, --help   this text\n"
@@ -431,6 +454,7 @@ void CCommandZeileQVL::PrintUsage() {
 
 int CCommandZeileQVL::Analyse(int argc, char** argv) {
   if (argc < 2) return 0;
+  commandLine_ = ShellWords(argc, argv);
   // Arguments before the first "-" argument form an option without "-",
   // which applies nothing.
   std::string option;
@@ -481,8 +505,9 @@ int CCommandZeileQVL::Run() {
   }
   FileHandle imFile;
   std::string imReason;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_);
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_);
   if (!data_) return -1;
+  data_->CommandLine = commandLine_;
   // A named IM file that cannot be used is reported; the run goes on
   // without it and the command line ends with the error status.
   bool imFailed = false;
@@ -518,5 +543,11 @@ int CCommandZeileQVL::Run() {
   TransferSettings(*data_, parameters);
   data_->WriteOutput(bootstraps_, permutations_);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
+  // F-beta alone keeps only global F-statistics and no permutations.
+  if (fstBeta_ && fstPairwise_ && !fstGlobal_)
+    data_->Skipped.push_back("pairwise F-statistics: with beta they run only when global is named too");
+  if (fstBeta_ && !(fstGlobal_ && fstPairwise_) && (switches_ & SW_FSTAT))
+    data_->Skipped.push_back("permutation tests: beta without both global and pairwise runs no permutations");
+  data_->PrintRunSummary();
   return data_->WriteFailed || imFailed ? -1 : 1;
 }

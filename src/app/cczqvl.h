@@ -85,5 +85,9 @@ class CCommandZeileQVL {
   // The text of the last -dist option, for the message when population or
   // individual distances have no measure.
   std::string distOption_;
+  // -o: the folder of the result folders; empty: beside the data file.
+  std::string resultParent_;
+  // The arguments of the run, for the run log.
+  std::string commandLine_;
   bool report_ = true;
 };

@@ -43,9 +43,10 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
                                             FileHandle* imFile, std::string* imReason,
-                                            const qvl::InputChoice& input) {
+                                            const qvl::InputChoice& input, const std::string& resultParent) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name;
+  data->ResultParent = resultParent;
 
   std::string reason;
   FileHandle file = OpenInputFile(data->DataFileName, reason);

@@ -27,9 +27,12 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // read. Nothing of a rejected data set is analysed. `input` says the
 // file's format (detected from its content unless forced); Genepop and
 // Structure files are converted in memory before the check.
+// `resultParent`, when not empty, is the folder of the numbered result
+// folders instead of the data file's.
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
                                             FileHandle* imFile, std::string* imReason = nullptr,
-                                            const qvl::InputChoice& input = qvl::InputChoice());
+                                            const qvl::InputChoice& input = qvl::InputChoice(),
+                                            const std::string& resultParent = std::string());
 
 // Copies the front end's settings into the object right before a run.
 struct RunParameters {

@@ -11,6 +11,7 @@
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
 #include "app/interrupt.h"
+#include "numeric/randsci.h"
 
 namespace {
 
@@ -35,10 +36,17 @@ void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
 void AnalyseDataObj::ReportUnfinished(const char* analysis, const char* reason) {
   std::printf("\n!! ERROR %s could not finish: %s ERROR !!\n", analysis, reason);
   std::fflush(stdout);
+  Skipped.push_back(std::string(analysis) + ": " + reason);
   WriteFailed = true;
 }
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
+  // One seed for the whole run, recorded in the run log.
+  const qvl::RunSeed seed;
+  SeedUsed = seed.seed();
+  SeedFromClock = seed.fromClock();
+  Headlines.clear();
+  std::string record;
   try {
     // 1. The run log: normally opened by InitPath; otherwise appended to (or
     //    created) in the working folder, when this run made it.
@@ -47,8 +55,12 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
       if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
-    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
-    if (ReportEnabled) StartReport();
+    // The record of the run stands before the end line, also when the
+    // signal handler writes that line.
+    record = RunRecordText();
+    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get(), &record);
+    // The collector also gives the headline results without the report.
+    StartReport();
 
     // 2. Always called, each once, in this order; each consults its own
     //    switches: allele counts and frequencies, overview sheet (with random
@@ -83,15 +95,18 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
     // 8. The report of what ran.
-    if (Report) Guarded(*this, "The report", [this] { FinishReport(); });
+    CollectHeadlines();
+    if (ReportEnabled) Guarded(*this, "The report", [this] { FinishReport(); });
     Report.reset();
     qvl::CheckInterrupt();
   } catch (const qvl::Interrupted& stop) {
     // Every file of the interrupted analysis is closed by now.
+    LogRunRecord(record);
     LogEndOfRun(stop.signal);
     CloseResult(RunLog);
     throw;
   }
+  LogRunRecord(record);
   LogEndOfRun(0);
   return 0;
 }

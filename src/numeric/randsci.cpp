@@ -47,6 +47,15 @@ void SetFixedSeed(long seed) {
 }
 
 void ClearFixedSeed() { g_hasFixedSeed = false; }
+bool HasFixedSeed() { return g_hasFixedSeed; }
+
+RunSeed::RunSeed() : seed_(ClockSeed()), fromClock_(!g_hasFixedSeed) {
+  if (fromClock_) SetFixedSeed(seed_);
+}
+
+RunSeed::~RunSeed() {
+  if (fromClock_) ClearFixedSeed();
+}
 
 }  // namespace qvl
 

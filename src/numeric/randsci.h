@@ -149,6 +149,26 @@ long ClockSeed();
 void SetFixedSeed(long seed);
 // Forgets a fixed seed; ClockSeed returns the clock again.
 void ClearFixedSeed();
+// Whether a seed is fixed.
+bool HasFixedSeed();
+
+// The seed of one run: while it exists, ClockSeed returns one value for the
+// whole run, the fixed seed or the clock read once at its start, so that
+// "-seed" with that value repeats the run. The state before is restored at
+// its end.
+class RunSeed {
+ public:
+  RunSeed();
+  ~RunSeed();
+  RunSeed(const RunSeed&) = delete;
+  RunSeed& operator=(const RunSeed&) = delete;
+  long seed() const { return seed_; }
+  bool fromClock() const { return fromClock_; }
+
+ private:
+  long seed_;
+  bool fromClock_;
+};
 
 }  // namespace qvl
 

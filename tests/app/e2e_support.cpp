@@ -51,13 +51,15 @@ std::string CheckStepLines(const std::string& rest) {
       {"Calculate heterosygosity range as a sampling artefact", 11},
   };
   // The lines after the settings block: empty lines and the step texts of
-  // the analyses, in pipeline order, every line ended by a line feed, and
-  // last the end line of a completed run.
+  // the analyses, in pipeline order, every line ended by a line feed, then
+  // the record of the run, and last the end line of a completed run.
   if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
   const std::string endLine = "\nRun completed\n";
   if (rest.size() < endLine.size() || rest.compare(rest.size() - endLine.size(), endLine.size(), endLine) != 0)
     return "the log does not end with the line 'Run completed'";
-  const std::size_t stepsEnd = rest.size() - endLine.size() + 1;
+  const std::string record = qvltest::RunRecordOf(rest);
+  if (record.empty()) return "the log has no run record before its end line";
+  const std::size_t stepsEnd = rest.size() - endLine.size() + 1 - record.size();
   int lastRank = -1;
   std::size_t pos = 0;
   while (pos < stepsEnd) {

@@ -82,7 +82,7 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
   // Every run log is one whole run: one settings block, each step line once,
   // the last analysis, then the end line of a completed run.
   for (const std::string& folder : expected) {
-    const std::string log = qvltest::ReadFile(dir.file(folder + "/QVL.log"));
+    const std::string log = qvltest::WithoutRunRecord(qvltest::ReadFile(dir.file(folder + "/QVL.log")));
     auto count = [&log](const std::string& text) {
       int n = 0;
       for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
