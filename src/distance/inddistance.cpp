@@ -7,6 +7,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "distance/distancefiles.h"
 #include "distance/distancerun.h"
 #include "distance/indpairs.h"
@@ -65,13 +66,16 @@ int AnalyseDataObj::IND_DIST_POSA() {
 
   const int replicates = BootstrapCount;
   std::vector<int> draws;
+  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
+  const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
+    progress.Update(b);
     tables.Clear();
     const int count = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
     draws.clear();
     for (int d = 0; d < count; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci) : d);
-      AUSGABE(50, "!");
+      if (marks) AUSGABE(50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
@@ -90,8 +94,10 @@ int AnalyseDataObj::IND_DIST_POSA() {
         Report->AddSummary(std::move(summary));
       }
     }
-    AUSGABE(-1, nullptr);
+    if (marks) AUSGABE(-1, nullptr);
   }
+  progress.Update(replicates);
+  progress.Finish();
   AUSGABE(-1, nullptr);
   return 0;
 }

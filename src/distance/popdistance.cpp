@@ -7,6 +7,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "distance/distancefiles.h"
 #include "distance/distancerun.h"
 #include "distance/measures.h"
@@ -68,7 +69,10 @@ int AnalyseDataObj::POP_DIST_POSA() {
 
   const int replicates = BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
+  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
+  const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
+    progress.Update(b);
     tables.Clear();
     if (perLocus)
       for (FileHandle& f : locusFiles)
@@ -77,7 +81,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
     for (int d = 0; d < draws; ++d) {
       int locus = d;
       if (replicates >= 2) {
-        std::printf("%d ", d);
+        if (marks) std::printf("%d ", d);
         locus = qvl::dist::DrawLocus(loci);
       }
       // One row per draw in every per-locus table: the locus name(s), then
@@ -89,7 +93,7 @@ int AnalyseDataObj::POP_DIST_POSA() {
           if (locusFiles[m]) rows[m] = head;
       }
       const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(locus)];
-      AUSGABE(50, "?");
+      if (marks) AUSGABE(50, "?");
       if (pooled.numAlleles > 0) {
         const int repeat = data.GetLociRepeatMuster(locus + 1);
         for (int i = 0; i + 1 < pops; ++i) {
@@ -131,8 +135,10 @@ int AnalyseDataObj::POP_DIST_POSA() {
           matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
       }
     }
-    AUSGABE(-1, nullptr);
+    if (marks) AUSGABE(-1, nullptr);
   }
+  progress.Update(replicates);
+  progress.Finish();
   AUSGABE(-1, nullptr);
   for (FileHandle& f : locusFiles) CloseResult(f);
   return 0;

@@ -9,6 +9,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 
@@ -165,8 +166,10 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
 
   // Seeded once: the sequence runs on through all permutations.
   InternStartRDGen();
+  qvl::ProgressLine progress("Global permutations", PermutationCount);
   for (int r = 0; r < PermutationCount; ++r) {
-    AUSGABE(76, r);
+    if (!progress.active()) AUSGABE(76, r);
+    progress.Update(r);
     DataSet->CountMixGlobal(run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
                             linked, genotypes);
     double pf, pfit, pfis, pg, pgp;
@@ -194,6 +197,8 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
       }
     }
   }
+  progress.Update(PermutationCount);
+  progress.Finish();
 
   pFst = PValue(exceededFst, definedFst, undef);
   pGst = PValue(exceededGst, definedGst, undef);

@@ -6,6 +6,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
@@ -69,8 +70,10 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
 
     // One seed for the whole test; the sequence then runs on.
     InternStartRDGen();
+    qvl::ProgressLine progress("Permutations", PermutationCount);
     for (int r = 0; r < PermutationCount; ++r) {
-      AUSGABE(57, r);
+      if (!progress.active()) AUSGABE(57, r);
+      progress.Update(r);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult v =
@@ -80,7 +83,9 @@ int AnalyseDataObj::FST_P_WC84(CMatrix* pValues, CMatrix* observed, CounterTable
             if (permuted[m] >= observed[m].Cell(j, k)) pValues[m].Cell(j, k) += 1.0;
         }
       }
+      progress.Update(r + 1);
     }
+    progress.Finish();
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     ReportUnfinished(name, "not enough memory");

@@ -11,6 +11,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
@@ -221,8 +222,10 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
     state.slotMap.Create(LociCount, slotCounts);
 
     InternStartRDGen();
+    qvl::ProgressLine progress("Permutations", PermutationCount);
     for (int r = 0; r < PermutationCount; ++r) {
-      AUSGABE(57, r);
+      if (!progress.active()) AUSGABE(57, r);
+      progress.Update(r);
       CreateNewDataSheetMix(state.slotMap);
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
@@ -256,6 +259,8 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
         }
       }
     }
+    progress.Update(PermutationCount);
+    progress.Finish();
 
     for (int j = 0; j < p - 1; ++j) {
       for (int k = j + 1; k < p; ++k) {

@@ -8,6 +8,7 @@
 
 #include "app/analysedataobj.h"
 #include "app/ausgabe.h"
+#include "app/progress.h"
 #include "convert/safename.h"
 #include "convert/textappend.h"
 #include "hetrange/hetrangework.h"
@@ -86,6 +87,8 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   const std::uint32_t hf = Settings.HetRangeFlags;
   work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
+  const long replicas = HetRangeReplicas;
+  qvl::ProgressLine progress("Heterozygosity range replicas", replicas * data.GetPopAnzahl());
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
     results.SetZero();
     work.Prepare(data, p);
@@ -107,7 +110,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
       WriteHeader(varFile, data, ColumnFormat);
       WriteHeader(alleleFile, data, ColumnFormat);
     }
-    AUSGABE(79, ".");
+    if (!progress.active()) AUSGABE(79, ".");
 
     for (int r = 0; r < HetRangeReplicas; ++r) {
       if (replicaFiles) {
@@ -120,6 +123,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
       }
       if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
       AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
+      progress.Update((p - 1) * replicas + r + 1);
       if (replicaFiles) {
         const std::pair<const FileHandle*, HetRangeWork::Line*> lines[3] = {
             {&hetFile, &work.hetLine}, {&varFile, &work.varLine}, {&alleleFile, &work.alleleLine}};
@@ -155,6 +159,7 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     CloseResult(varFile);
     CloseResult(alleleFile);
   }
+  progress.Finish();
   for (FileHandle& f : summary) CloseResult(f);
   return 0;
 }
