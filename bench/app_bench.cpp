@@ -50,9 +50,7 @@ void LoadBenchmark(benchmark::State& state, const char* dataSet, bool run) {
       break;
     }
     if (run) {
-      RunParameters parameters;
-      parameters.Settings = CommandLineDefaultSettings();
-      TransferSettings(*data, parameters);
+      data->Settings = CommandLineDefaultSettings();
       data->WriteOutput(1, 0);
     }
     benchmark::DoNotOptimize(data->LociCount);

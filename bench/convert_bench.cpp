@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "hetrange/slotdrawer.h"
-#include "input/textcells.h"
+#include "output/textcells.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -41,7 +41,8 @@ std::string WriteDataFile(const std::string& folder) {
   const std::string path = folder + "/bench.dat";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return path;
-  srand2(2024);
+  qvl::RandomGenerator random;
+  random.Seed(2024);
   std::fputs("2\t\t", f);
   for (int l = 0; l < kLoci; ++l) std::fputs("\t2\t", f);
   std::fputs("\n\t\t", f);
@@ -53,14 +54,14 @@ std::string WriteDataFile(const std::string& folder) {
   for (int p = 0; p < kPopulations; ++p) {
     const int n = kIndividuals / kPopulations + (p < kIndividuals % kPopulations ? 1 : 0);
     for (int i = 0; i < n; ++i, ++written) {
-      const bool inbred = rand2() < 0.05f;
+      const bool inbred = random.Next() < 0.05f;
       std::fprintf(f, "Pop%02d\t%s\t%d", p + 1, inbred ? "h" : "d", p % 4);
       for (int l = 0; l < kLoci; ++l) {
         for (int c = 0; c < 2; ++c) {
-          if (rand2() < 0.03f)
+          if (random.Next() < 0.03f)
             std::fputs("\t", f);
           else
-            std::fprintf(f, "\t%d", 100 + 2 * static_cast<int>(random2(12.0f)));
+            std::fprintf(f, "\t%d", 100 + 2 * static_cast<int>(qvl::Scaled(random, 12.0f)));
         }
       }
       std::fputs("\n", f);
@@ -124,7 +125,7 @@ void TimeEach(benchmark::State& state, const Loaded& l, Analysis analysis, bool 
   for (auto _ : state) {
     state.PauseTiming();
     Clean(l);
-    if (reseed) srand2(1);
+    if (reseed) l.obj->Draws().random.Seed(1);
     state.ResumeTiming();
     qvlbench::QuietStdout quiet;
     benchmark::DoNotOptimize(analysis());
@@ -162,7 +163,7 @@ BENCHMARK(BM_IMFormat)->Unit(benchmark::kMillisecond)->Iterations(2);
 // the replica files.
 void TimeHetRange(benchmark::State& state, bool replicaFiles) {
   Loaded& l = Data();
-  l.obj->HetRangeReplicas = static_cast<int>(state.range(0));
+  l.obj->Settings.HetRangeReplicas = static_cast<int>(state.range(0));
   const std::uint32_t flags = l.obj->Settings.HetRangeFlags;
   if (!replicaFiles) l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
   TimeEach(state, l, [&l] { return l.obj->CalcHetRange(); }, true);
@@ -179,8 +180,9 @@ BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(10
 // The generator alone: the resampling draws one value per allele slot, locus
 // and replica, 1.83e9 values for 1,000 replicas of this data set.
 void BM_Rand2(benchmark::State& state) {
-  srand2(3);
-  for (auto _ : state) benchmark::DoNotOptimize(rand2());
+  qvl::RandomGenerator random;
+  random.Seed(3);
+  for (auto _ : state) benchmark::DoNotOptimize(random.Next());
 }
 BENCHMARK(BM_Rand2);
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
@@ -48,18 +48,19 @@ std::unique_ptr<Datensatz> Synthetic(int individuals, int loci, int pops) {
     data->SetLociName(l, ("loc" + std::to_string(l)).c_str());
     data->SetLociRepeatMuster(l, 2 + l % 3);
   }
-  srand2(12345);
+  qvl::RandomGenerator random;
+  random.Seed(12345);
   for (int p = 0; p < pops; ++p) {
     const int n = individuals / pops + (p < individuals % pops ? 1 : 0);
     const int number = data->AddPopulation(("Pop" + std::to_string(p + 1)).c_str(), 2 * n + 2);
     for (int i = 0; i < n; ++i) {
       for (int l = 1; l <= loci; ++l) {
-        if (rand2() < 0.03f) {
+        if (random.Next() < 0.03f) {
           data->AddTier(l, number, -1, -1, 2);
           continue;
         }
         auto allele = [&]() {
-          const float r = rand2();
+          const float r = random.Next();
           const int k = static_cast<int>(r * r * 12.0f + static_cast<float>((p + l) % 4)) % 12;
           return 100 + 2 * k;
         };
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
 
   // The pair walk alone, as the run does it for one replicate of all loci.
   {
-    const qvl::dist::SlotLayout layout(0x1FF);
+    const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
     qvl::dist::PairTables tables;
     if (tables.Allocate(layout.slots, static_cast<int>(obj.IndCounts.size())) != 0) return 1;
     start = std::chrono::steady_clock::now();
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   }
 
   // The whole individual run: pair sums and nine matrix files.
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   obj.BootstrapCount = 1;
   start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
@@ -126,12 +127,12 @@ int main(int argc, char** argv) {
 
   // Population distances: one bootstrap replicate (of two) over all loci,
   // with the per-locus tables.
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE | DF_PER_LOCUS;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES | DF_PER_LOCUS;
   start = std::chrono::steady_clock::now();
   obj.CalcDistancesPop(2);
   std::fprintf(stderr, "population distances, per bootstrap replicate with per-locus tables: %.3f s, peak %.0f MiB\n",
                Seconds(start) / 2, PeakMiB());
-  obj.Settings.PopDistFlags = DF_CALC | 0x1FE;
+  obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   start = std::chrono::steady_clock::now();
   obj.CalcDistancesPop(2);
   std::fprintf(stderr, "population distances, per bootstrap replicate: %.3f s\n", Seconds(start) / 2);

@@ -15,10 +15,12 @@
 #include <string>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "app/loaddata.h"
+#include "allelmix_reference.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -46,14 +48,14 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
   for (CMatrix& m : local) m.Create(p, p);
   CMatrix perLocus;
   long reached = 0;
-  srand2(1);
+  data.Draws().random.Seed(1);
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < permutations; ++r) {
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        data.DataSet->AllelMix(data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
-                               1, 0, state.pool);
-        data.FST_SINGLE_WC84(j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
+        qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
+                               1, 0, state.pool, data.Draws().random);
+        FST_SINGLE_WC84(data, j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
         if (local[0].Cell(j, k) >= observed[0].Cell(j, k)) ++reached;
       }
   }
@@ -88,11 +90,11 @@ int main(int argc, char** argv) {
   CMatrix observed[3];
   for (CMatrix& m : observed) m.Create(p, p);
   CMatrix perLocus;
-  data->FST_PAIR_WC84(observed, data->PopCounts, perLocus);
+  FST_PAIR_WC84(*data, qvl::Folder(), observed, data->PopCounts, perLocus);
   std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations\n", file.c_str(), p, pairs,
                data->LociCount, permutations);
 
-  qvl::SetFixedSeed(1);
+  data->Draws().seed.SetFixedSeed(1);
   data->PermutationCount = permutations;
   auto report = [&](const char* what, double s, int n) {
     std::fprintf(stderr, "%-34s %8.3f s  %10.1f permutations/s  %12.0f pair-permutations/s\n", what, s, n / s,
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
       qvlbench::QuietStdout quiet;
-      data->FST_P_WC84(pValues, observed, data->PopCounts, perLocus);
+      FST_P_WC84(*data, pValues, observed, data->PopCounts, perLocus);
     }
     report(names[v], Seconds(start), permutations);
   }
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     {
       qvlbench::QuietStdout quiet;
-      data->FST_RD_WC84(pValues, means, data->PopCounts, lower, upper, perLocus);
+      FST_RD_WC84(*data, pValues, means, data->PopCounts, lower, upper, perLocus);
     }
     report("FST_RD_WC84 random discarding, CI", Seconds(start), permutations);
   }

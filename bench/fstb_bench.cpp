@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "app/loaddata.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ void GlobalPermutations(benchmark::State& state, Loaded* data, std::uint32_t mod
   CMatrix p;
   p.Create(3, o.LociCount);
   double pf, pg, pgp;
-  qvl::SetFixedSeed(1);
+  o.Draws().seed.SetFixedSeed(1);
   for (auto _ : state) {
     qvlbench::QuietStdout quiet;
-    o.FST_GLOBAL_P_WC84(data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
+    FST_GLOBAL_P_WC84(o, data->fst, data->gst, data->gstPrime, data->perLocus, pf, pg, pgp, p);
     benchmark::DoNotOptimize(pf);
   }
-  qvl::ClearFixedSeed();
+  o.Draws().seed.ClearFixedSeed();
   state.counters["permutations/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * perIteration, benchmark::Counter::kIsRate);
 }
@@ -65,9 +66,10 @@ void MixFenwick(benchmark::State& state, Loaded* data) {
   }
   GlobalPool pool;
   pool.Prepare(c);
-  srand2(1);
+  qvl::RandomGenerator random;
+  random.Seed(1);
   for (auto _ : state) {
-    MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0);
+    MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0, random);
     benchmark::DoNotOptimize(entry[0][0]);
   }
 }
@@ -85,12 +87,13 @@ void MixPlainArray(benchmark::State& state, Loaded* data) {
     pop.emplace_back(static_cast<std::size_t>(n));
   }
   std::vector<int> pool(static_cast<std::size_t>(total));
-  srand2(1);
+  qvl::RandomGenerator random;
+  random.Seed(1);
   for (auto _ : state) {
     for (int i = 0; i < total; ++i) pool[static_cast<std::size_t>(i)] = i;
     int n = total;
     while (n > 1) {
-      int j = static_cast<int>(random2(static_cast<float>(n)));
+      int j = static_cast<int>(qvl::Scaled(random, static_cast<float>(n)));
       int sp, se, dp, de;
       ConvertNum(nPops, c, pool[static_cast<std::size_t>(j)], sp, se);
       ConvertNum(nPops, c, n - 1, dp, de);
@@ -120,9 +123,10 @@ void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   GlobalPool pool;
   pool.Prepare(c);
   if (coded) pool.PrepareAlleles(set);
-  srand2(1);
+  qvl::RandomGenerator random;
+  random.Seed(1);
   for (auto _ : state) {
-    set.CountMixGlobal(mix, entry, pop, c, total, pool, 0, 0);
+    CountMixGlobal(set, mix, entry, pop, c, total, pool, 0, 0, random);
     benchmark::DoNotOptimize(mix[0][0].numAlleles);
   }
 }
@@ -150,7 +154,7 @@ int main(int argc, char** argv) {
   AnalyseDataObj& o = *data.obj;
   o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
   data.perLocus.Create(5, o.LociCount);
-  o.FST_GLOBAL_WC84(data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
+  FST_GLOBAL_WC84(o, data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
                     o.DataSet->GetPopAnzahl());
 
   benchmark::RegisterBenchmark("GlobalPermutation/chromosomes", GlobalPermutations, &data, 0u)

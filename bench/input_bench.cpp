@@ -9,7 +9,7 @@
 #include <string>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace {
 

@@ -12,8 +12,9 @@ namespace {
 // A population of `individuals` with sizes spread over `alleles` values.
 std::vector<int> Sample(int individuals, int alleles) {
   std::vector<int> sizes;
-  srand2(42);
-  for (int i = 0; i < 2 * individuals; ++i) sizes.push_back(100 + 2 * static_cast<int>(random2(static_cast<float>(alleles))));
+  qvl::RandomGenerator random;
+  random.Seed(42);
+  for (int i = 0; i < 2 * individuals; ++i) sizes.push_back(100 + 2 * static_cast<int>(qvl::Scaled(random, static_cast<float>(alleles))));
   return sizes;
 }
 
@@ -56,10 +57,11 @@ void BM_RandomDiscarding200(benchmark::State& state) {
   AllelCount c;
   for (int s : sizes) c.AddAllel(s, 1);
   // The replicates of one counter (RDEnd's progress marker left out).
+  qvl::RandomGenerator random;
   for (auto _ : state) {
     c.StartRD(200);
     for (int r = 0; r < 200; ++r) {
-      for (std::size_t i = 0; i + 1 < sizes.size(); i += 2) c.AddHaploidSet(sizes[i], sizes[i + 1]);
+      for (std::size_t i = 0; i + 1 < sizes.size(); i += 2) c.AddHaploidSet(sizes[i], sizes[i + 1], random);
       c.CalcRDF();
       c.DataTestRD();
       c.rdDrawn = 0;
@@ -73,9 +75,10 @@ void BM_Rarefaction(benchmark::State& state) {
   const std::vector<int> sizes = Sample(static_cast<int>(state.range(0)), 25);
   AllelCount c;
   for (int s : sizes) c.AddAllel(s, 0);
+  CFactorial factorials;
   for (auto _ : state) {
     long double var = 0;
-    benchmark::DoNotOptimize(c.CalcRarefraction(20, var));
+    benchmark::DoNotOptimize(c.CalcRarefraction(20, var, factorials));
   }
 }
 BENCHMARK(BM_Rarefaction)->Arg(50)->Arg(500);

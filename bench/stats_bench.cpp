@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "input/foreigninput.h"
 
 namespace {

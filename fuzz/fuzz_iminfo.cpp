@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace {
 const char kData[] =

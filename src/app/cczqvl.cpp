@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
 
@@ -112,8 +112,8 @@ const DistanceMeasureName kDistanceMeasureNames[] = {
 };
 // Resampling genotypes and loci linked: what "HW" switches off.
 constexpr std::uint32_t kHardyWeinbergBits = FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
-constexpr std::uint32_t kAllDistanceMeasures =
-    DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DC_DA | DF_DS;
+// The nine measures of "all" (Rst computes nothing).
+constexpr std::uint32_t kAllDistanceMeasures = DF_ALL_MEASURES & ~DF_RST;
 
 // Prints why an option's word cannot be applied, with the option's words.
 void ReportBadWord(const char* option, const std::string& word, const char* why, const std::string& valid) {
@@ -200,9 +200,9 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-fim")) return FileOption(AfterKeyword(option, 4), imFileName_);
   if (StartsWith(text, "-fst")) return FstOption(AfterKeyword(option, 4));
   if (StartsWith(text, "-dist")) {
-    const std::uint32_t asked = switches_ & (SW_POP_DIST | SW_IND_DIST);
+    const std::uint32_t asked = settings_.Switches & (SW_POP_DIST | SW_IND_DIST);
     const int result = DistOption(AfterKeyword(option, 5));
-    if ((switches_ & (SW_POP_DIST | SW_IND_DIST)) != asked) distOption_ = text;
+    if ((settings_.Switches & (SW_POP_DIST | SW_IND_DIST)) != asked) distOption_ = text;
     return result;
   }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
@@ -250,23 +250,23 @@ int CCommandZeileQVL::InputFormatOption(const std::string& text) {
 }
 
 int CCommandZeileQVL::FstOption(std::string text) {
-  switches_ |= SW_FSTAT;
+  settings_.Switches |= SW_FSTAT;
   const std::vector<OptionWord> words = {
       {"global", WordKind::Prefix, 6, [this](int) { fstGlobal_ = true; }, "global (g)"},
       {"g", WordKind::Initial, 1, [this](int) { fstGlobal_ = true; }, nullptr},
       {"pairwise", WordKind::Prefix, 8, [this](int) { fstPairwise_ = true; }, "pairwise (p)"},
       {"p", WordKind::Initial, 1, [this](int) { fstPairwise_ = true; }, nullptr},
       {"beta", WordKind::Prefix, 4, [this](int) { fstBeta_ = true; }, "beta"},
-      {"locus", WordKind::Prefix, 5, [this](int) { fstFlags_ |= FF_PER_LOCUS_PAIR; }, "locus"},
-      {"heterogeneity", WordKind::Prefix, 13, [this](int) { fstFlags_ |= FF_HETEROGENEITY; }, "heterogeneity (het)"},
-      {"het", WordKind::Prefix, 3, [this](int) { fstFlags_ |= FF_HETEROGENEITY; }, nullptr},
-      {"HW", WordKind::Whole, 2, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, "HW"},
-      {"HW=YES", WordKind::Prefix, 6, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, "HW=YES"},
-      {"HW=", WordKind::Prefix, 5, [this](int) { fstFlags_ |= kHardyWeinbergBits; }, "HW=NO"},
-      {"HW", WordKind::Prefix, 2, [this](int) { fstFlags_ &= ~kHardyWeinbergBits; }, nullptr},
-      {"n=", WordKind::Number, 2, [this](int n) { permutations_ = std::max(0, n); }, "n=N"},
-      {"RD=OFF", WordKind::Prefix, 6, [this](int) { fstFlags_ &= ~FF_RANDOM_DISCARD; }, "RD=OFF"},
-      {"RD=ON", WordKind::Prefix, 5, [this](int) { fstFlags_ |= FF_RANDOM_DISCARD; }, "RD=ON"},
+      {"locus", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_PER_LOCUS_PAIR; }, "locus"},
+      {"heterogeneity", WordKind::Prefix, 13, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, "heterogeneity (het)"},
+      {"het", WordKind::Prefix, 3, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, nullptr},
+      {"HW", WordKind::Whole, 2, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW"},
+      {"HW=YES", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW=YES"},
+      {"HW=", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= kHardyWeinbergBits; }, "HW=NO"},
+      {"HW", WordKind::Prefix, 2, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, nullptr},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.Permutations = std::max(0, n); }, "n=N"},
+      {"RD=OFF", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~FF_RANDOM_DISCARD; }, "RD=OFF"},
+      {"RD=ON", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_RANDOM_DISCARD; }, "RD=ON"},
       {"RD", WordKind::Prefix, 2, [](int) {}, nullptr},
   };
   if (ApplyWords("-fst", text, words) < 0) return -1;
@@ -274,24 +274,24 @@ int CCommandZeileQVL::FstOption(std::string text) {
   // pairwise alone.
   const bool global = fstGlobal_;
   const bool pairwise = fstPairwise_;
-  if (global || pairwise) fstFlags_ &= ~(FF_GLOBAL | FF_NO_PAIRWISE);
-  if (global && !pairwise) fstFlags_ |= FF_GLOBAL | FF_NO_PAIRWISE;
-  if (global && pairwise) fstFlags_ |= FF_GLOBAL;
+  if (global || pairwise) settings_.FstFlags &= ~(FF_GLOBAL | FF_NO_PAIRWISE);
+  if (global && !pairwise) settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
+  if (global && pairwise) settings_.FstFlags |= FF_GLOBAL;
   if (fstBeta_) {
-    fstFlags_ |= FF_BETA;
+    settings_.FstFlags |= FF_BETA;
     if (!(global && pairwise)) {
-      fstFlags_ |= FF_GLOBAL | FF_NO_PAIRWISE;
-      permutations_ = 0;
+      settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
+      settings_.Permutations = 0;
     }
   } else {
-    fstFlags_ &= ~FF_BETA;
+    settings_.FstFlags &= ~FF_BETA;
   }
   return 1;
 }
 
 int CCommandZeileQVL::DistOption(std::string text) {
   std::vector<OptionWord> words;
-  auto measure = [this](std::uint32_t bit) { return [this, bit](int) { popDistFlags_ |= bit; }; };
+  auto measure = [this](std::uint32_t bit) { return [this, bit](int) { settings_.PopDistFlags |= bit; }; };
   for (const DistanceMeasureName& m : kDistanceMeasureNames) {
     words.push_back({m.upper, WordKind::Prefix, std::strlen(m.upper), measure(m.bit), m.upper});
     words.push_back({m.lower, WordKind::Prefix, std::strlen(m.lower), measure(m.bit), nullptr});
@@ -301,26 +301,26 @@ int CCommandZeileQVL::DistOption(std::string text) {
   for (const DistanceMeasureName& m : kDistanceMeasureNames)
     words.push_back({m.symbol, WordKind::Prefix, std::strlen(m.symbol), measure(m.bit), m.symbol});
   const std::vector<OptionWord> others = {
-      {"population", WordKind::Prefix, 10, [this](int) { switches_ |= SW_POP_DIST; }, "population (p)"},
-      {"p", WordKind::Initial, 1, [this](int) { switches_ |= SW_POP_DIST; }, nullptr},
-      {"individual", WordKind::Prefix, 10, [this](int) { switches_ |= SW_IND_DIST; }, "individual (i)"},
-      {"i", WordKind::Initial, 1, [this](int) { switches_ |= SW_IND_DIST; }, nullptr},
+      {"population", WordKind::Prefix, 10, [this](int) { settings_.Switches |= SW_POP_DIST; }, "population (p)"},
+      {"p", WordKind::Initial, 1, [this](int) { settings_.Switches |= SW_POP_DIST; }, nullptr},
+      {"individual", WordKind::Prefix, 10, [this](int) { settings_.Switches |= SW_IND_DIST; }, "individual (i)"},
+      {"i", WordKind::Initial, 1, [this](int) { settings_.Switches |= SW_IND_DIST; }, nullptr},
       {"all", WordKind::Prefix, 3, measure(kAllDistanceMeasures), "all"},
-      {"n=", WordKind::Number, 2, [this](int n) { bootstraps_ = n <= 0 ? 1 : n; }, "n=N"},
-      {"calc=ln", WordKind::Prefix, 7, [this](int) { switches_ |= SW_DIST_LN; }, "calc=ln"},
-      {"calc=1", WordKind::Prefix, 7, [this](int) { switches_ &= ~SW_DIST_LN; }, "calc=1"},
-      {"nexus", WordKind::Prefix, 5, [this](int) { popDistFlags_ |= DF_NEXUS; }, "nexus (NEXUS)"},
-      {"NEXUS", WordKind::Prefix, 5, [this](int) { popDistFlags_ |= DF_NEXUS; }, nullptr},
-      {"locus", WordKind::Prefix, 5, [this](int) { popDistFlags_ |= DF_PER_LOCUS; }, "locus (l)"},
-      {"l", WordKind::Initial, 1, [this](int) { popDistFlags_ |= DF_PER_LOCUS; }, nullptr},
-      {"bl=", WordKind::Number, 3, [this](int n) { bootstrapLoci_ = n <= 0 ? -1 : n; }, "bl=N"},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.Bootstraps = n <= 0 ? 1 : n; }, "n=N"},
+      {"calc=ln", WordKind::Prefix, 7, [this](int) { settings_.Switches |= SW_DIST_LN; }, "calc=ln"},
+      {"calc=1", WordKind::Prefix, 7, [this](int) { settings_.Switches &= ~SW_DIST_LN; }, "calc=1"},
+      {"nexus", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_NEXUS; }, "nexus (NEXUS)"},
+      {"NEXUS", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_NEXUS; }, nullptr},
+      {"locus", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_PER_LOCUS; }, "locus (l)"},
+      {"l", WordKind::Initial, 1, [this](int) { settings_.PopDistFlags |= DF_PER_LOCUS; }, nullptr},
+      {"bl=", WordKind::Number, 3, [this](int n) { settings_.BootstrapLoci = n <= 0 ? -1 : n; }, "bl=N"},
   };
   words.insert(words.end(), others.begin(), others.end());
   return ApplyWords("-dist", text, words);
 }
 
 int CCommandZeileQVL::FormatOption(std::string text) {
-  auto set = [this](std::uint32_t bit) { return [this, bit](int) { switches_ |= bit; }; };
+  auto set = [this](std::uint32_t bit) { return [this, bit](int) { settings_.Switches |= bit; }; };
   const std::vector<OptionWord> words = {
       {"msvar", WordKind::Prefix, 5, set(SW_FMT_MSVAR), "msvar"},
       {"arlequin", WordKind::Prefix, 8, set(SW_FMT_ARLEQUIN), "arlequin"},
@@ -332,9 +332,9 @@ int CCommandZeileQVL::FormatOption(std::string text) {
 }
 
 int CCommandZeileQVL::HetRangeOption(std::string text) {
-  switches_ |= SW_HETRANGE;
-  auto set = [this](std::uint32_t bit) { return [this, bit](int) { hetRangeFlags_ |= bit; }; };
-  auto clear = [this](std::uint32_t bit) { return [this, bit](int) { hetRangeFlags_ &= ~bit; }; };
+  settings_.Switches |= SW_HETRANGE;
+  auto set = [this](std::uint32_t bit) { return [this, bit](int) { settings_.HetRangeFlags |= bit; }; };
+  auto clear = [this](std::uint32_t bit) { return [this, bit](int) { settings_.HetRangeFlags &= ~bit; }; };
   const std::vector<OptionWord> words = {
       {"linked", WordKind::Prefix, 6, set(HF_LOCI_LINKED), "linked (l)"},
       {"l", WordKind::Initial, 1, set(HF_LOCI_LINKED), nullptr},
@@ -346,17 +346,17 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
       {"zero=ON", WordKind::Prefix, 7, set(HF_ZERO_CORRECT), "zero=ON"},
       {"zero=OFF", WordKind::Prefix, 8, clear(HF_ZERO_CORRECT), "zero=OFF"},
       {"zero", WordKind::Prefix, 4, clear(HF_ZERO_CORRECT), nullptr},
-      {"n=", WordKind::Number, 2, [this](int n) { hetRangeReplicas_ = std::max(0, n); }, "n=N"},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.HetRangeReplicas = std::max(0, n); }, "n=N"},
   };
   return ApplyWords("-hetrange", text, words);
 }
 
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
-      {"off", WordKind::Prefix, 3, [this](int) { report_ = false; }, "off"},
-      {"OFF", WordKind::Prefix, 3, [this](int) { report_ = false; }, nullptr},
-      {"on", WordKind::Prefix, 2, [this](int) { report_ = true; }, "on"},
-      {"ON", WordKind::Prefix, 2, [this](int) { report_ = true; }, nullptr},
+      {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
+      {"OFF", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, nullptr},
+      {"on", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, "on"},
+      {"ON", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, nullptr},
   };
   return ApplyWords("-report", text, words);
 }
@@ -369,7 +369,7 @@ int CCommandZeileQVL::RareOption(std::string text) {
     ReportBadWord("-rare", text, "is no number of individuals", "a decimal number X");
     return -1;
   }
-  richnessSampleSize_ = x < 0 ? -1 : DoubleToCopies(x);
+  settings_.RichnessSampleSize = x < 0 ? -1 : DoubleToCopies(x);
   return 1;
 }
 
@@ -383,7 +383,7 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   if (text.empty() || end == text.c_str() || errno == ERANGE) return -1;
   while (*end == ' ') ++end;
   if (*end != '\0') return -1;
-  qvl::SetFixedSeed(seed);
+  draws_.seed.SetFixedSeed(seed);
   return 1;
 }
 
@@ -484,8 +484,8 @@ int CCommandZeileQVL::Analyse(int argc, char** argv) {
 }
 
 bool CCommandZeileQVL::DistanceMeasuresNamed() const {
-  const std::uint32_t asked = switches_ & (SW_POP_DIST | SW_IND_DIST);
-  if (asked == 0 || (popDistFlags_ & kAllDistanceMeasures) != 0) return true;
+  const std::uint32_t asked = settings_.Switches & (SW_POP_DIST | SW_IND_DIST);
+  if (asked == 0 || (settings_.PopDistFlags & kAllDistanceMeasures) != 0) return true;
   const char* what = asked == (SW_POP_DIST | SW_IND_DIST) ? "population and individual distances"
                      : asked == SW_POP_DIST                ? "population distances"
                                                            : "individual distances";
@@ -507,6 +507,7 @@ int CCommandZeileQVL::Run() {
   std::string imReason;
   data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_);
   if (!data_) return -1;
+  data_->UseSessionState(draws_, factorials_);
   data_->CommandLine = commandLine_;
   // A named IM file that cannot be used is reported; the run goes on
   // without it and the command line ends with the error status.
@@ -528,25 +529,15 @@ int CCommandZeileQVL::Run() {
       data_->WriteFailed = true;
     }
   }
-  RunParameters parameters;
-  parameters.Settings.Switches = switches_;
-  parameters.Settings.PopDistFlags = popDistFlags_;
-  parameters.Settings.IndDistFlags = popDistFlags_;
-  parameters.Settings.FstFlags = fstFlags_;
-  parameters.Settings.HetRangeFlags = hetRangeFlags_;
-  parameters.HetRangeReplicas = hetRangeReplicas_;
-  parameters.ReplicaCount = replicaCount_;
-  parameters.ReplicaLoci = replicaLoci_;
-  parameters.RichnessSampleSize = richnessSampleSize_;
-  parameters.BootstrapLoci = bootstrapLoci_;
-  parameters.Report = report_;
-  TransferSettings(*data_, parameters);
-  data_->WriteOutput(bootstraps_, permutations_);
+  // The individual distances take the measures of the population distances.
+  settings_.IndDistFlags = settings_.PopDistFlags;
+  data_->Settings = settings_;
+  data_->WriteOutput(settings_.Bootstraps, settings_.Permutations);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
   // F-beta alone keeps only global F-statistics and no permutations.
   if (fstBeta_ && fstPairwise_ && !fstGlobal_)
     data_->Skipped.push_back("pairwise F-statistics: with beta they run only when global is named too");
-  if (fstBeta_ && !(fstGlobal_ && fstPairwise_) && (switches_ & SW_FSTAT))
+  if (fstBeta_ && !(fstGlobal_ && fstPairwise_) && (settings_.Switches & SW_FSTAT))
     data_->Skipped.push_back("permutation tests: beta without both global and pairwise runs no permutations");
   data_->PrintRunSummary();
   return data_->WriteFailed || imFailed ? -1 : 1;

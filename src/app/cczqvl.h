@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 #include "input/foreigninput.h"
 
 class CCommandZeileQVL {
@@ -25,22 +25,25 @@ class CCommandZeileQVL {
   int AnalyseCommando(const char* option);
 
   // ---- the settings as the options left them ----
+  const RunSettings& Settings() const { return settings_; }
   const std::string& DataFileName() const { return dataFileName_; }
   const std::string& IMFileName() const { return imFileName_; }
   // The data file's format as -informat gave it (detected when not given).
   const qvl::InputChoice& Input() const { return input_; }
-  int Bootstraps() const { return bootstraps_; }
-  int BootstrapLoci() const { return bootstrapLoci_; }
-  int Permutations() const { return permutations_; }
-  std::uint32_t Switches() const { return switches_; }
-  std::uint32_t PopDistFlags() const { return popDistFlags_; }
-  std::uint32_t FstFlags() const { return fstFlags_; }
-  std::uint32_t HetRangeFlags() const { return hetRangeFlags_; }
-  int HetRangeReplicas() const { return hetRangeReplicas_; }
-  int RichnessSampleSize() const { return richnessSampleSize_; }
-  int ReplicaLoci() const { return replicaLoci_; }
-  int ReplicaCount() const { return replicaCount_; }
-  bool Report() const { return report_; }
+  int Bootstraps() const { return settings_.Bootstraps; }
+  int BootstrapLoci() const { return settings_.BootstrapLoci; }
+  int Permutations() const { return settings_.Permutations; }
+  std::uint32_t Switches() const { return settings_.Switches; }
+  std::uint32_t PopDistFlags() const { return settings_.PopDistFlags; }
+  std::uint32_t FstFlags() const { return settings_.FstFlags; }
+  std::uint32_t HetRangeFlags() const { return settings_.HetRangeFlags; }
+  int HetRangeReplicas() const { return settings_.HetRangeReplicas; }
+  int RichnessSampleSize() const { return settings_.RichnessSampleSize; }
+  int ReplicaLoci() const { return settings_.ReplicaLoci; }
+  int ReplicaCount() const { return settings_.ReplicaCount; }
+  bool Report() const { return settings_.Report; }
+  // The session's drawing state (the -seed option fixes its seed).
+  const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
 
@@ -65,18 +68,11 @@ class CCommandZeileQVL {
   std::string dataFileName_;
   std::string imFileName_;
   qvl::InputChoice input_;
+  // The session's drawing state and factorial table, lent to the data set.
+  qvl::DrawState draws_;
+  CFactorial factorials_;
   std::unique_ptr<AnalyseDataObj> data_;
-  int bootstraps_ = 1;
-  int bootstrapLoci_ = -1;
-  int permutations_ = 10000;
-  std::uint32_t switches_ = 0x31FF;
-  std::uint32_t popDistFlags_ = 0x1;
-  std::uint32_t fstFlags_ = 0x9A39;
-  std::uint32_t hetRangeFlags_ = 0x803;
-  int hetRangeReplicas_ = 1000;
-  int richnessSampleSize_ = -1;
-  int replicaLoci_ = -1;
-  int replicaCount_ = 1000;
+  RunSettings settings_ = CommandLineDefaultSettings();
   bool stopRequested_ = false;
   // The words of every -fst so far: repeated -fst options add up.
   bool fstGlobal_ = false;
@@ -89,5 +85,4 @@ class CCommandZeileQVL {
   std::string resultParent_;
   // The arguments of the run, for the run log.
   std::string commandLine_;
-  bool report_ = true;
 };

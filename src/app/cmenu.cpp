@@ -146,7 +146,7 @@ bool CMenuAllg::MainKey(int key) {
       double x = 0.0;
       if (ReadReal(x)) {
         const int copies = DoubleToCopies(x);
-        richnessSampleSize_ = copies >= 1 ? copies : -1;
+        settings_.RichnessSampleSize = copies >= 1 ? copies : -1;
       }
       std::printf("\n");
       return true;
@@ -192,14 +192,14 @@ bool CMenuAllg::DistanceSettingsKey(int key) {
     case 'n': case 'N': {
       std::printf("\nPlease input new number of bootstraps\n(1=no bootstraping):");
       int n = 0;
-      if (ReadInt(n)) bootstraps_ = n < 1 ? 1 : n;
+      if (ReadInt(n)) settings_.Bootstraps = n < 1 ? 1 : n;
       std::printf("\n");
       return true;
     }
     case 'r': case 'R': {
       std::printf("\nPlease input number of used loci by bootstrapping\n(-1=no bootstraping):");
       int n = 0;
-      if (ReadInt(n)) bootstrapLoci_ = n <= 0 ? -1 : n;
+      if (ReadInt(n)) settings_.BootstrapLoci = n <= 0 ? -1 : n;
       std::printf("\n");
       return true;
     }
@@ -241,7 +241,7 @@ bool CMenuAllg::FstSettingsKey(int key) {
     case 'n': case 'N': {
       std::printf("\nPlease enter the new number of permutations:");
       int n = 0;
-      if (ReadInt(n)) permutations_ = n < 0 ? 0 : n;
+      if (ReadInt(n)) settings_.Permutations = n < 0 ? 0 : n;
       std::printf("\n");
       return true;
     }
@@ -252,7 +252,7 @@ bool CMenuAllg::FstSettingsKey(int key) {
       std::printf(" 1, 2, 3..  =  1, 2, 3, ...\n");
       std::printf(" used for heterogeneity calculation: ");
       int n = 0;
-      if (ReadInt(n)) replicaLoci_ = n;
+      if (ReadInt(n)) settings_.ReplicaLoci = n;
       std::printf("\n");
       return true;
     }
@@ -267,7 +267,7 @@ bool CMenuAllg::FstSettingsKey(int key) {
           v = (v + 199) / 200 * 200;
           if (v > INT_MAX) v = INT_MAX / 200 * 200;
         }
-        replicaCount_ = static_cast<int>(v);
+        settings_.ReplicaCount = static_cast<int>(v);
       }
       std::printf("\n");
       return true;
@@ -297,7 +297,7 @@ bool CMenuAllg::HetRangeKey(int key) {
     case 'n': case 'N': {
       std::printf("\nPlease input new number of randomisations:");
       int n = 0;
-      if (ReadInt(n)) hetRangeReplicas_ = n < 0 ? 0 : n;
+      if (ReadInt(n)) settings_.HetRangeReplicas = n < 0 ? 0 : n;
       std::printf("\n");
       return true;
     }
@@ -347,7 +347,7 @@ int CMenuAllg::DoWork(int) {
     std::printf("\nUsing Testdata!");
   }
   if (data_) {
-    if (data_->LinkResultNew() != 0) {
+    if (LinkResultNew(*data_) != 0) {
       std::printf("\nNo new result folder could be made, the run is not started!\n");
       std::fflush(stdout);
       return 0;
@@ -361,6 +361,7 @@ int CMenuAllg::DoWork(int) {
     FileHandle imFile;
     data_ = LoadDataSet(names_[0], imName, &imFile);
     if (!data_) return 0;
+    data_->UseSessionState(draws_, factorials_);
     if (!imName.empty()) {
       if (imFile) {
         data_->ReadIMInfo(imFile.get());
@@ -373,15 +374,8 @@ int CMenuAllg::DoWork(int) {
     }
   }
   WriteInformation(6);
-  RunParameters parameters;
-  parameters.Settings = settings_;
-  parameters.HetRangeReplicas = hetRangeReplicas_;
-  parameters.ReplicaCount = replicaCount_;
-  parameters.ReplicaLoci = replicaLoci_;
-  parameters.RichnessSampleSize = richnessSampleSize_;
-  parameters.BootstrapLoci = bootstrapLoci_;
-  TransferSettings(*data_, parameters);
-  data_->WriteOutput(bootstraps_, permutations_);
+  data_->Settings = settings_;
+  data_->WriteOutput(settings_.Bootstraps, settings_.Permutations);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too: a failed write is reported
   std::printf("\n");
   std::fflush(stdout);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 
 class CMenuAllg {
  public:
@@ -31,14 +31,14 @@ class CMenuAllg {
 
   // ---- state, for tests ----
   int Page() const { return page_; }
-  const AnalyseSettings& Settings() const { return settings_; }
-  int Bootstraps() const { return bootstraps_; }
-  int BootstrapLoci() const { return bootstrapLoci_; }
-  int Permutations() const { return permutations_; }
-  int HetRangeReplicas() const { return hetRangeReplicas_; }
-  int ReplicaLoci() const { return replicaLoci_; }
-  int ReplicaCount() const { return replicaCount_; }
-  int RichnessSampleSize() const { return richnessSampleSize_; }
+  const RunSettings& Settings() const { return settings_; }
+  int Bootstraps() const { return settings_.Bootstraps; }
+  int BootstrapLoci() const { return settings_.BootstrapLoci; }
+  int Permutations() const { return settings_.Permutations; }
+  int HetRangeReplicas() const { return settings_.HetRangeReplicas; }
+  int ReplicaLoci() const { return settings_.ReplicaLoci; }
+  int ReplicaCount() const { return settings_.ReplicaCount; }
+  int RichnessSampleSize() const { return settings_.RichnessSampleSize; }
   const std::string& DataFileName() const { return names_[0]; }
   int NameCount() const { return nameCount_; }
   bool DataLoaded() const { return data_ != nullptr; }
@@ -75,15 +75,12 @@ class CMenuAllg {
   std::array<std::string, 10> names_;  // data file names; only the first is used
   std::unique_ptr<std::string> imFileName_;
   int nameCount_ = 0;
+  // The session's drawing state and factorial table, lent to every data set
+  // loaded, so that the draws and the table continue from load to load.
+  qvl::DrawState draws_;
+  CFactorial factorials_;
   std::unique_ptr<AnalyseDataObj> data_;
-  int bootstraps_ = 1;
-  int bootstrapLoci_ = -1;
-  int permutations_ = 10000;
-  AnalyseSettings settings_ = MenuDefaultSettings();
-  int hetRangeReplicas_ = 1000;
-  int replicaLoci_ = -1;
-  int replicaCount_ = 1000;
-  int richnessSampleSize_ = -1;
+  RunSettings settings_ = MenuDefaultSettings();
   bool inputEnded_ = false;
   std::string startFolder_;  // working folder of Run; fresh loads resolve names from here
 };

@@ -47,10 +47,10 @@ void CMenuAllg::WriteMainPage() {
   std::printf("\n");
   std::printf("     (c) ... Data conversion settings  \n");
   std::printf("     (a) ... Number of ind's for allelic richness:");
-  if (richnessSampleSize_ <= 0)
+  if (settings_.RichnessSampleSize <= 0)
     std::printf("\n                                    : Minimal sample number per locus\n");
   else
-    std::printf(" %g \n", richnessSampleSize_ * 0.5);
+    std::printf(" %g \n", settings_.RichnessSampleSize * 0.5);
   std::printf("     (r) ... Heterozygosity range settings\n");
 }
 
@@ -74,16 +74,16 @@ void CMenuAllg::WriteDistanceSettingsPage() {
   std::printf("             This option will only used for Dps, Dfs, Dkf, D\n");
   std::printf("     (o) ... Distance per population pair and locus: %s\n", OnOff(df & DF_PER_LOCUS));
   std::printf("     (n) ... Number of bootstraps         : ");
-  if (bootstraps_ == 1)
+  if (settings_.Bootstraps == 1)
     std::printf("No bootstrapping!\n");
   else
-    std::printf("%d\n", bootstraps_);
+    std::printf("%d\n", settings_.Bootstraps);
   std::printf("\n");
   std::printf("     (r) ... Number of loci used by boots.: ");
-  if (bootstrapLoci_ < 2)
+  if (settings_.BootstrapLoci < 2)
     std::printf("Use all loci\n");
   else
-    std::printf("%d\n", bootstrapLoci_);
+    std::printf("%d\n", settings_.BootstrapLoci);
   std::printf("     (b) ... back to distance menu\n");
   std::printf("     (m) ... back to main menu\n");
 }
@@ -95,10 +95,10 @@ void CMenuAllg::WriteFstPage() {
   WriteInformation(5);
   std::printf("\n");
   std::printf("     (n) ... Number of permutations    : ");
-  if (permutations_ <= 0)
+  if (settings_.Permutations <= 0)
     std::printf("No permutation\n");
   else
-    std::printf("%d\n", permutations_);
+    std::printf("%d\n", settings_.Permutations);
   if (pairwise) {
     std::printf("     (r) ... Random discarding of data\n");
     std::printf("             if necessary before permutation:  %s\n", (ff & FF_RANDOM_DISCARD) ? "yes" : "no");
@@ -130,7 +130,7 @@ void CMenuAllg::WriteHetRangePage() {
   const std::uint32_t hf = settings_.HetRangeFlags;
   std::printf("     (c) ... Calculate Heterozygosityrange: %s\n", OnOff(settings_.Switches & SW_HETRANGE));
   std::printf("\n");
-  std::printf("     (n) ... Number of permutations       : %d\n", hetRangeReplicas_);
+  std::printf("     (n) ... Number of permutations       : %d\n", settings_.HetRangeReplicas);
   std::printf("     (r) ... Randomdiscard inbred data    : %s\n", OnOff(hf & HF_RANDOM_DISCARD));
   std::printf("             I recommend to use this only with individual sampling!\n");
   std::printf("     (0) ... correct Min(=0) and Max(=1) Heterozygosity\n");

@@ -2,7 +2,7 @@
 
 #include "app/cczqvl.h"
 #include "app/cmenu.h"
-#include "app/interrupt.h"
+#include "output/interrupt.h"
 
 namespace {
 

@@ -2,5 +2,5 @@
 #pragma once
 
 // The menu without arguments, the command line with them; SIGINT and SIGTERM
-// interrupt either (see app/interrupt.h).
+// interrupt either (see output/interrupt.h).
 int QvlMain(int argc, char** argv);

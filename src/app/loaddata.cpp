@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
+#include "output/interrupt.h"
+#include "output/memorylimit.h"
 
 FileHandle OpenInputFile(const std::string& name, std::string& reason) {
   // Without waiting: opening a pipe would otherwise block until a writer comes.
@@ -80,7 +82,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   // text, not of the file: its warnings are not shown.
   if (stream != file.get()) data->Warnings.clear();
   data->Warnings.Print(data->DataFileName);
-  const int read = data->ReadDataFile(stream);
+  const int read = ReadDataFile(*data, stream);
   if (read != 0) {
     if (read < 0)
       std::printf("\nThe data file %s can't be read, nothing is analysed!\n", ConsoleText(data->DataFileName).c_str());
@@ -93,14 +95,46 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   return data;
 }
 
-void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters) {
-  data.Settings = parameters.Settings;
-  data.HetRangeReplicas = parameters.HetRangeReplicas;
-  data.ReplicaCount = parameters.ReplicaCount;
-  data.ReplicaLoci = parameters.ReplicaLoci;
-  data.RichnessSampleSize = parameters.RichnessSampleSize;
-  data.BootstrapLoci = parameters.BootstrapLoci;
-  data.ReportEnabled = parameters.Report;
+// Makes the result folder and reads the data. 0 when both worked; 1 when no
+// result folder was made (nothing was read), also when QVL_MEMORY_LIMIT_MB
+// is not a valid limit, so that no run starts under a limit other than the
+// one asked for; -1 when the data could not be read (the fresh result folder
+// is removed again, so that no result folder is left without results). An
+// interrupted read removes the fresh folder too.
+int ReadDataFile(AnalyseDataObj& data, std::FILE* file) {
+  if (!qvl::MemoryLimitSettingValid()) return 1;
+  if (data.InitPath() != 0) return 1;
+  auto removeFolder = [&data] {
+    data.RunLog.Close();
+    if (unlinkat(data.Results.root.get(), "QVL.log", 0) != 0 && errno != ENOENT)
+      std::printf("\nCan't remove %s/QVL.log\n", data.ResultFolderPath.c_str());
+    data.Results.root.Close();
+    if (chdir(data.DataFolderPath.c_str()) == 0) rmdir(data.ResultFolderPath.c_str());
+    data.ResultFolderPath.clear();
+  };
+  try {
+    if (data.GetDataFile(file) == 0) return 0;
+  } catch (const qvl::Interrupted&) {
+    removeFolder();
+    throw;
+  }
+  removeFolder();
+  return -1;
+}
+
+// A new numbered result folder and run log for another run on the loaded
+// data. 1 when no data are loaded or the new folder could not be made (the
+// run must not go on then: it would write into the previous result folder).
+int LinkResultNew(AnalyseDataObj& data) {
+  if (!data.DataSet || data.DataFolderPath.empty()) return 1;
+  if (chdir(data.DataFolderPath.c_str()) != 0) {
+    std::printf("\nCan't change back into %s\n", data.DataFolderPath.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  if (data.InitPath() != 0) return 1;
+  data.Warnings.Write(data, data.DataFileName);
+  return 0;
 }
 
 bool ParseLeadingInt(const char* text, int& value, const char** end) {

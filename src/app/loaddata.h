@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "input/foreigninput.h"
-#include "input/resultfiles.h"
+#include "output/resultfiles.h"
 
 // Opens an input file (the data file or the IM locus information file) for
 // binary reading. Only a regular file is opened: a folder, a device such as
@@ -34,17 +34,14 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
                                             const qvl::InputChoice& input = qvl::InputChoice(),
                                             const std::string& resultParent = std::string());
 
-// Copies the front end's settings into the object right before a run.
-struct RunParameters {
-  AnalyseSettings Settings;
-  int HetRangeReplicas = 1000;
-  int ReplicaCount = 1000;
-  int ReplicaLoci = -1;
-  int RichnessSampleSize = -1;
-  int BootstrapLoci = -1;
-  bool Report = true;  // report.html and results.tsv
-};
-void TransferSettings(AnalyseDataObj& data, const RunParameters& parameters);
+// Creates and enters the result folder, opens the run log and reads the
+// checked data file. 0 when both worked; 1 no result folder (nothing read,
+// also for an invalid QVL_MEMORY_LIMIT_MB); -1 the data could not be read
+// (the new result folder is removed again, also after an interrupt).
+int ReadDataFile(AnalyseDataObj& data, std::FILE* file);
+// New result folder and run log for a second run on loaded data; 1 when
+// no data are loaded or no new folder could be made (do not run then).
+int LinkResultNew(AnalyseDataObj& data);
 
 // Reads a decimal integer at the front of `text` the way strtol does
 // (leading white space, a sign, digits up to the first non-digit), clamped

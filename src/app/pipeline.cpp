@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <new>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/interrupt.h"
+#include "core/analysedataobj.h"
 #include "numeric/randsci.h"
+#include "output/ausgabe.h"
+#include "output/interrupt.h"
 
 namespace {
 
@@ -33,16 +33,9 @@ void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
 
 }  // namespace
 
-void AnalyseDataObj::ReportUnfinished(const char* analysis, const char* reason) {
-  std::printf("\n!! ERROR %s could not finish: %s ERROR !!\n", analysis, reason);
-  std::fflush(stdout);
-  Skipped.push_back(std::string(analysis) + ": " + reason);
-  WriteFailed = true;
-}
-
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
   // One seed for the whole run, recorded in the run log.
-  const qvl::RunSeed seed;
+  const qvl::RunSeed seed(Draws().seed);
   SeedUsed = seed.seed();
   SeedFromClock = seed.fromClock();
   Headlines.clear();
@@ -51,8 +44,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     // 1. The run log: normally opened by InitPath; otherwise appended to (or
     //    created) in the working folder, when this run made it.
     if (!RunLog) {
-      RunLog = OpenResultFile(AT_FDCWD, "QVL.log", "ab", Results.made);
-      if (!RunLog) RunLog = OpenResult("QVL.log", "wb");
+      const qvl::Folder results = ResultFolder();
+      RunLog = OpenResultFile(results.Base(), results.Reach("QVL.log").c_str(), "ab", Results.made);
+      if (RunLog) RunLog.SetName("QVL.log");
+      if (!RunLog) RunLog = OpenResult(results, "QVL.log");
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
     // The record of the run stands before the end line, also when the
@@ -96,7 +91,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     }
     // 8. The report of what ran.
     CollectHeadlines();
-    if (ReportEnabled) Guarded(*this, "The report", [this] { FinishReport(); });
+    if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });
     Report.reset();
     qvl::CheckInterrupt();
   } catch (const qvl::Interrupted& stop) {

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "report/report.h"
 
 namespace {
@@ -26,8 +26,8 @@ std::vector<std::string> WrittenFiles(const std::string& folder) {
   return files;
 }
 
-long CountLines(const char* name) {
-  std::ifstream in(name, std::ios::binary);
+long CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   long lines = 0;
   std::string line;
   while (std::getline(in, line))
@@ -74,20 +74,20 @@ void AnalyseDataObj::FinishReport() {
   if (!PopCounts.empty())
     for (std::size_t l = 0; l < r.loci.size() && l < PopCounts[0].size(); ++l)
       r.loci[l].alleles = PopCounts[0][l].numAlleles;
-  const long suspicious = CountLines("Errorreport.txt");
+  const long suspicious = CountLines(ResultFolder().Entry("Errorreport.txt"));
   if (suspicious > 0)
     r.warnings.push_back("Errorreport.txt lists suspicious allele sizes (" + std::to_string(suspicious) + " lines).");
   if (WriteFailed) r.warnings.push_back("Some results are incomplete: see the console messages of the run.");
   r.permutations = PermutationCount;
   const std::vector<qvl::report::OutputFile> files = qvl::report::BuildReport(r, WrittenFiles(ResultFolderPath));
   for (const qvl::report::OutputFile& f : files) {
-    FileHandle file = OpenResult(f.name.c_str(), "wb");
+    FileHandle file = OpenResult(ResultFolder(), f.name);
     if (!file) continue;
     std::fwrite(f.content.data(), 1, f.content.size(), file.get());
     CloseResult(file);
   }
   // The tidy table goes to its file piece by piece.
-  FileHandle tidy = OpenResult("results.tsv", "wb");
+  FileHandle tidy = OpenResult(ResultFolder(), "results.tsv");
   if (!tidy) return;
   r.TidyTable([&tidy](const char* data, std::size_t size) { std::fwrite(data, 1, size, tidy.get()); });
   CloseResult(tidy);

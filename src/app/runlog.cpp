@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/interrupt.h"
+#include "core/analysedataobj.h"
+#include "output/interrupt.h"
 
 namespace {
 // Names of failed files listed in the end line at most; the console names every one.
@@ -23,10 +23,10 @@ int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
   std::fprintf(log, "Format : %d\n", static_cast<int>(ColumnFormat));
   std::fprintf(log, "\n");
   // The richness line ends with the first line feed of what follows.
-  if (RichnessSampleSize < 1)
+  if (Settings.RichnessSampleSize < 1)
     std::fprintf(log, "Allelic Richness : Minimal sample number per locus");
   else
-    std::fprintf(log, "Allelic Richness : %f", RichnessSampleSize * 0.5);
+    std::fprintf(log, "Allelic Richness : %f", Settings.RichnessSampleSize * 0.5);
 
   const std::uint32_t sw = Settings.Switches;
   if (sw & SW_POP_DIST) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "output/ausgabe.h"
 #include "report/results.h"
 
 namespace {
@@ -56,7 +56,7 @@ std::string AnalyseDataObj::RunRecordText() const {
     std::snprintf(line, sizeof line,
                   "Heterozygosity range: %d replicas, loci linked %s, individuals sampled %s, random discarding %s, "
                   "zero correction %s, replica files %s\n",
-                  HetRangeReplicas, YesNo(hf & HF_LOCI_LINKED), YesNo(hf & HF_SAMPLE_INDIVIDUALS),
+                  Settings.HetRangeReplicas, YesNo(hf & HF_LOCI_LINKED), YesNo(hf & HF_SAMPLE_INDIVIDUALS),
                   YesNo(hf & HF_RANDOM_DISCARD), YesNo(hf & HF_ZERO_CORRECT), YesNo(hf & HF_REPLICA_FILES));
   else
     std::snprintf(line, sizeof line, "Heterozygosity range: not run\n");

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/textappend.h"
+#include "core/analysedataobj.h"
+#include "convert/converthelpers.h"
+#include "output/ausgabe.h"
+#include "output/textappend.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -31,6 +32,7 @@ int GenePopCodeDigits(const CounterRow& pooled) {
 }  // namespace
 
 std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+                                       qvl::RandomGenerator& random,
                                        int codeDigits) const {
   std::string line;
   lines.genepopRD.clear();
@@ -120,7 +122,7 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
       else if (dc == 0 && wc != 0)
         keepFirst = true;
       else
-        keepFirst = InternRand() >= 0.5f;
+        keepFirst = random.Next() >= 0.5f;
       c1 = c2 = keepFirst ? wc : dc;
       s1 = s2 = keepFirst ? v : u;
     }
@@ -150,17 +152,18 @@ int AnalyseDataObj::MakeGenePop() {
   if (PopCounts.empty()) return -4;
 
   AUSGABE(61, nullptr);
-  int folder = EnterSubFolder("Formats&Data", 63, 64);
-  if (folder != 0) return folder;
+  const qvl::SubFolder sub(*this, ResultFolder(), "Formats&Data", 63, 64);
+  if (sub.status() != 0) return sub.status();
+  const qvl::Folder& folder = sub.folder();
 
-  InternStartRDGen();
+  Draws().SeedFromClock();
 
   const std::string& base = DataFileBaseName;
-  FileHandle genepop = OpenResult("Genepop.gen", "wb");
-  FileHandle genepopRD = OpenResult("GenepopRD.gen", "wb");
-  FileHandle twoColumn = OpenResult((base + "_2C_RD").c_str(), "wb");
-  FileHandle oneColumn = OpenResult((base + "_1C_RD").c_str(), "wb");
-  FileHandle structure = OpenResult((base + ".struct").c_str(), "wb");
+  FileHandle genepop = OpenResult(folder, "Genepop.gen");
+  FileHandle genepopRD = OpenResult(folder, "GenepopRD.gen");
+  FileHandle twoColumn = OpenResult(folder, base + "_2C_RD");
+  FileHandle oneColumn = OpenResult(folder, base + "_1C_RD");
+  FileHandle structure = OpenResult(folder, base + ".struct");
   // A file that cannot be created has been reported; the others are written.
   const bool allOpen = genepop && genepopRD && twoColumn && oneColumn && structure;
 
@@ -220,7 +223,7 @@ int AnalyseDataObj::MakeGenePop() {
     AUSGABE(66, p);
     AUSGABE(67, n);
     for (int j = 0; j < n; ++j) {
-      const std::string line = data.MakeGenePopLine(p, j, pooled, lines, digits);
+      const std::string line = data.MakeGenePopLine(p, j, pooled, lines, Draws().random, digits);
       PutLine(genepop, line);
       PutLine(genepopRD, lines.genepopRD);
       PutLine(twoColumn, lines.twoColumn);
@@ -236,16 +239,12 @@ int AnalyseDataObj::MakeGenePop() {
   CloseResult(twoColumn);
   CloseResult(oneColumn);
   CloseResult(structure);
-  if (!allOpen) {
-    ReturnToResultFolder();
-    return 1;
-  }
+  if (!allOpen) return 1;
   LogStep("Make Genepop files...");
   if (RunLog) {
     std::fputs("     and datasheet convertion...\n", RunLog.get());
     std::fflush(RunLog.get());
   }
   AUSGABE(62, nullptr);
-  ReturnToResultFolder();
   return 0;
 }

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "convert/safename.h"
-#include "input/textcells.h"
+#include "core/analysedataobj.h"
+#include "convert/converthelpers.h"
+#include "output/ausgabe.h"
+#include "output/safename.h"
+#include "output/textcells.h"
 
 namespace {
 constexpr std::size_t kMaxPath = 4096;
@@ -100,15 +101,12 @@ int AnalyseDataObj::MakeIMFormat() {
     MarkFailed("Formats&Data/IM_Format/");
     return -6;
   }
-  int folder = EnterSubFolder("Formats&Data", 63, 64);
-  if (folder != 0) return folder;
-  folder = EnterSubFolder("IM_Format", 63, 64, true);
-  if (folder != 0) {
-    ReturnToResultFolder();
-    return folder;
-  }
+  const qvl::SubFolder formats(*this, ResultFolder(), "Formats&Data", 63, 64);
+  if (formats.status() != 0) return formats.status();
+  const qvl::SubFolder sub(*this, formats.folder(), "IM_Format", 63, 64);
+  if (sub.status() != 0) return sub.status();
 
-  const std::vector<int> steps = CalcLocusSteps();
+  const std::vector<int> steps = CalcLocusSteps(*this);
   const Datensatz& data = *DataSet;
   const int nPops = data.GetPopAnzahl();
   const int nLoci = data.GetLociAnzahl();
@@ -128,7 +126,7 @@ int AnalyseDataObj::MakeIMFormat() {
       const std::size_t i = static_cast<std::size_t>(p) * static_cast<std::size_t>(nLoci) + static_cast<std::size_t>(l);
       const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(l)];
       AppendCopies(texts.text[i], texts.written[i], data, p + 1, l, name,
-                   pooled.numAlleles > 0 ? pooled.alleles[0].size : 0, IMDivisor(l, steps[static_cast<std::size_t>(l)]),
+                   pooled.numAlleles > 0 ? pooled.alleles[0].size : 0, IMDivisor(*this, l, steps[static_cast<std::size_t>(l)]),
                    pooled.numAlleles <= 1);
     }
   }
@@ -139,7 +137,7 @@ int AnalyseDataObj::MakeIMFormat() {
     const std::string nameA = data.GetPopName(a + 1);
     for (int b = a + 1; b < nPops; ++b) {
       const std::string nameB = data.GetPopName(b + 1);
-      FileHandle file = WriteIMHeader(a, b, nameA, nameB);
+      FileHandle file = WriteIMHeader(*this, sub.folder(), a, b, nameA, nameB);
       if (!file) {
         // Reported; the remaining pairs are still written.
         AUSGABE(103, nullptr);
@@ -148,40 +146,37 @@ int AnalyseDataObj::MakeIMFormat() {
       }
       out.clear();
       for (int l = 0; l < nLoci; ++l)
-        AppendIMLocus(out, a, b, l, texts);
+        AppendIMLocus(*this, out, a, b, l, texts);
       out += '\n';
       qvl::Flush(out, file.get());
       CloseResult(file);
     }
   }
-  if (!allWritten) {
-    ReturnToResultFolder();
-    return -2;
-  }
+  if (!allWritten) return -2;
   LogStep("Create IM-formated population pair files");
   AUSGABE(102, nullptr);
-  ReturnToResultFolder();
   return 0;
 }
 
-FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA, const std::string& nameB) {
-  const std::string fileName = qvl::UnusedFileName("IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
+FileHandle WriteIMHeader(AnalyseDataObj& obj, const qvl::Folder& folder, int a, int b, const std::string& nameA,
+                                         const std::string& nameB) {
+  const std::string fileName = qvl::UnusedFileName(folder, "IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
   if (fileName.size() > kMaxPath) {
     std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", fileName.c_str());
     std::fflush(stdout);
-    WriteFailed = true;
+    obj.WriteFailed = true;
     return FileHandle();
   }
-  FileHandle file = OpenResult(fileName.c_str(), "wb");
+  FileHandle file = obj.OpenResult(folder, fileName);
   if (!file) return file;
 
-  const CounterRow& rowA = PopCounts[static_cast<std::size_t>(a + 1)];
-  const CounterRow& rowB = PopCounts[static_cast<std::size_t>(b + 1)];
+  const CounterRow& rowA = obj.PopCounts[static_cast<std::size_t>(a + 1)];
+  const CounterRow& rowB = obj.PopCounts[static_cast<std::size_t>(b + 1)];
   int common = 0;
   for (std::size_t l = 0; l < rowA.size() && l < rowB.size(); ++l)
     if (rowA[l].numCopies > 0 && rowB[l].numCopies > 0) ++common;
   if (common > 0) {
-    std::fprintf(file.get(), "File '%s' converted by Quorvel\n", DataFileBaseName.c_str());
+    std::fprintf(file.get(), "File '%s' converted by Quorvel\n", obj.DataFileBaseName.c_str());
     std::fprintf(file.get(), "%s %s\n", nameA.c_str(), nameB.c_str());
     std::fprintf(file.get(), "%d\n", common);
   } else {
@@ -190,15 +185,15 @@ FileHandle AnalyseDataObj::WriteIMHeader(int a, int b, const std::string& nameA,
   return file;
 }
 
-int AnalyseDataObj::IMDivisor(int l, int step) const {
-  const int q = (Settings.Switches & SW_REDUCE_STEPSIZE) ? DataSet->GetLociRepeatMuster(l + 1) : step;
+int IMDivisor(const AnalyseDataObj& obj, int l, int step) {
+  const int q = (obj.Settings.Switches & SW_REDUCE_STEPSIZE) ? obj.DataSet->GetLociRepeatMuster(l + 1) : step;
   return q < 1 ? 1 : q;
 }
 
-int AnalyseDataObj::AppendIMLocus(std::string& out, int a, int b, int l, const IMCopyTexts& texts) {
+int AppendIMLocus(AnalyseDataObj& obj, std::string& out, int a, int b, int l, const IMCopyTexts& texts) {
   const std::size_t li = static_cast<std::size_t>(l);
-  const int na = PopCounts[static_cast<std::size_t>(a + 1)][li].numCopies;
-  const int nb = PopCounts[static_cast<std::size_t>(b + 1)][li].numCopies;
+  const int na = obj.PopCounts[static_cast<std::size_t>(a + 1)][li].numCopies;
+  const int nb = obj.PopCounts[static_cast<std::size_t>(b + 1)][li].numCopies;
   if (na < 1 || nb < 1) return -1;
 
   AppendLocusLine(out, texts.locusName[li], na, nb, texts.locusTail[li]);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "convert/converthelpers.h"
 
 namespace qvl {
 
@@ -35,18 +36,18 @@ int LocusStep(const std::vector<int>& sizes, int repeat) {
 
 }  // namespace qvl
 
-std::vector<int> AnalyseDataObj::CalcLocusSteps() const {
+std::vector<int> CalcLocusSteps(const AnalyseDataObj& obj) {
   std::vector<int> steps;
-  if (!DataSet || PopCounts.empty()) return steps;
-  const CounterRow& pooled = PopCounts[0];
-  int nLoci = DataSet->GetLociAnzahl();
+  if (!obj.DataSet || obj.PopCounts.empty()) return steps;
+  const CounterRow& pooled = obj.PopCounts[0];
+  int nLoci = obj.DataSet->GetLociAnzahl();
   steps.resize(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0), 1);
   std::vector<int> sizes;
   for (int l = 0; l < nLoci && l < static_cast<int>(pooled.size()); ++l) {
     const AllelCount& c = pooled[static_cast<std::size_t>(l)];
     sizes.clear();
     for (int i = 0; i < c.numAlleles; ++i) sizes.push_back(c.alleles[static_cast<std::size_t>(i)].size);
-    steps[static_cast<std::size_t>(l)] = qvl::LocusStep(sizes, DataSet->GetLociRepeatMuster(l + 1));
+    steps[static_cast<std::size_t>(l)] = qvl::LocusStep(sizes, obj.DataSet->GetLociRepeatMuster(l + 1));
   }
   return steps;
 }

@@ -4,30 +4,30 @@
 #include <climits>
 #include <cmath>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "distance/distancehelpers.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
 #include "numeric/randsci.h"
 
 namespace qvl {
 namespace dist {
 
 int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
-                    const char* logLine, int (AnalyseDataObj::*measures)()) {
+                    const char* logLine, int (*measures)(AnalyseDataObj&, const qvl::Folder&)) {
   if (obj.Settings.PopDistFlags == 0) return 2;
   if (!obj.DataSet) return -4;
   if (obj.PopCounts.empty()) obj.CountAllels();
   if (individuals && obj.IndCounts.empty()) obj.CountIAllels();
-  const int folder = obj.EnterSubFolder("Distance_data", 46, 47);
-  if (folder != 0) return folder;
+  const qvl::SubFolder folder(obj, obj.ResultFolder(), "Distance_data", 46, 47);
+  if (folder.status() != 0) return folder.status();
   obj.BootstrapCount = ReplicateCount(bootstraps);
   if (obj.Settings.PopDistFlags & DF_CALC) {
     AUSGABE(48, title);
-    (obj.*measures)();
+    measures(obj, folder.folder());
     AUSGABE(49, nullptr);
   }
   obj.LogStep(logLine);
-  obj.ReturnToResultFolder();
   return 0;
 }
 
@@ -43,24 +43,25 @@ int DrawsPerReplicate(int replicates, int bootstrapLoci, int loci) {
   return loci;
 }
 
-int DrawLocus(int loci) {
-  const float u = random2(static_cast<float>(loci));
+int DrawLocus(int loci, qvl::RandomGenerator& random) {
+  const float u = qvl::Scaled(random, static_cast<float>(loci));
   int k = static_cast<int>(static_cast<float>(std::floor(u)));
   if (k >= loci) k = loci - 1;
   if (k < 0) k = 0;
   return k;
 }
 
-bool CreateMatrixFile(AnalyseDataObj& obj, const std::string& name, int nexusTaxa, long measureBit, int isDa) {
-  FileHandle file = obj.OpenResult(name.c_str(), "wb+");
+bool CreateMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name, int nexusTaxa) {
+  FileHandle file = obj.OpenResult(folder, name, "wb+");
   if (!file) return false;
-  if (nexusTaxa >= 0) StartNexus(file.get(), measureBit, nexusTaxa, isDa);
+  if (nexusTaxa >= 0) StartNexus(file.get(), nexusTaxa);
   return obj.CloseResult(file);
 }
 
-void AppendMatrixFile(AnalyseDataObj& obj, const std::string& name, const std::vector<std::string>& labels,
-                      bool nexus, const std::function<double(int, int)>& entry) {
-  FileHandle file = obj.OpenResult(name.c_str(), "rb+");
+void AppendMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name,
+                      const std::vector<std::string>& labels, bool nexus,
+                      const std::function<double(int, int)>& entry) {
+  FileHandle file = obj.OpenResult(folder, name, "rb+");
   if (!file) {
     AUSGABE(51, nullptr);
     return;

@@ -1,14 +1,16 @@
 // Individual distance run: the measures between every pair of individuals,
 // with the bootstrap over loci, as plain or NEXUS matrices.
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/progress.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "distance/distancehelpers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
+#include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
@@ -18,38 +20,38 @@ using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
   return qvl::dist::RunDistanceStep(*this, bootstraps, true, "Distances per individuals", "Calculate Individual Distances...",
-                                    &AnalyseDataObj::IND_DIST_POSA);
+                                    IND_DIST_POSA);
 }
 
-int AnalyseDataObj::IND_DIST_POSA() {
-  if (PopCounts.empty()) CountAllels();
-  if (IndCounts.empty()) CountIAllels();
-  srand2(qvl::ClockSeed());
+int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  if (obj.PopCounts.empty()) obj.CountAllels();
+  if (obj.IndCounts.empty()) obj.CountIAllels();
+  obj.Draws().SeedFromClock();
 
-  const std::uint32_t flags = Settings.PopDistFlags;
+  const std::uint32_t flags = obj.Settings.PopDistFlags;
   const qvl::dist::SlotLayout layout(flags);
   if (layout.slots == 0) return -3;
-  const Datensatz& data = *DataSet;
+  const Datensatz& data = *obj.DataSet;
   const int loci = data.GetLociAnzahl();
-  const int individuals = static_cast<int>(IndCounts.size());
+  const int individuals = static_cast<int>(obj.IndCounts.size());
   const std::vector<std::string> labels = qvl::dist::IndLabels(data);
   // The counters must match the data set (the pooled row and one row per
   // labelled individual).
-  if (PopCounts.empty() || static_cast<int>(PopCounts[0].size()) != loci ||
+  if (obj.PopCounts.empty() || static_cast<int>(obj.PopCounts[0].size()) != loci ||
       static_cast<int>(labels.size()) != individuals)
     return -5;
-  for (const CounterRow& row : IndCounts)
+  for (const CounterRow& row : obj.IndCounts)
     if (static_cast<int>(row.size()) != loci) return -5;
-  const CounterRow& pooled = PopCounts[0];
+  const CounterRow& pooled = obj.PopCounts[0];
 
-  const bool ln = (Settings.Switches & SW_DIST_LN) != 0;
-  const bool nexus = (flags & DF_NEXUS) != 0 && BootstrapCount <= 1;
+  const bool ln = (obj.Settings.Switches & SW_DIST_LN) != 0;
+  const bool nexus = (flags & DF_NEXUS) != 0 && obj.BootstrapCount <= 1;
   // The pair tables first: when they cannot be had (the message is
   // printed) no empty matrix file is left, and the run counts as incomplete.
   qvl::dist::PairTables tables;
   const int alloc = tables.Allocate(layout.slots, individuals);
   if (alloc != 0) {
-    WriteFailed = true;
+    obj.WriteFailed = true;
     return alloc;
   }
   std::array<std::string, kMeasureCount> matrixNames;
@@ -57,41 +59,37 @@ int AnalyseDataObj::IND_DIST_POSA() {
     if (!layout.enabled[m]) continue;
     const qvl::dist::MeasureInfo& info = qvl::dist::Info(m);
     matrixNames[m] = std::string(info.prefix) + "_Ind.txt";
-    qvl::dist::CreateMatrixFile(*this, matrixNames[m], nexus ? individuals : -1, static_cast<long>(info.bit),
-                                m == qvl::dist::kDa ? 1 : 0);
+    qvl::dist::CreateMatrixFile(obj, folder, matrixNames[m], nexus ? individuals : -1);
   }
 
   qvl::dist::IndProfiles profiles;
-  const bool compact = profiles.Build(IndCounts, pooled);
+  const bool compact = profiles.Build(obj.IndCounts, pooled);
 
-  const int replicates = BootstrapCount;
+  const int replicates = obj.BootstrapCount;
   std::vector<int> draws;
   qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
   const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
     progress.Update(b);
     tables.Clear();
-    const int count = qvl::dist::DrawsPerReplicate(replicates, BootstrapLoci, loci);
+    const int count = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     draws.clear();
     for (int d = 0; d < count; ++d) {
-      draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci) : d);
+      draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
       if (marks) AUSGABE(50, "!");
     }
-    qvl::dist::AccumulateIndividualPairs(layout, tables, IndCounts, pooled, draws, compact ? &profiles : nullptr);
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      const auto entry = [&](int r, int c) {
-        if (r == c) return 0.0;
-        const int i = r < c ? r : c, j = r < c ? c : r;
-        return qvl::dist::MatrixEntry(m, layout, tables, i, j, ln, UndefinedValue, InfiniteDistance);
-      };
-      qvl::dist::AppendMatrixFile(*this, matrixNames[m], labels, nexus, entry);
-      if (Report && b == 0) {
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry);
+      if (obj.Report && b == 0) {
         qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
             "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
-            UndefinedValue, entry);
+            obj.UndefinedValue, entry);
         if (replicates >= 2) summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
-        Report->AddSummary(std::move(summary));
+        obj.Report->AddSummary(std::move(summary));
       }
     }
     if (marks) AUSGABE(-1, nullptr);

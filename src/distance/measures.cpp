@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace qvl {
 namespace dist {
@@ -320,6 +320,15 @@ double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, in
     default:
       return undefinedValue;
   }
+}
+
+std::function<double(int, int)> MatrixEntries(int m, const SlotLayout& layout, const PairTables& tables,
+                                              bool lnTransform, double undefinedValue, double infiniteDistance) {
+  return [=, &layout, &tables](int r, int c) {
+    if (r == c) return 0.0;
+    const int i = r < c ? r : c, j = r < c ? c : r;
+    return MatrixEntry(m, layout, tables, i, j, lnTransform, undefinedValue, infiniteDistance);
+  };
 }
 
 }  // namespace dist

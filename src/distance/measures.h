@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -128,6 +129,12 @@ void Accumulate(const SlotLayout& layout, PairTables& tables, int i, int j, cons
 // Matrix entry of measure m for pair (i, j), i < j, at the end of a replicate.
 double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, int i, int j, bool lnTransform,
                    double undefinedValue, double infiniteDistance);
+
+// The matrix of measure m at the end of a replicate, by row and column: 0 on
+// the diagonal, elsewhere MatrixEntry of the pair in ascending order. Refers
+// to layout and tables, which must outlive it.
+std::function<double(int, int)> MatrixEntries(int m, const SlotLayout& layout, const PairTables& tables,
+                                              bool lnTransform, double undefinedValue, double infiniteDistance);
 
 // Entry rules shared by the population and individual runs.
 // A similarity num/den: den == 0 undefined; with -ln a zero numerator gives

@@ -2,16 +2,18 @@
 // largest and the k smallest values handed over so far.
 #include "fstat/cconfidenz.h"
 
+#include "numeric/ordering.h"
+
 namespace {
 
-// Ascending insertion sort with SortDaten. Only one entry changes between
+// Ascending insertion sort by qvl::CompareAscending. Only one entry changes between
 // two sorts, so this costs O(k); it stays inside the array for any input,
 // NaN included.
 void SortAscending(std::vector<double>& v) {
   for (std::size_t i = 1; i < v.size(); ++i) {
     double x = v[i];
     std::size_t j = i;
-    while (j > 0 && SortDaten(&v[j - 1], &x) > 0) {
+    while (j > 0 && qvl::CompareAscending(v[j - 1], x) > 0) {
       v[j] = v[j - 1];
       --j;
     }
@@ -20,14 +22,6 @@ void SortAscending(std::vector<double>& v) {
 }
 
 }  // namespace
-
-int SortDaten(const void* a, const void* b) {
-  double x = *static_cast<const double*>(a);
-  double y = *static_cast<const double*>(b);
-  if (x < y) return -1;
-  if (x == y) return 0;
-  return 1;
-}
 
 int CConfidenz::Init(int n) {
   upper.clear();

@@ -4,10 +4,6 @@
 
 #include <vector>
 
-// Ascending comparison of two doubles for qsort: -1 if a < b, 0 if equal,
-// 1 otherwise (also for every comparison that involves a NaN).
-int SortDaten(const void* a, const void* b);
-
 class CConfidenz {
  public:
   CConfidenz() = default;

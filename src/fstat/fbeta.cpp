@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
 namespace {
 
@@ -30,28 +31,28 @@ int CopiesAt(const CounterTable& counts, int p, int l) {
 
 }  // namespace
 
-int AnalyseDataObj::F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s) {
-  const int nLoci = LociCount;
+int F_HELPER(AnalyseDataObj& obj, CMatrix& n, CMatrix& a, CMatrix& s) {
+  const int nLoci = obj.LociCount;
   n.Create(nLoci, 1);
   a.Create(nLoci, 1);
   s.Create(nLoci, 1);
-  const int nPops = DataSet ? DataSet->GetPopAnzahl() : 0;
+  const int nPops = obj.DataSet ? obj.DataSet->GetPopAnzahl() : 0;
   for (int l = 0; l < nLoci; ++l) {
     double nl = 0.0;
     for (int k = 1; k <= nPops; ++k) {
-      int nk = CopiesAt(PopCounts, k, l);
+      int nk = CopiesAt(obj.PopCounts, k, l);
       if (nk > 1) nl += nk;
     }
-    if (nl == 0.0 || CopiesAt(PopCounts, 0, l) < 0) {
+    if (nl == 0.0 || CopiesAt(obj.PopCounts, 0, l) < 0) {
       n.Cell(l, 0) = a.Cell(l, 0) = s.Cell(l, 0) = -1.0;
       continue;
     }
-    const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(l)];
+    const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(l)];
     double sumA = 0.0, sumS = 0.0;
     for (int k = 1; k <= nPops; ++k) {
-      int nk = CopiesAt(PopCounts, k, l);
+      int nk = CopiesAt(obj.PopCounts, k, l);
       if (nk <= 1) continue;
-      const AllelCount& counter = PopCounts[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)];
+      const AllelCount& counter = obj.PopCounts[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)];
       double ak = nk - static_cast<double>(nk) * nk / nl;
       sumA += ak;
       for (int m = 0; m < pooled.numAlleles; ++m) {
@@ -69,16 +70,16 @@ int AnalyseDataObj::F_HELPER(CMatrix& n, CMatrix& a, CMatrix& s) {
 
 // perLocusMean selects the unweighted mean of the per-locus coefficients
 // instead of the ratio of sums over loci.
-int AnalyseDataObj::F_Betai_SINGLE(int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s,
+int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s,
                                    bool perLocusMean) {
   double num = 0.0, den = 0.0, meanSum = 0.0;
   int used = 0;
-  for (int l = 0; l < LociCount; ++l) {
-    int ni = CopiesAt(PopCounts, i + 1, l);
+  for (int l = 0; l < obj.LociCount; ++l) {
+    int ni = CopiesAt(obj.PopCounts, i + 1, l);
     double al = a.Cell(l, 0);
     double sl = s.Cell(l, 0);
     if (al < 0.0 || ni <= 1 || sl == 0.0) continue;
-    const AllelCount& counter = PopCounts[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(l)];
+    const AllelCount& counter = obj.PopCounts[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(l)];
     double h = 0.0;
     for (int m = 0; m < counter.numAlleles; ++m) {
       double p = static_cast<double>(counter.GetFrequenz(m));
@@ -92,27 +93,27 @@ int AnalyseDataObj::F_Betai_SINGLE(int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a
   }
   double& cell = b.Cell(i, i);
   if (used == 0 || den == 0.0)
-    cell = UndefinedValue;
+    cell = obj.UndefinedValue;
   else
     cell = perLocusMean ? meanSum / used : 1.0 - num / den;
   return 0;
 }
 
-int AnalyseDataObj::F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& /*n*/, CMatrix& a,
+int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& /*n*/, CMatrix& a,
                                     CMatrix& s, bool perLocusMean) {
   if (i == j) return -1;
   double num = 0.0, den = 0.0, meanSum = 0.0;
   int used = 0;
-  for (int l = 0; l < LociCount; ++l) {
-    int ni = CopiesAt(PopCounts, i + 1, l);
-    int nj = CopiesAt(PopCounts, j + 1, l);
+  for (int l = 0; l < obj.LociCount; ++l) {
+    int ni = CopiesAt(obj.PopCounts, i + 1, l);
+    int nj = CopiesAt(obj.PopCounts, j + 1, l);
     double al = a.Cell(l, 0);
     double sl = s.Cell(l, 0);
     if (al < 0.0 || ni < 2 || nj < 2 || sl == 0.0) continue;
     const std::size_t li = static_cast<std::size_t>(l);
-    const AllelCount& pooled = PopCounts[0][li];
-    const AllelCount& ci = PopCounts[static_cast<std::size_t>(i) + 1][li];
-    const AllelCount& cj = PopCounts[static_cast<std::size_t>(j) + 1][li];
+    const AllelCount& pooled = obj.PopCounts[0][li];
+    const AllelCount& ci = obj.PopCounts[static_cast<std::size_t>(i) + 1][li];
+    const AllelCount& cj = obj.PopCounts[static_cast<std::size_t>(j) + 1][li];
     double d = 0.0;
     for (int m = 0; m < pooled.numAlleles; ++m) {
       int size = pooled.alleles[static_cast<std::size_t>(m)].size;
@@ -125,37 +126,37 @@ int AnalyseDataObj::F_Betaij_SINGLE(int i, int j, CMatrix& b, CMatrix& /*n*/, CM
     meanSum += 1.0 - al * d / (2.0 * sl);
     ++used;
   }
-  double value = UndefinedValue;
+  double value = obj.UndefinedValue;
   if (used > 0 && den != 0.0) value = perLocusMean ? meanSum / used : 1.0 - num / den;
   b.Cell(i, j) = value;
   b.Cell(j, i) = value;
   return 0;
 }
 
-int AnalyseDataObj::F_BETA_ALLG() {
+int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   AUSGABE(90, nullptr);
-  if (!DataSet) return -4;
-  const int nPops = DataSet->GetPopAnzahl();
+  if (!obj.DataSet) return -4;
+  const int nPops = obj.DataSet->GetPopAnzahl();
   // The square table of every pair, checked before allocating (very many
   // populations skip the run with a message instead of ending the program).
   if (!qvl::FitsMemoryLimit(8.0 * nPops * static_cast<double>(nPops), "The F-beta table")) {
-    WriteFailed = true;  // the run's results are incomplete
+    obj.WriteFailed = true;  // the run's results are incomplete
     return -1;
   }
   CMatrix b;
   b.Create(nPops, nPops);
   b.SetZero();
   CMatrix n, a, s;
-  F_HELPER(n, a, s);
+  F_HELPER(obj, n, a, s);
   for (int i = 0; i < nPops; ++i) {
-    F_Betai_SINGLE(i, b, n, a, s, false);
-    for (int j = i + 1; j < nPops; ++j) F_Betaij_SINGLE(i, j, b, n, a, s, false);
+    F_Betai_SINGLE(obj, i, b, n, a, s, false);
+    for (int j = i + 1; j < nPops; ++j) F_Betaij_SINGLE(obj, i, j, b, n, a, s, false);
   }
 
   std::vector<std::string> names;
-  for (int i = 0; i < nPops; ++i) names.push_back(DataSet->GetPopName(i + 1));
-  FileHandle table = OpenResult("Beta_POP.xls", "wb+");
-  FileHandle matrix = OpenResult("Betaij_POP.txt", "wb+");
+  for (int i = 0; i < nPops; ++i) names.push_back(obj.DataSet->GetPopName(i + 1));
+  FileHandle table = obj.OpenResult(folder, "Beta_POP.xls", "wb+");
+  FileHandle matrix = obj.OpenResult(folder, "Betaij_POP.txt", "wb+");
   if (table) {
     std::FILE* f = table.get();
     for (const std::string& name : names) std::fprintf(f, "\t%s", name.c_str());
@@ -165,7 +166,7 @@ int AnalyseDataObj::F_BETA_ALLG() {
       for (int j = 0; j < nPops; ++j) std::fprintf(f, "\t%f", b.Cell(i, j));
       std::fputs("\n", f);
     }
-    CloseResult(table);
+    obj.CloseResult(table);
   }
   if (matrix) {
     std::FILE* f = matrix.get();
@@ -175,13 +176,13 @@ int AnalyseDataObj::F_BETA_ALLG() {
       for (int j = 0; j < nPops; ++j) std::fprintf(f, " %8.5f", j == i ? 0.0 : b.Cell(i, j));
       std::fputs("\n", f);
     }
-    CloseResult(matrix);
+    obj.CloseResult(matrix);
   }
-  if (Report) {
+  if (obj.Report) {
     for (int i = 0; i < nPops; ++i)
-      Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
-                  b.Cell(i, i) == UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
-    Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, UndefinedValue,
+      obj.Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
+                  b.Cell(i, i) == obj.UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
+    obj.Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, obj.UndefinedValue,
                      [&b](int i, int j) { return b.Cell(i, j); });
   }
   return 0;

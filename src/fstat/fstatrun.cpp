@@ -3,7 +3,8 @@
 // the settings select them.
 #include <climits>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 
 int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (Settings.FstFlags == 0) return 2;
@@ -12,13 +13,12 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   if (permutations > INT_MAX) permutations = INT_MAX;
   PermutationCount = permutations < 0 ? 0 : static_cast<int>(permutations);
 
-  const int entered = EnterSubFolder("F-Statistic", 58, 59);
-  if (entered != 0) return entered;
+  const qvl::SubFolder sub(*this, ResultFolder(), "F-Statistic", 58, 59);
+  if (sub.status() != 0) return sub.status();
   const std::uint32_t flags = Settings.FstFlags;
-  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG();
-  if (flags & FF_GLOBAL) FST_ALLGGLOBAL();
-  if (flags & FF_BETA) F_BETA_ALLG();
+  if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(*this, sub.folder());
+  if (flags & FF_GLOBAL) FST_ALLGGLOBAL(*this, sub.folder());
+  if (flags & FF_BETA) F_BETA_ALLG(*this, sub.folder());
   LogStep("Do some F-statistics...");
-  ReturnToResultFolder();
   return 0;
 }

@@ -177,7 +177,7 @@ void Assign(std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int
 
 int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
                   std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                  GlobalPool& pool, int genotypes) {
+                  GlobalPool& pool, int genotypes, qvl::RandomGenerator& random) {
   if (pool.Total() != total) pool.Prepare(c);
   // Pairs can move only when every population consists of whole
   // individuals; otherwise single chromosomes move.
@@ -187,7 +187,7 @@ int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
   pool.Fill();
   int n = total;
   while (n > unit) {
-    int j = static_cast<int>(random2(static_cast<float>(n)));
+    int j = static_cast<int>(qvl::Scaled(random, static_cast<float>(n)));
     if (j >= n) j = n - 1;  // single-precision rounding may reach n
     const int dp = pool.PopOf(n - 1);  // the highest position still free
     const int de = pool.EntryOf(n - 1);

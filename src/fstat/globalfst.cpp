@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/wc84.h"
+#include "output/ausgabe.h"
 #include "stats/gst.h"
 
 namespace {
@@ -41,11 +42,11 @@ bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
 // N_k, c_k copies and count of x in sampled population k:
 //   sum_x sum_k n_k (p_k - pbar)^2 = sum_k [sum_x (c_k M - C N_k)^2] / (2 N_k M^2),
 //   sum_x pbar (1 - pbar) = (M^2 - sum_x C^2) / M^2.
-int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, double& gst,
+int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, double& gst,
                                     double& gstPrime, CMatrix* perLocus,
                                     const CounterTable& counters, int nLoci, int nPops) {
   using namespace qvl::fst;
-  const double undef = UndefinedValue;
+  const double undef = obj.UndefinedValue;
   fst = fit = fis = gst = gstPrime = undef;
   if (nPops < 2 || counters.size() < static_cast<std::size_t>(nPops) + 1) return 1;
   // Loci beyond the shortest counter row cannot be computed.
@@ -73,7 +74,7 @@ int AnalyseDataObj::FST_GLOBAL_WC84(double& fst, double& fit, double& fis, doubl
   hskTerms.reserve(static_cast<std::size_t>(nPops));
   nhTerms.reserve(static_cast<std::size_t>(nPops));
   spreadTerms.reserve(static_cast<std::size_t>(nPops));
-  const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
+  const HetChoice choice = HetChoiceFromFlags(obj.Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
   double sumHt = 0.0, sumHs = 0.0, sumHtMax = 0.0;
   for (int l = 0; l < nLoci; ++l) {
@@ -189,13 +190,12 @@ void PValueCell(std::FILE* file, double p, double undefined) {
     std::fprintf(file, "\t%f", p);
 }
 
-}  // namespace
-
-void AnalyseDataObj::AddGlobalFToReport(double fst, double fit, double fis, double gst, double gstPrime,
-                                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime,
-                                        const CMatrix& pPerLocus) {
-  const double undef = UndefinedValue;
-  const bool tested = PermutationCount > 0;
+// Hands the global run's values, as "GlobFst.xls" holds them, to the report.
+void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis, double gst, double gstPrime,
+                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime,
+                        const CMatrix& pPerLocus) {
+  const double undef = obj.UndefinedValue;
+  const bool tested = obj.PermutationCount > 0;
   auto v = [undef](double x) { return x == undef ? qvl::report::kNA : x; };
   auto p = [&](double x) { return tested ? v(x) : qvl::report::kNA; };
   const int none = qvl::report::kNone;
@@ -203,22 +203,24 @@ void AnalyseDataObj::AddGlobalFToReport(double fst, double fit, double fis, doub
   const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
   const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
   const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
-  for (int s = 0; s < 5; ++s) Report->Add("global F", names[s], none, none, none, v(overLoci[s]), p(pOverLoci[s]));
-  for (int l = 0; l < LociCount && l <= perLocus.lastCol; ++l)
+  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], none, none, none, v(overLoci[s]), p(pOverLoci[s]));
+  for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
     for (int s = 0; s < 5; ++s)
-      Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
+      obj.Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
                   pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
 }
 
-int AnalyseDataObj::FST_ALLGGLOBAL() {
-  const std::uint32_t flags = Settings.FstFlags;
+}  // namespace
+
+int FST_ALLGGLOBAL(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  const std::uint32_t flags = obj.Settings.FstFlags;
   if (flags & FF_H_OBS) AUSGABE(71, "WC84 H=Hobs");
   if (flags & FF_H_EXP) AUSGABE(71, "WC84 H=Hexp");
   if (flags & FF_H_AUTO) AUSGABE(71, "WC84 H=Hexp only for  inbred populations");
-  if (!DataSet) return -4;
+  if (!obj.DataSet) return -4;
 
-  const double undef = UndefinedValue;
-  const int nLoci = LociCount;
+  const double undef = obj.UndefinedValue;
+  const int nLoci = obj.LociCount;
   CMatrix perLocus;
   perLocus.Create(5, nLoci > 0 ? nLoci : 5);
   CMatrix pPerLocus;
@@ -226,24 +228,24 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
   for (int row = 0; row <= pPerLocus.lastRow; ++row)
     for (int col = 0; col <= pPerLocus.lastCol; ++col) pPerLocus.Cell(row, col) = undef;
 
-  const int nPops = DataSet->GetPopAnzahl();
+  const int nPops = obj.DataSet->GetPopAnzahl();
   double fst, fit, fis, gst, gstPrime;
-  if (FST_GLOBAL_WC84(fst, fit, fis, gst, gstPrime, &perLocus, PopCounts, nLoci, nPops) != 0) {
+  if (FST_GLOBAL_WC84(obj, fst, fit, fis, gst, gstPrime, &perLocus, obj.PopCounts, nLoci, nPops) != 0) {
     // The estimator leaves the matrix untouched when it cannot run.
     for (int row = 0; row <= perLocus.lastRow; ++row)
       for (int col = 0; col <= perLocus.lastCol; ++col) perLocus.Cell(row, col) = undef;
   }
 
   double pFst = undef, pGst = undef, pGstPrime = undef;
-  const int m = PermutationCount;
+  const int m = obj.PermutationCount;
   // A test that cannot finish has reported itself; no file holds its gaps.
-  if (m > 0 && FST_GLOBAL_P_WC84(fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0)
+  if (m > 0 && FST_GLOBAL_P_WC84(obj, fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0)
     return -1;
 
-  FileHandle file = OpenResult("GlobFst.xls", "wb+");
+  FileHandle file = obj.OpenResult(folder, "GlobFst.xls", "wb+");
   if (file) {
     std::FILE* f = file.get();
-    std::fprintf(f, "Global Fst of Datafile: %s\n", DataFileBaseName.c_str());
+    std::fprintf(f, "Global Fst of Datafile: %s\n", obj.DataFileBaseName.c_str());
     if (m > 0) std::fprintf(f, "Number of permutations is: %d\n", m);
     std::fputs("\n", f);
     if (m > 0) std::fputs("\tValues\tp-Values\n", f);
@@ -260,10 +262,10 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
     std::fputs("\n", f);
     if (m > 0) std::fputs("\t\tValues\tp-Values\n", f);
     for (int l = 0; l < nLoci; ++l) {
-      std::string name = DataSet->GetLociName(l + 1);
+      std::string name = obj.DataSet->GetLociName(l + 1);
       const char* nm = name.c_str();
-      if (ColumnFormat == 2)
-        std::fprintf(f, "Locus: %s  /  %s\n", nm, DataSet->GetLociName2(l + 1).c_str());
+      if (obj.ColumnFormat == 2)
+        std::fprintf(f, "Locus: %s  /  %s\n", nm, obj.DataSet->GetLociName2(l + 1).c_str());
       else
         std::fprintf(f, "Locus: %s\n", nm);
       std::fprintf(f, "%s\tglobal Fst:\t%f", nm, perLocus.Cell(0, l));
@@ -278,11 +280,11 @@ int AnalyseDataObj::FST_ALLGGLOBAL() {
       if (m > 0) PValueCell(f, pPerLocus.Cell(2, l), undef);
       std::fputs("\n", f);
     }
-    CloseResult(file);
-    if (Report) AddGlobalFToReport(fst, fit, fis, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
+    obj.CloseResult(file);
+    if (obj.Report) AddGlobalFToReport(obj, fst, fit, fis, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus);
   }
 
-  if (flags & (0x2000u | FF_HETEROGENEITY)) LocusHeterogeneityGlobal(perLocus);
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityGlobal(obj, folder, perLocus);
   AUSGABE(72, nullptr);
   return 0;
 }

@@ -7,9 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/progress.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 
@@ -33,24 +34,24 @@ inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, 
 
 }  // namespace
 
-int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
+int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
                               std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
-                              int total, GlobalPool& pool, int linked, int genotypes) const {
+                              int total, GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
-  std::size_t nLoci = loci.size() < static_cast<std::size_t>(numLoci > 0 ? numLoci : 0)
-                          ? loci.size()
-                          : static_cast<std::size_t>(numLoci > 0 ? numLoci : 0);
+  std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
+                          ? data.loci.size()
+                          : static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0);
   for (const CounterRow& row : mix)
     if (row.size() < nLoci) nLoci = row.size();
   // Allele codes prepared for this data set: count through the row cache.
-  const bool coded = pool.HasAlleles(numLoci) && pool.Total() == total;
-  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+  const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
+  if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
   for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
     const std::size_t li = static_cast<std::size_t>(l);
     AllelCount& pooled = mix[0][li];
     pooled.Clr();
-    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes);
+    if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
     if (coded) {
       const int* codes = pool.Codes(l);
       const std::vector<int>& sizes = pool.Sizes(l);
@@ -69,7 +70,7 @@ int Datensatz::CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& 
       }
       continue;
     }
-    const LociObj& locus = loci[li];
+    const LociObj& locus = data.loci[li];
     for (int k = 0; k < nPops; ++k) {
       AllelCount& counter = mix[static_cast<std::size_t>(k) + 1][li];
       counter.Clr();
@@ -139,41 +140,41 @@ double PValue(double exceeded, double defined, double undefined) {
 
 }  // namespace
 
-int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime,
+int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime,
                                       CMatrix& perLocus, double& pFst, double& pGst,
                                       double& pGstPrime, CMatrix& pPerLocus) {
-  const double undef = UndefinedValue;
-  const int nLoci = LociCount;
+  const double undef = obj.UndefinedValue;
+  const int nLoci = obj.LociCount;
   pFst = pGst = pGstPrime = undef;
   for (int row = 0; row < 3; ++row)
     for (int l = 0; l < nLoci; ++l) pPerLocus.Cell(row, l) = undef;
-  if (!DataSet || PermutationCount <= 0) return 0;
+  if (!obj.DataSet || obj.PermutationCount <= 0) return 0;
 
-  const int nPops = DataSet->GetPopAnzahl();
+  const int nPops = obj.DataSet->GetPopAnzahl();
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*DataSet, nPops, nLoci);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    ReportUnfinished("The global permutation test", "not enough memory");
+    obj.ReportUnfinished("The global permutation test", "not enough memory");
     return -1;
   }
   GlobalPermutationRun& run = *storage;
-  const int linked = (Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
-  const int genotypes = (Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
+  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   double definedFst = 0.0, exceededFst = 0.0;
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
   // Seeded once: the sequence runs on through all permutations.
-  InternStartRDGen();
-  qvl::ProgressLine progress("Global permutations", PermutationCount);
-  for (int r = 0; r < PermutationCount; ++r) {
+  obj.Draws().SeedFromClock();
+  qvl::ProgressLine progress("Global permutations", obj.PermutationCount);
+  for (int r = 0; r < obj.PermutationCount; ++r) {
     if (!progress.active()) AUSGABE(76, r);
     progress.Update(r);
-    DataSet->CountMixGlobal(run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
-                            linked, genotypes);
+    CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool,
+                            linked, genotypes, obj.Draws().random);
     double pf, pfit, pfis, pg, pgp;
-    FST_GLOBAL_WC84(pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
+    FST_GLOBAL_WC84(obj, pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
     if (pf != undef) {
       definedFst += 1.0;
       if (pf >= fst) exceededFst += 1.0;
@@ -197,7 +198,7 @@ int AnalyseDataObj::FST_GLOBAL_P_WC84(double& fst, double& gst, double& gstPrime
       }
     }
   }
-  progress.Update(PermutationCount);
+  progress.Update(obj.PermutationCount);
   progress.Finish();
 
   pFst = PValue(exceededFst, definedFst, undef);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/cconfidenz.h"
 #include "fstat/global_replica.h"
 #include "numeric/randsci.h"
@@ -25,8 +26,8 @@ namespace {
 const char kFileName[] = "LocusFHeterogeneity.xls";
 
 // One locus drawn uniformly from 0 ... lociCount-1.
-int DrawLocus(int lociCount) {
-  int locus = static_cast<int>(random2(static_cast<float>(lociCount)));
+int DrawLocus(int lociCount, qvl::RandomGenerator& random) {
+  int locus = static_cast<int>(qvl::Scaled(random, static_cast<float>(lociCount)));
   return locus >= lociCount ? lociCount - 1 : locus;
 }
 
@@ -72,12 +73,12 @@ class ReplicaDraws {
  public:
   explicit ReplicaDraws(int nLoci) : times_(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0), 0) {}
 
-  // Draws `perReplica` loci for which usable(locus) holds.
+  // Draws `perReplica` loci for which usable(locus) holds, from `random`.
   template <class Usable>
-  void Draw(int nLoci, int perReplica, Usable&& usable) {
+  void Draw(int nLoci, int perReplica, qvl::RandomGenerator& random, Usable&& usable) {
     std::fill(times_.begin(), times_.end(), 0);
     for (int got = 0; got < perReplica;) {
-      const int l = DrawLocus(nLoci);
+      const int l = DrawLocus(nLoci, random);
       if (!usable(l)) continue;
       ++times_[static_cast<std::size_t>(l)];
       ++got;
@@ -116,70 +117,70 @@ void ReportInterval(qvl::report::Results& report, int s, int p1, int p2, const C
 
 }  // namespace
 
-int AnalyseDataObj::LocusHeterogeneityPairs(CMatrix& perLocus) {
-  FileHandle file = OpenResult(kFileName, "ab+");
+int LocusHeterogeneityPairs(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix& perLocus) {
+  FileHandle file = obj.OpenResult(folder, kFileName, "ab+");
   if (!file) return -1;
-  if (Settings.FstFlags & FF_HETEROGENEITY) {
+  if (obj.Settings.FstFlags & FF_HETEROGENEITY) {
     std::FILE* f = file.get();
-    const double undef = UndefinedValue;
-    const int nLoci = LociCount;
-    const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+    const double undef = obj.UndefinedValue;
+    const int nLoci = obj.LociCount;
+    const int perReplica = LociPerReplica(obj.Settings.ReplicaLoci, nLoci);
     std::fputs("Heterogeneity in F-Statistics among loci\n", f);
     std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
     std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
-    std::fprintf(f, "QVL made %d replikas.\n\n", ReplicaCount);
+    std::fprintf(f, "QVL made %d replikas.\n\n", obj.Settings.ReplicaCount);
     std::fputs("\t\t\tFst\t\t\t\tFst\n", f);
     std::fprintf(f, "\t\t95%% lower\tmean\t95%% upper\t\t99%% lower\tmean\t99%% upper");
 
-    const int nPops = DataSet ? DataSet->GetPopAnzahl() : 0;
+    const int nPops = obj.DataSet ? obj.DataSet->GetPopAnzahl() : 0;
     CConfidenz values;
     ReplicaDraws draws(nLoci);
     int column = 0;
     for (int i = 0; i < nPops - 1; ++i) {
       for (int k = i + 1; k < nPops; ++k, ++column) {
-        values.Init(ReplicaCount);
+        values.Init(obj.Settings.ReplicaCount);
         // A pair without any defined per-locus value cannot fill a replica.
         bool anyDefined = false;
         for (int l = 0; l < nLoci && !anyDefined; ++l)
           anyDefined = perLocus.Cell(l, column) != undef;
         if (anyDefined) {
           auto value = [&](int l) { return perLocus.Cell(l, column); };
-          for (int rep = 0; rep < ReplicaCount; ++rep) {
-            draws.Draw(nLoci, perReplica, [&](int l) { return value(l) != undef; });
+          for (int rep = 0; rep < obj.Settings.ReplicaCount; ++rep) {
+            draws.Draw(nLoci, perReplica, obj.Draws().random, [&](int l) { return value(l) != undef; });
             values.DatenUebergabe(draws.Sum(value) / perReplica);
           }
         }
-        std::fprintf(f, "\n%s\t%s\t", DataSet->GetPopName(i + 1).c_str(),
-                     DataSet->GetPopName(k + 1).c_str());
+        std::fprintf(f, "\n%s\t%s\t", obj.DataSet->GetPopName(i + 1).c_str(),
+                     obj.DataSet->GetPopName(k + 1).c_str());
         WriteInterval(f, "", values, false);
         WriteInterval(f, "\t", values, true);
-        if (Report) ReportInterval(*Report, 0, i, k, values);
+        if (obj.Report) ReportInterval(*obj.Report, 0, i, k, values);
       }
     }
   }
-  CloseResult(file);
+  obj.CloseResult(file);
   return 0;
 }
 
-int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
-  FileHandle file = OpenResult(kFileName, "ab+");
+int LocusHeterogeneityGlobal(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix& perLocus) {
+  FileHandle file = obj.OpenResult(folder, kFileName, "ab+");
   if (!file) return -1;
-  const std::uint32_t flags = Settings.FstFlags;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   if (!(flags & FF_HETEROGENEITY)) {  // only bit 13: the file is opened, nothing written
-    CloseResult(file);
+    obj.CloseResult(file);
     return 0;
   }
   std::FILE* f = file.get();
-  const double undef = UndefinedValue;
-  const int nLoci = LociCount;
+  const double undef = obj.UndefinedValue;
+  const int nLoci = obj.LociCount;
   CConfidenz values[3];  // Fst, Fit, Fis
-  for (CConfidenz& v : values) v.Init(ReplicaCount);
-  const int perReplica = LociPerReplica(ReplicaLoci, nLoci);
+  for (CConfidenz& v : values) v.Init(obj.Settings.ReplicaCount);
+  const int perReplica = LociPerReplica(obj.Settings.ReplicaLoci, nLoci);
   if (flags & FF_NO_PAIRWISE) {
     std::fputs("Heterogeneity in F-Statistics among loci\n", f);
     std::fputs("calculated by resampling (with replacement) over all loci\n\n", f);
     std::fprintf(f, "Analysis takes %d Loci out of %d Loci total.\n", perReplica, nLoci);
-    std::fprintf(f, "QVL makes %d replikas.", ReplicaCount);
+    std::fprintf(f, "QVL makes %d replikas.", obj.Settings.ReplicaCount);
   }
   std::fputs("\n", f);
 
@@ -193,8 +194,8 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);
   if (anyDefined) {
     ReplicaDraws draws(nLoci);
-    for (int rep = 0; rep < ReplicaCount; ++rep) {
-      draws.Draw(nLoci, perReplica, usable);
+    for (int rep = 0; rep < obj.Settings.ReplicaCount; ++rep) {
+      draws.Draw(nLoci, perReplica, obj.Draws().random, usable);
       for (int row = 0; row < 3; ++row)
         values[row].DatenUebergabe(draws.Sum([&](int l) { return perLocus.Cell(row, l); }) / perReplica);
     }
@@ -212,8 +213,8 @@ int AnalyseDataObj::LocusHeterogeneityGlobal(CMatrix& perLocus) {
   WriteInterval(f, "\t", values[2], false);
   for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
   std::fputs("\n", f);
-  if (Report)
-    for (int s = 0; s < 3; ++s) ReportInterval(*Report, s, qvl::report::kNone, qvl::report::kNone, values[s]);
-  CloseResult(file);
+  if (obj.Report)
+    for (int s = 0; s < 3; ++s) ReportInterval(*obj.Report, s, qvl::report::kNone, qvl::report::kNone, values[s]);
+  obj.CloseResult(file);
   return 0;
 }

@@ -252,14 +252,15 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
 // otherwise the estimator asks for one per locus. Draws exactly what the
 // reassignment draws, in the same order.
 inline qvl::fst::PairResult MixedPair(PairFastEstimator& estimator, PairMixState& state, int permutation,
-                                      int genotypes, int linked, int jackknife, int popA, int popB) {
+                                      int genotypes, int linked, double jackknife, int popA, int popB,
+                                      qvl::RandomGenerator& random) {
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
   if (linked)
-    MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, state.selA, state.selB, state.pool);
+    MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, state.selA, state.selB, state.pool, random);
   return estimator.Mixed(popA, popB, state.selA, state.selB, n1, n2, [&]() {
     if (linked) return false;
-    MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, state.selA, state.selB, state.pool);
+    MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, state.selA, state.selB, state.pool, random);
     return true;
   });
 }

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "distance/distancefiles.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/matrixfiles.h"
 
 namespace pair_files {
 
@@ -24,8 +25,8 @@ void WriteValueRow(std::FILE* f, const CMatrix& tested, const CMatrix& printed, 
 }
 }  // namespace
 
-int WriteTextMatrix(AnalyseDataObj& data, const char* name, const CMatrix& values) {
-  FileHandle file = data.OpenResult(name, "wb+");
+int WriteTextMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& values) {
+  FileHandle file = data.OpenResult(folder, name, "wb+");
   if (!file) return 1;
   // The square matrix layout of the distance files.
   const std::vector<std::string> labels =
@@ -35,8 +36,8 @@ int WriteTextMatrix(AnalyseDataObj& data, const char* name, const CMatrix& value
   return 0;
 }
 
-int WriteValueMatrix(AnalyseDataObj& data, const char* name, const CMatrix& tested, const CMatrix& printed) {
-  FileHandle file = data.OpenResult(name, "wb+");
+int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& tested, const CMatrix& printed) {
+  FileHandle file = data.OpenResult(folder, name, "wb+");
   if (!file) return 1;
   std::FILE* f = file.get();
   const int p = PopulationRows(data);
@@ -51,8 +52,8 @@ int WriteValueMatrix(AnalyseDataObj& data, const char* name, const CMatrix& test
   return 0;
 }
 
-int WritePValueTable(AnalyseDataObj& data, const char* name, const CMatrix& fst, const CMatrix& pValues) {
-  FileHandle file = data.OpenResult(name, "wb+");
+int WritePValueTable(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& fst, const CMatrix& pValues) {
+  FileHandle file = data.OpenResult(folder, name, "wb+");
   if (!file) return 1;
   std::FILE* f = file.get();
   const int p = PopulationRows(data);

@@ -2,6 +2,7 @@
 // pool it draws from.
 #include "fstat/pair_mix.h"
 
+#include "core/settings.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -98,13 +99,7 @@ void PairSlotMap::SetIdentity() {
     }
 }
 
-int JackknifeCut(int n) {
-  if (n <= 5) return 0;
-  const double e = (n / 2) * 0.1;
-  if (e < 1.0) return 2;
-  if (e >= 80.0) return 158;
-  return 2 * static_cast<int>(e);
-}
+int JackknifeSlots(int n, double fraction) { return n <= 5 ? 0 : 2 * JackknifeCut(n / 2, fraction); }
 
 namespace {
 
@@ -148,11 +143,11 @@ void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
 
 }  // namespace
 
-int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, int n2, int popA, int popB,
-             PairSelection& selA, PairSelection& selB, PairPool& pool) {
+int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
+             PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random) {
   (void)linked;
-  const int cut1 = jackknife ? JackknifeCut(n1) : 0;
-  const int cut2 = jackknife ? JackknifeCut(n2) : 0;
+  const int cut1 = jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0;
+  const int cut2 = jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0;
   const int e1 = n1 - cut1;
   const int e2 = n2 - cut2;
   if (!permutation) {
@@ -170,7 +165,7 @@ int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, 
     const int individuals = d / 2;
     pool.Fill(individuals);
     for (int half = individuals; half > 0; --half) {
-      int r = static_cast<int>(random2(static_cast<float>(half)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(half)));
       if (r >= half) r = half - 1;
       const int m = pool.At(r);
       pool.Remove(m);
@@ -179,14 +174,14 @@ int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, 
     }
     if (d % 2 != 0) {
       // The slot left alone is taken by a draw of its own.
-      random2(0.0f);
+      qvl::Scaled(random, 0.0f);
       writer.Put(d - 1);
     }
   } else {
     pool.Fill(d);
     while (pool.size() > 0) {
       const int b = pool.size();
-      int r = static_cast<int>(random2(static_cast<float>(b)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(b)));
       if (r >= b) r = b - 1;
       const int v = pool.At(r);
       pool.Remove(v);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/randsci.h"
+
 // The entries still to be drawn (slots, or individuals), in ascending order.
 // Because the pool starts as 0 ... d-1 and removal keeps the order of the
 // remaining entries, entry k of the pool is the k-th smallest value left.
@@ -113,20 +115,17 @@ struct PairMixState {
   }
 };
 
-// Slots of a population of n slots that jackknifing leaves out of the
-// shuffle: none for 5 slots or fewer, else 2 for fewer than 10 individuals,
-// 158 from 800 individuals on, otherwise twice a tenth of the individuals.
-int JackknifeCut(int n);
+// Slots of a population of n slots that jackknifing with the share
+// `fraction` leaves out of the shuffle: none for 5 slots or fewer, else
+// both slots of every individual JackknifeCut leaves out.
+int JackknifeSlots(int n, double fraction);
 
 // Draws one reassignment of the slots of populations popA (n1 slots) and
 // popB (n2 slots) into selA and selB. genotypes: move slot pairs
-// (individuals) instead of single slots. With jackknife the last
-// JackknifeCut(n) slots of each population keep their place. Without the
+// (individuals) instead of single slots. A jackknife share above 0 keeps
+// the last JackknifeSlots(n, jackknife) slots of each population in place. Without the
 // permutation flag nothing is drawn and both tables receive the identity.
 // `linked` is not used here (the caller decides how often to draw).
-int MakeMix2(int permutation, int genotypes, int linked, int jackknife, int n1, int n2, int popA, int popB,
-             PairSelection& selA, PairSelection& selB, PairPool& pool);
+int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
+             PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random);
 
-// Ascending comparisons for qsort: of two doubles, and of two 32-bit integers.
-int SortFST(const void* a, const void* b);
-int SortLONG(const void* a, const void* b);

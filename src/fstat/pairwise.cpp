@@ -6,70 +6,67 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "distance/memorylimit.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/ausgabe.h"
+#include "output/memorylimit.h"
 #include "fstat/pair_files.h"
 
-namespace {
-constexpr std::uint32_t kHeterogeneityBits = FF_HETEROGENEITY | 0x2000u;
-}  // namespace
-
-int AnalyseDataObj::FST_ALLG() {
-  if (!DataSet) return -4;
-  if (PopCounts.empty()) CountAllels();
-  const std::uint32_t flags = Settings.FstFlags;
+int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  if (!obj.DataSet) return -4;
+  if (obj.PopCounts.empty()) obj.CountAllels();
+  const std::uint32_t flags = obj.Settings.FstFlags;
   if (flags & FF_H_OBS) AUSGABE(52, "WC84 H=Hobs");
   if (flags & FF_H_EXP) AUSGABE(52, "WC84 H=Hexp");
   if (flags & FF_H_AUTO) AUSGABE(52, "WC84 H=Hexp only for  inbred populations");
 
-  const int p = DataSet->GetPopAnzahl();
+  const int p = obj.DataSet->GetPopAnzahl();
   // Up to eight square tables of every population pair plus the per-locus
   // table: checked before allocating, so that a data set of very many
   // populations skips the run with a message instead of ending the program.
   const double pairCount = 0.5 * static_cast<double>(p) * (static_cast<double>(p) - 1.0);
-  const double bytes = 8.0 * (8.0 * static_cast<double>(p) * p + static_cast<double>(LociCount) * pairCount);
+  const double bytes = 8.0 * (8.0 * static_cast<double>(p) * p + static_cast<double>(obj.LociCount) * pairCount);
   // Pair counts are computed as int products p * (p - 1): more populations
   // than they can count are refused as well.
   if (2.0 * pairCount > static_cast<double>(INT_MAX)) {
     std::printf("\n!! ERROR %d populations are too many for the pairwise F-statistics: skipped ERROR !!\n", p);
     std::fflush(stdout);
-    WriteFailed = true;
+    obj.WriteFailed = true;
     return -1;
   }
   if (!qvl::FitsMemoryLimit(bytes, "The pairwise F-statistics tables")) {
-    WriteFailed = true;  // the run's results are incomplete
+    obj.WriteFailed = true;  // the run's results are incomplete
     return -1;
   }
   CMatrix results[3];
   for (CMatrix& m : results) m.Create(p, p);
   CMatrix perLocus;
-  if (flags & kHeterogeneityBits) {
+  if (flags & FF_HETEROGENEITY_ANY) {
     const int pairs = p * (p - 1) / 2;
-    perLocus.Create(LociCount, pairs > 0 ? pairs : LociCount);
+    perLocus.Create(obj.LociCount, pairs > 0 ? pairs : obj.LociCount);
     // Loci that a pair never reaches (a locus count of 0) read as undefined.
-    for (int l = 0; l < LociCount; ++l)
-      for (int c = 0; c <= perLocus.lastCol; ++c) perLocus.Cell(l, c) = UndefinedValue;
+    for (int l = 0; l < obj.LociCount; ++l)
+      for (int c = 0; c <= perLocus.lastCol; ++c) perLocus.Cell(l, c) = obj.UndefinedValue;
   }
-  FST_PAIR_WC84(results, PopCounts, perLocus);
+  FST_PAIR_WC84(obj, folder, results, obj.PopCounts, perLocus);
 
   const char* textNames[3] = {"FST_WC84.txt", "FIT_WC84.txt", "FIS_WC84.txt"};
   for (int m = 0; m < 3; ++m) {
-    if (pair_files::WriteTextMatrix(*this, textNames[m], results[m]) != 0) {
+    if (pair_files::WriteTextMatrix(obj, folder, textNames[m], results[m]) != 0) {
       AUSGABE(55, textNames[m]);
       return -1;
     }
   }
   AUSGABE(53, nullptr);
-  if (Report) {
+  if (obj.Report) {
     const char* statistics[3] = {"Fst", "Fit", "Fis"};
     for (int m = 0; m < 3; ++m)
-      Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p, UndefinedValue,
+      obj.Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p, obj.UndefinedValue,
                        [&results, m](int i, int j) { return results[m].Cell(i, j); });
   }
 
-  if (flags & kHeterogeneityBits) LocusHeterogeneityPairs(perLocus);
-  if (PermutationCount <= 0) return 0;
+  if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(obj, folder, perLocus);
+  if (obj.PermutationCount <= 0) return 0;
 
   CMatrix pValues[3];
   for (CMatrix& m : pValues) m.Create(p, p);
@@ -83,39 +80,39 @@ int AnalyseDataObj::FST_ALLG() {
       upper.SetZero();
     }
     // A test that cannot finish has reported itself; its files are not written.
-    if (FST_RD_WC84(pValues, results, PopCounts, lower, upper, perLocus) != 0) return -1;
+    if (FST_RD_WC84(obj, pValues, results, obj.PopCounts, lower, upper, perLocus) != 0) return -1;
     const char* meanNames[3] = {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls"};
     for (int m = 0; m < 3; ++m) {
-      if (pair_files::WriteValueMatrix(*this, meanNames[m], results[m], results[m]) != 0) {
+      if (pair_files::WriteValueMatrix(obj, folder, meanNames[m], results[m], results[m]) != 0) {
         AUSGABE(55, meanNames[m]);
         return -1;
       }
     }
     if (flags & FF_CI_TEST) {
-      if (pair_files::WriteValueMatrix(*this, "FST_WC84_OG.xls", results[0], upper) != 0) {
+      if (pair_files::WriteValueMatrix(obj, folder, "FST_WC84_OG.xls", results[0], upper) != 0) {
         AUSGABE(55, "FST_WC84_OG.xls");
         return -1;
       }
-      if (pair_files::WriteValueMatrix(*this, "FST_WC84_UG.xls", results[0], lower) != 0) {
+      if (pair_files::WriteValueMatrix(obj, folder, "FST_WC84_UG.xls", results[0], lower) != 0) {
         AUSGABE(55, "FST_WC84_UG.xls");
         return -1;
       }
     }
   } else {
     // A test that cannot finish has reported itself; there are no p-values to write.
-    if (FST_P_WC84(pValues, results, PopCounts, perLocus) != 0) return -1;
+    if (FST_P_WC84(obj, pValues, results, obj.PopCounts, perLocus) != 0) return -1;
   }
-  if (pair_files::WritePValueTable(*this, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
+  if (pair_files::WritePValueTable(obj, folder, "FST_WC84-pValue.xls", results[0], pValues[0]) != 0) {
     AUSGABE(55, "FST_WC84-pValue.xls");
     return -1;
   }
-  if (Report) {
-    qvl::report::PairMatrix* fst = Report->FindPairs("pairwise F", "Fst");
+  if (obj.Report) {
+    qvl::report::PairMatrix* fst = obj.Report->FindPairs("pairwise F", "Fst");
     if (fst != nullptr) {
       fst->p.resize(static_cast<std::size_t>(p) * static_cast<std::size_t>(p));
       for (int i = 0; i < p; ++i)
         for (int j = 0; j < p; ++j) fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] = pValues[0].Cell(i, j);
-      Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
+      obj.Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
     }
   }
   return 0;

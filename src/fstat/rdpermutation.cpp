@@ -9,71 +9,19 @@
 #include <new>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/progress.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
+#include "numeric/ordering.h"
 #include "numeric/randsci.h"
 
-int SortFST(const void* a, const void* b) {
-  const double x = *static_cast<const double*>(a);
-  const double y = *static_cast<const double*>(b);
-  if (x < y) return -1;
-  if (x == y) return 0;
-  return 1;
-}
-
-int SortLONG(const void* a, const void* b) {
-  const std::int32_t x = *static_cast<const std::int32_t*>(a);
-  const std::int32_t y = *static_cast<const std::int32_t*>(b);
-  if (x < y) return -1;
-  if (x == y) return 0;
-  return 1;
-}
-
-int Datensatz::AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB,
-                         const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes,
-                         int linked, int permutation, int jackknife, PairPool& pool) const {
-  if (numLoci < 1 || mix.size() < 6) return 0;
-  const int n1 = loci[0].GetAnzDatenChromosome(popA + 1);
-  const int n2 = loci[0].GetAnzDatenChromosome(popB + 1);
-  if (linked) MakeMix2(permutation, genotypes, 1, jackknife, n1, n2, popA, popB, selA, selB, pool);
-  for (int l = 0; l < numLoci; ++l) {
-    const std::size_t li = static_cast<std::size_t>(l);
-    for (std::size_t row = 0; row < 6; ++row) mix[row][li].Clr();
-    const bool typedA = counts[static_cast<std::size_t>(popA + 1)][li].numCopies > 0;
-    const bool typedB = counts[static_cast<std::size_t>(popB + 1)][li].numCopies > 0;
-    if (!typedA || !typedB) continue;
-    if (!linked) MakeMix2(permutation, genotypes, 0, jackknife, n1, n2, popA, popB, selA, selB, pool);
-    const LociObj& locus = loci[li];
-    auto read = [&](int q, int position, int& allele, int& flag) {
-      const int s = slotMap.Row(l, q)[position];
-      allele = s >= 0 ? locus.GetDataChromosom(q + 1, s) : -1;
-      flag = s >= 0 ? locus.isHaploid(q + 1, s) : 0;
-    };
-    auto add = [&](const PairSelection& sel, int n, int own, std::size_t permutedRow, std::size_t ownRow) {
-      for (int k = 0; k < n; ++k) {
-        int allele;
-        int flag;
-        read(sel.pop[static_cast<std::size_t>(k)], sel.slot[static_cast<std::size_t>(k)], allele, flag);
-        mix[0][li].AddAllel(allele, flag);
-        mix[permutedRow][li].AddAllel(allele, flag);
-        read(own, k, allele, flag);
-        mix[3][li].AddAllel(allele, flag);
-        mix[ownRow][li].AddAllel(allele, flag);
-      }
-    };
-    add(selA, n1, popA, 1, 4);
-    add(selB, n2, popB, 2, 5);
-  }
-  return 0;
-}
-
-int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
-  if (!DataSet) return 0;
-  const std::uint32_t flags = Settings.FstFlags;
+int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
+  if (!obj.DataSet) return 0;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   const bool linked = (flags & FF_LOCI_LINKED) != 0;
   const bool jackknife = (flags & FF_JACKKNIFE) != 0;
   const bool discard = (flags & FF_RANDOM_DISCARD) != 0;
@@ -88,21 +36,19 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
     int kept = m;
     leaveOut.clear();
     if (jackknife) {
-      const double t = (m / 2) * JackknifeFraction;
-      count = t < 1.0 ? 1 : static_cast<int>(t);
-      if (count > 79) count = 79;
+      count = JackknifeCut(m / 2, obj.Settings.JackknifeFraction);
       auto draw = [&]() {
         if (m <= 5) return std::int32_t{-1};
-        const std::int32_t r = static_cast<std::int32_t>(random2(static_cast<float>(m / 2)));
+        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(obj.Draws().random, static_cast<float>(m / 2)));
         return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
       };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
-      std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+      qvl::SortAscending(leaveOut.data(), leaveOut.size());
       // Every individual is left out at most once: a repeated number is drawn again.
       for (int i = 0; i + 1 < count;) {
         if (m > 5 && leaveOut[static_cast<std::size_t>(i)] == leaveOut[static_cast<std::size_t>(i + 1)]) {
           leaveOut[static_cast<std::size_t>(i + 1)] = draw();
-          std::qsort(leaveOut.data(), leaveOut.size(), sizeof(std::int32_t), SortLONG);
+          qvl::SortAscending(leaveOut.data(), leaveOut.size());
           i = 0;
         } else {
           ++i;
@@ -122,8 +68,8 @@ int AnalyseDataObj::CreateNewDataSheetMix(PairSlotMap& slotMap) {
       }
       int u1 = s;
       int u2 = s + 1;
-      if (s < m && l < LociCount && discard && DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
-        if (rand2() < 0.5)
+      if (s < m && l < obj.LociCount && discard && obj.DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
+        if (obj.Draws().random.Next() < 0.5)
           u1 = u2;
         else
           u2 = u1;
@@ -160,40 +106,40 @@ namespace {
 void EnterLow(double* low, int u, double v) {
   if (v < low[u - 1]) {
     low[u - 1] = v;
-    std::qsort(low, static_cast<std::size_t>(u), sizeof(double), SortFST);
+    qvl::SortAscending(low, static_cast<std::size_t>(u));
   }
 }
 void EnterHigh(double* high, int u, double v) {
   if (v > high[0]) {
     high[0] = v;
-    std::qsort(high, static_cast<std::size_t>(u), sizeof(double), SortFST);
+    qvl::SortAscending(high, static_cast<std::size_t>(u));
   }
 }
 
 }  // namespace
 
-int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
+int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
                                 CMatrix& upperBound, CMatrix& perLocus) {
   // The per-locus values of the draws are never read (see FST_P_WC84).
   (void)perLocus;
-  const char* const name = (Settings.FstFlags & FF_JACKKNIFE)
+  const char* const name = (obj.Settings.FstFlags & FF_JACKKNIFE)
                                ? "The jackknife permutation test of the pairwise F-statistics"
                                : "The permutation test with random discarding of the pairwise F-statistics";
-  if (pValues == nullptr || results == nullptr || !DataSet || counts.empty()) {
-    ReportUnfinished(name, "no data");
+  if (pValues == nullptr || results == nullptr || !obj.DataSet || counts.empty()) {
+    obj.ReportUnfinished(name, "no data");
     return -1;
   }
-  const std::uint32_t flags = Settings.FstFlags;
+  const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
   const int permutation = 1;  // randomisation mode runs as permutation (see FST_P_WC84)
-  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? obj.Settings.JackknifeFraction : 0.0;
   const bool ci = (flags & FF_CI_TEST) != 0;
   const bool ciPermuted = (flags & FF_CI_PERMUTED) != 0;
-  const int p = PopulationCount;
+  const int p = obj.PopulationCount;
   const std::size_t cells = static_cast<std::size_t>(p > 0 ? p : 0) * static_cast<std::size_t>(p > 0 ? p : 0);
 
-  int u = static_cast<int>(PermutationCount * ConfidenceAlpha * 0.5 + 1.0);
+  int u = static_cast<int>(obj.PermutationCount * obj.Settings.ConfidenceAlpha * 0.5 + 1.0);
   if (u < 2) u = 2;
   try {
     std::vector<double> low;
@@ -208,46 +154,46 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
       pValues[m].SetZero();
       results[m].SetZero();
     }
-    // Draws with a defined reduced Fst, and with a defined Fit and Fis for their means.
+    // obj.Draws with a defined reduced Fst, and with a defined Fit and Fis for their means.
     std::vector<double> defined(cells, 0.0);
     std::vector<double> definedFit(cells, 0.0);
     std::vector<double> definedFis(cells, 0.0);
 
     pair_fast::PairFastEstimator estimator;
-    estimator.Setup(*DataSet, counts, LociCount, flags, UndefinedValue);
+    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue);
     PairMixState state;
     state.Prepare(estimator.MaxSlots());
     std::vector<int> slotCounts(static_cast<std::size_t>(p > 0 ? p : 0));
     for (int q = 0; q < p; ++q) slotCounts[static_cast<std::size_t>(q)] = estimator.SlotCount(q);
-    state.slotMap.Create(LociCount, slotCounts);
+    state.slotMap.Create(obj.LociCount, slotCounts);
 
-    InternStartRDGen();
-    qvl::ProgressLine progress("Permutations", PermutationCount);
-    for (int r = 0; r < PermutationCount; ++r) {
+    obj.Draws().SeedFromClock();
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
+    for (int r = 0; r < obj.PermutationCount; ++r) {
       if (!progress.active()) AUSGABE(57, r);
       progress.Update(r);
-      CreateNewDataSheetMix(state.slotMap);
+      CreateNewDataSheetMix(obj, state.slotMap);
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
           const qvl::fst::PairResult perm =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k);
+              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, obj.Draws().random);
           const qvl::fst::PairResult red = estimator.Own(j, k);
-          if (red.fst == UndefinedValue) continue;
+          if (red.fst == obj.UndefinedValue) continue;
           const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
           defined[cell] += 1.0;
           results[0].Cell(j, k) += red.fst;
-          if (red.fit != UndefinedValue) {
+          if (red.fit != obj.UndefinedValue) {
             definedFit[cell] += 1.0;
             results[1].Cell(j, k) += red.fit;
           }
-          if (red.fis != UndefinedValue) {
+          if (red.fis != obj.UndefinedValue) {
             definedFis[cell] += 1.0;
             results[2].Cell(j, k) += red.fis;
           }
           if (ci) {
             const double v = ciPermuted ? perm.fst : red.fst;
-            if (v != UndefinedValue) {
+            if (v != obj.UndefinedValue) {
               EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, v);
               EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, v);
             }
@@ -259,7 +205,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
         }
       }
     }
-    progress.Update(PermutationCount);
+    progress.Update(obj.PermutationCount);
     progress.Finish();
 
     for (int j = 0; j < p - 1; ++j) {
@@ -268,7 +214,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
         const double d = defined[cell];
         const double counted[3] = {d, definedFit[cell], definedFis[cell]};
         for (int m = 0; m < 3; ++m) {
-          const double mean = (d > 0.0 && counted[m] > 0.0) ? results[m].Cell(j, k) / counted[m] : UndefinedValue;
+          const double mean = (d > 0.0 && counted[m] > 0.0) ? results[m].Cell(j, k) / counted[m] : obj.UndefinedValue;
           results[m].Cell(j, k) = mean;
           results[m].Cell(k, j) = mean;
         }
@@ -285,7 +231,7 @@ int AnalyseDataObj::FST_RD_WC84(CMatrix* pValues, CMatrix* results, CounterTable
     });
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
-    ReportUnfinished(name, "not enough memory");
+    obj.ReportUnfinished(name, "not enough memory");
     return -1;
   }
   return 0;

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 
 int ConvertPoptoPoint(int a, int b, int n) {
   if (a == 0) return b - 1;
@@ -68,14 +69,14 @@ int CountOf(const AllelCount& counter, int size) {
 }  // namespace fst
 }  // namespace qvl
 
-int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci,
+int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci,
                                     int rowA, int rowB, std::FILE* file, CMatrix& perLocus) {
   using namespace qvl::fst;
-  const HetChoice choice = HetChoiceFromFlags(Settings.FstFlags);
-  const bool wantPerLocus = (Settings.FstFlags & (FF_HETEROGENEITY | 0x2000u)) != 0;
-  const bool wantFile = file != nullptr && (Settings.FstFlags & FF_PER_LOCUS_PAIR) != 0;
-  const int column = pA < pB ? ConvertPoptoPoint(pA, pB, PopulationCount)
-                             : ConvertPoptoPoint(pB, pA, PopulationCount);
+  const HetChoice choice = HetChoiceFromFlags(obj.Settings.FstFlags);
+  const bool wantPerLocus = (obj.Settings.FstFlags & FF_HETEROGENEITY_ANY) != 0;
+  const bool wantFile = file != nullptr && (obj.Settings.FstFlags & FF_PER_LOCUS_PAIR) != 0;
+  const int column = pA < pB ? ConvertPoptoPoint(pA, pB, obj.PopulationCount)
+                             : ConvertPoptoPoint(pB, pA, obj.PopulationCount);
   const std::size_t r0 = 0;
   const std::size_t r1 = static_cast<std::size_t>(rowA + 1);
   const std::size_t r2 = static_cast<std::size_t>(rowB + 1);
@@ -115,18 +116,18 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
       sumC += lc.c;
     }
     if (wantPerLocus || wantFile) {
-      const double v = LocusFst(lc, UndefinedValue);
+      const double v = LocusFst(lc, obj.UndefinedValue);
       if (wantPerLocus) perLocus.Cell(l, column) = v;
       if (wantFile) {
-        if (v == UndefinedValue)
+        if (v == obj.UndefinedValue)
           std::fputs("\tn.d.", file);
         else
           std::fprintf(file, "\t%8.5f", v);
-        if (Report) Report->Add("pairwise F", "Fst", pA, pB, l, v == UndefinedValue ? qvl::report::kNA : v);
+        if (obj.Report) obj.Report->Add("pairwise F", "Fst", pA, pB, l, v == obj.UndefinedValue ? qvl::report::kNA : v);
       }
     }
   }
-  const PairResult r = PairFromSums(sumA, sumB, sumC, nLoci, UndefinedValue);
+  const PairResult r = PairFromSums(sumA, sumB, sumC, nLoci, obj.UndefinedValue);
   const double values[3] = {r.fst, r.fit, r.fis};
   for (int m = 0; m < 3; ++m) {
     matrices[m].Cell(pA, pB) = values[m];
@@ -135,34 +136,35 @@ int AnalyseDataObj::FST_SINGLE_WC84(int pA, int pB, CMatrix* matrices, CounterTa
   return 0;
 }
 
-int AnalyseDataObj::FST_PAIR_WC84(CMatrix* matrices, CounterTable& counters, CMatrix& perLocus) {
-  if (matrices == nullptr || counters.empty() || !DataSet) return 1;
+int FST_PAIR_WC84(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters,
+                                  CMatrix& perLocus) {
+  if (matrices == nullptr || counters.empty() || !obj.DataSet) return 1;
   FileHandle file;
-  if (Settings.FstFlags & FF_PER_LOCUS_PAIR) {
-    // A table that cannot be created is reported by OpenResult; the pair
+  if (obj.Settings.FstFlags & FF_PER_LOCUS_PAIR) {
+    // A table that cannot be created is reported by obj.OpenResult; the pair
     // results are computed all the same.
-    file = OpenResult("Fst_per_locus.xls", "wb");
+    file = obj.OpenResult(folder, "Fst_per_locus.xls");
     if (file) {
       std::fputc('\t', file.get());
-      DataSet->LociNamenK(file.get());
-      if (ColumnFormat == 2) {
+      obj.DataSet->LociNamenK(file.get());
+      if (obj.ColumnFormat == 2) {
         std::fputc('\t', file.get());
-        DataSet->LociNamenK2(file.get());
+        obj.DataSet->LociNamenK2(file.get());
       }
     }
   }
   for (int m = 0; m < 3; ++m) matrices[m].SetZero();
-  const int p = PopulationCount;
+  const int p = obj.PopulationCount;
   for (int i = 0; i < p - 1; ++i) {
     for (int k = i + 1; k < p; ++k) {
       if (file) {
-        std::fprintf(file.get(), "%s\t%s", DataSet->GetPopName(i + 1).c_str(),
-                     DataSet->GetPopName(k + 1).c_str());
+        std::fprintf(file.get(), "%s\t%s", obj.DataSet->GetPopName(i + 1).c_str(),
+                     obj.DataSet->GetPopName(k + 1).c_str());
       }
-      FST_SINGLE_WC84(i, k, matrices, counters, LociCount, i, k, file.get(), perLocus);
+      FST_SINGLE_WC84(obj, i, k, matrices, counters, obj.LociCount, i, k, file.get(), perLocus);
       if (file) std::fputc('\n', file.get());
     }
   }
-  CloseResult(file);
+  obj.CloseResult(file);
   return 0;
 }

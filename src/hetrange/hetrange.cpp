@@ -6,11 +6,12 @@
 #include <utility>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
-#include "app/progress.h"
-#include "convert/safename.h"
-#include "convert/textappend.h"
+#include "core/analysedataobj.h"
+#include "hetrange/hetrangehelpers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
+#include "output/safename.h"
+#include "output/textappend.h"
 #include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"
@@ -47,19 +48,18 @@ int AnalyseDataObj::CalcHetRange() {
   if (PopCounts.empty()) CountAllels();
 
   AUSGABE(78, nullptr);
-  int folder = EnterSubFolder("Resampling_data", 81, 82);
-  if (folder != 0) return folder;
+  const qvl::SubFolder sub(*this, ResultFolder(), "Resampling_data", 81, 82);
+  if (sub.status() != 0) return sub.status();
 
-  MakeHetRangeAnalyse();
+  MakeHetRangeAnalyse(*this, sub.folder());
 
   LogStep("Calculate heterosygosity range as a sampling artefact");
-  ReturnToResultFolder();
   AUSGABE(80, nullptr);
   return 0;
 }
 
-int AnalyseDataObj::MakeHetRangeAnalyse() {
-  const Datensatz& data = *DataSet;
+int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  const Datensatz& data = *obj.DataSet;
   HetRangeWork work;
   work.Setup(data);
   const int nLoci = work.nLoci;
@@ -76,18 +76,18 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
   FileHandle summary[9];
   // A file that cannot be created is reported and skipped; the others are written.
   for (int f = 0; f < 9; ++f) {
-    summary[f] = OpenResult(kSummaryNames[f], "wb+");
-    WriteHeader(summary[f], data, ColumnFormat);
+    summary[f] = obj.OpenResult(folder, kSummaryNames[f], "wb+");
+    WriteHeader(summary[f], data, obj.ColumnFormat);
   }
 
-  const bool replicaFiles = (Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
+  const bool replicaFiles = (obj.Settings.HetRangeFlags & HF_REPLICA_FILES) != 0;
   // With loci resampled independently and no random discarding, every draw
   // of a replica belongs to one locus in locus order, so the drawing can be
   // done while counting (the same draws in the same order, no sample table).
-  const std::uint32_t hf = Settings.HetRangeFlags;
+  const std::uint32_t hf = obj.Settings.HetRangeFlags;
   work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
-  const long replicas = HetRangeReplicas;
+  const long replicas = obj.Settings.HetRangeReplicas;
   qvl::ProgressLine progress("Heterozygosity range replicas", replicas * data.GetPopAnzahl());
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
     results.SetZero();
@@ -101,18 +101,18 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
     if (replicaFiles) {
       // A name that comes back (or sanitises to one already used) gets a
       // numbered base instead of overwriting the earlier population's files.
-      const std::string het = qvl::UnusedFileName(qvl::SafeFileName(name), kHetEnding);
+      const std::string het = qvl::UnusedFileName(folder, qvl::SafeFileName(name), kHetEnding);
       const std::string base = het.substr(0, het.size() - (sizeof kHetEnding - 1));
-      hetFile = OpenResult(het.c_str(), "wb+");
-      varFile = OpenResult((base + "_VarRange.xls").c_str(), "wb+");
-      alleleFile = OpenResult((base + "_AlleleRange.xls").c_str(), "wb+");
-      WriteHeader(hetFile, data, ColumnFormat);
-      WriteHeader(varFile, data, ColumnFormat);
-      WriteHeader(alleleFile, data, ColumnFormat);
+      hetFile = obj.OpenResult(folder, het, "wb+");
+      varFile = obj.OpenResult(folder, base + "_VarRange.xls", "wb+");
+      alleleFile = obj.OpenResult(folder, base + "_AlleleRange.xls", "wb+");
+      WriteHeader(hetFile, data, obj.ColumnFormat);
+      WriteHeader(varFile, data, obj.ColumnFormat);
+      WriteHeader(alleleFile, data, obj.ColumnFormat);
     }
     if (!progress.active()) AUSGABE(79, ".");
 
-    for (int r = 0; r < HetRangeReplicas; ++r) {
+    for (int r = 0; r < obj.Settings.HetRangeReplicas; ++r) {
       if (replicaFiles) {
         char number[16];
         const int length = std::snprintf(number, sizeof number, "%d", r + 1);
@@ -121,8 +121,8 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
           line->Put(number, static_cast<std::size_t>(length));
         }
       }
-      if (!work.drawWhileCounting) MakeHetReplika(r, p - 1, work);
-      AnalyseHetReplika(r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
+      if (!work.drawWhileCounting) MakeHetReplika(obj, r, p - 1, work);
+      AnalyseHetReplika(obj, r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
       progress.Update((p - 1) * replicas + r + 1);
       if (replicaFiles) {
         const std::pair<const FileHandle*, HetRangeWork::Line*> lines[3] = {
@@ -148,24 +148,24 @@ int AnalyseDataObj::MakeHetRangeAnalyse() {
         if (f % 3 == 1) v /= valid;  // the means
         line.push_back('\t');
         qvl::AppendFixed6(line, v);
-        if (Report)
-          Report->Add("heterozygosity range", kReportNames[f], p - 1, qvl::report::kNone, l, v, qvl::report::kNA,
+        if (obj.Report)
+          obj.Report->Add("heterozygosity range", kReportNames[f], p - 1, qvl::report::kNone, l, v, qvl::report::kNA,
                       static_cast<long>(valid));
       }
       line.push_back('\n');
       PutText(summary[f], line);
     }
-    CloseResult(hetFile);
-    CloseResult(varFile);
-    CloseResult(alleleFile);
+    obj.CloseResult(hetFile);
+    obj.CloseResult(varFile);
+    obj.CloseResult(alleleFile);
   }
   progress.Finish();
-  for (FileHandle& f : summary) CloseResult(f);
+  for (FileHandle& f : summary) obj.CloseResult(f);
   return 0;
 }
 
-int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRangeWork& work) {
-  const std::uint32_t flags = Settings.HetRangeFlags;
+int MakeHetReplika(AnalyseDataObj& obj, int /*replica*/, int /*population*/, HetRangeWork& work) {
+  const std::uint32_t flags = obj.Settings.HetRangeFlags;
   // Without resampling the table keeps the unresampled population.
   if (!(flags & HF_RESAMPLE)) return 0;
   int n = work.slots;
@@ -178,12 +178,12 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
   const int rows = (flags & HF_LOCI_LINKED) ? 1 : work.nLoci;
   const qvl::SlotIndex& index = work.Index(n);
   // A local copy keeps the generator's state in registers while the table is
-  // written; it goes back to the process-wide generator afterwards.
-  qvl::RandomGenerator generator = qvl::GlobalGenerator();
+  // written; it goes back to the session's generator afterwards.
+  qvl::RandomGenerator generator = obj.Draws().random;
   for (int r = 0; r < rows; ++r) {
     int* row = work.samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(work.columns);
     int k = 0;
-    // trunc(n * rand2()), at most n - 1, taken from the table output.
+    // trunc(n * Next()), at most n - 1, taken from the table output.
     generator.GenerateRaw(n, [&](std::int32_t iy) {
       const int d = step * index(iy);
       row[k * step] = d;
@@ -191,13 +191,13 @@ int AnalyseDataObj::MakeHetReplika(int /*replica*/, int /*population*/, HetRange
       ++k;
     });
   }
-  qvl::GlobalGenerator() = generator;
+  obj.Draws().random = generator;
   return 0;
 }
 
-int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
+int AnalyseHetReplika(AnalyseDataObj& obj, int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
                                       std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile) {
-  const std::uint32_t flags = Settings.HetRangeFlags;
+  const std::uint32_t flags = obj.Settings.HetRangeFlags;
   const bool linked = (flags & HF_LOCI_LINKED) != 0;
   const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
   const bool zeroCorrect = (flags & HF_ZERO_CORRECT) != 0;
@@ -205,7 +205,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
   const int n = work.slots;
   // Local copy of the generator (kept in registers), written back at the end;
   // nothing else draws while a replica is evaluated.
-  qvl::RandomGenerator generator = qvl::GlobalGenerator();
+  qvl::RandomGenerator generator = obj.Draws().random;
   long double lastHet = -1;
   // Drawing while counting takes the draws from the slot drawer when it can
   // (the generator's table built, a count it holds).
@@ -302,7 +302,7 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
         else
           work.drawer.DrawCounts(draws, code, counts);
       } else if (draws > 0) {
-        // trunc(draws * rand2()), at most draws - 1, from the table output.
+        // trunc(draws * Next()), at most draws - 1, from the table output.
         const qvl::SlotIndex& index = work.Index(draws);
         if (sampleIndividuals) {
           generator.GenerateRaw(draws, [&add, &index, code](std::int32_t iy) {
@@ -334,6 +334,6 @@ int AnalyseDataObj::AnalyseHetReplika(int replica, int /*population*/, HetRangeW
     }
   }
   if (drawer) work.drawer.End(generator);
-  qvl::GlobalGenerator() = generator;
+  obj.Draws().random = generator;
   return lastHet < 0 ? -100 : 0;
 }

@@ -16,7 +16,7 @@
 
 #include "hetrange/slotdrawer.h"
 #include "hetrange/slotindex.h"
-#include "input/textcells.h"
+#include "output/textcells.h"
 #include "model/lociclass.h"
 
 struct HetRangeWork {

@@ -1,6 +1,6 @@
-// Long runs of slot draws trunc(n * rand2()) for one n, taken straight from
+// Long runs of slot draws trunc(n * Next()) for one n, taken straight from
 // the generator: the same indices in the same order, and the same generator
-// state afterwards, as drawing them one by one with rand2().
+// state afterwards, as drawing them one by one with Next().
 //
 // A draw of the generator reads the shuffle-table entry picked by the top
 // five bits of the previous output and puts the new congruential state in

@@ -1,4 +1,4 @@
-// The index trunc(n * u) (at most n - 1) of a draw u = rand2() taken straight
+// The index trunc(n * u) (at most n - 1) of a draw u = Next() taken straight
 // from the generator's table output, without the floating-point steps.
 #pragma once
 

@@ -9,7 +9,7 @@
 // Files are read in windows of at most kReadWindow bytes through one bounded
 // buffer, each line examined whole; a line must be shorter than the window.
 //
-// Results of AnalyseDataObj::CheckDataFile (0 = accepted; every other
+// Results of LoadedData::CheckDataFile (0 = accepted; every other
 // result rejects the file and the load must end; every rejection except
 // kCheckNoFile prints "Error in data file "NAME": [line N: ]reason"):
 //   kCheckNoFile        -1  no file given
@@ -35,8 +35,10 @@
 //                           individual (no name line, or a first individual
 //                           without population name), not the name line
 //   kCheckEncoding      16  the file is UTF-16 or UTF-32 text, not 8-bit text
-// An accepted file whose population names differ only in leading or
-// trailing blanks or in case gets a warning on standard error naming them.
+// An accepted file is read as it stands; likely mistakes in it (a split
+// population, a blank in a field, allele text that is no number, a short
+// line, population names alike but for case or blanks) are collected in
+// LoadedData::Warnings with their line numbers.
 // GetDataFile and ReadIMInfo return 0 after reading; -1 when no file is
 // given, nothing can be read, a line is too long or the stream fails, or the
 // number of loci is too large for the read window (message 60); -4 when no
@@ -53,12 +55,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "input/datawarnings.h"
 #include "model/lociclass.h"
 
-class AnalyseDataObj;
+// The data set of a load and the shape its file was found to have.
+class LoadedData {
+ public:
+  std::string DataFileName = "testdata.dat";  // the data file name as entered
+  std::unique_ptr<Datensatz> DataSet;
+  int LociCount = 0;
+  int PopulationCount = 0;
+  int IndividualCount = 0;
+  int LeadingColumns = 0;
+  int HeaderLines = 0;
+  int MaxChromosomes = 0;
+  std::int8_t ColumnFormat = 0;
+
+  // Checks the data file and builds the empty data set; 0 accepted (input/datafilecheck.cpp).
+  int CheckDataFile(std::FILE* file);
+  // Fills the data set from the checked file (input/datafilereader.cpp).
+  int GetDataFile(std::FILE* file);
+  // Reads the IM locus information file into the loci (input/iminfo.cpp).
+  int ReadIMInfo(std::FILE* file);
+  // True for data with two columns per locus.
+  bool TwoColumnData() const { return ColumnFormat == 2; }
+  // Likely mistakes the check found in the data file (shown and written
+  // to "Warnings.txt" by the load).
+  qvl::DataWarnings Warnings;
+};
 
 namespace qvl {
 
@@ -94,7 +122,7 @@ bool LociExceedWindow(long loci, int columnFormat);
 // Whether a checked data set is there to be filled from its file or its IM
 // file: 0 yes; -4 when no data set has been checked (no data set, or its
 // counts unset); -1 after message 60 when its loci do not fit a read window.
-int ReadyToRead(const AnalyseDataObj& data);
+int ReadyToRead(const LoadedData& data);
 
 // Prints `Error in data file "NAME": line N: reason` (without the line part
 // when line is 0) on its own line of standard output; the name is shown

@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 #include "input/datawarnings.h"
 
@@ -332,7 +331,7 @@ int NextLine(LineWindow& window, const std::string& fileName, bool& end) {
 
 }  // namespace
 
-int AnalyseDataObj::CheckDataFile(std::FILE* file) {
+int LoadedData::CheckDataFile(std::FILE* file) {
   if (file == nullptr) return qvl::kCheckNoFile;
   if (DataSet) AUSGABE(17, nullptr);
   DataSet = std::make_unique<Datensatz>();

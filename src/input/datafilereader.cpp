@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 
 namespace qvl {
@@ -21,7 +20,7 @@ bool LociExceedWindow(long loci, int columnFormat) {
   return needed > static_cast<long long>(kReadWindow);
 }
 
-int ReadyToRead(const AnalyseDataObj& data) {
+int ReadyToRead(const LoadedData& data) {
   if (!data.DataSet || (data.ColumnFormat != 1 && data.ColumnFormat != 2) ||
       (data.HeaderLines != 2 && data.HeaderLines != 3) || data.LociCount < 1)
     return -4;
@@ -417,7 +416,7 @@ std::string Quoted(const std::string& name) { return "\"" + ConsoleText(name) + 
 
 }  // namespace
 
-int AnalyseDataObj::GetDataFile(std::FILE* file) {
+int LoadedData::GetDataFile(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
   if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
+#include "output/resultfolder.h"
 
 namespace qvl {
 
@@ -35,14 +35,14 @@ void DataWarnings::Print(const std::string& fileName) const {
   std::fflush(stderr);
 }
 
-bool DataWarnings::Write(AnalyseDataObj& data, const std::string& fileName) const {
+bool DataWarnings::Write(ResultFolders& folders, const std::string& fileName) const {
   if (items_.empty()) return true;
-  FileHandle file = data.OpenResult("Warnings.txt", "wb");
+  FileHandle file = folders.OpenResult(folders.ResultFolder(), "Warnings.txt", "wb");
   if (!file) return false;
   std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n",
                fileName.c_str());
   for (const std::string& line : Lines()) std::fprintf(file.get(), "%s\n", line.c_str());
-  return data.CloseResult(file);
+  return folders.CloseResult(file);
 }
 
 }  // namespace qvl

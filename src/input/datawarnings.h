@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class AnalyseDataObj;
+class ResultFolders;
 
 namespace qvl {
 
@@ -28,10 +28,10 @@ class DataWarnings {
   // Prints a heading naming the file, at most kShown warnings and the
   // number of the others on standard error (nothing when there are none).
   void Print(const std::string& fileName) const;
-  // Writes every warning to "Warnings.txt" in the working folder (the
-  // result folder) through the object's result files; nothing when there
-  // are none. False when the file could not be written.
-  bool Write(AnalyseDataObj& data, const std::string& fileName) const;
+  // Writes every warning to "Warnings.txt" in the current result folder of
+  // `folders`; nothing when there are none. False when the file could not
+  // be written.
+  bool Write(ResultFolders& folders, const std::string& fileName) const;
 
  private:
   struct Item {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "input/resultfiles.h"
+#include "output/resultfiles.h"
 
 namespace qvl {
 

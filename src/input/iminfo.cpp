@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "input/datafile.h"
 
 int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind,
@@ -99,7 +98,7 @@ void RejectIMFile(long line, const std::string& reason) {
 
 }  // namespace
 
-int AnalyseDataObj::ReadIMInfo(std::FILE* file) {
+int LoadedData::ReadIMInfo(std::FILE* file) {
   using qvl::LineWindow;
   if (file == nullptr) return -1;
   if (const int ready = qvl::ReadyToRead(*this); ready != 0) return ready;

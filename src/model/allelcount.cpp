@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/lociclass.h"
+#include "numeric/ordering.h"
 
 namespace {
 
@@ -89,13 +90,13 @@ void AllelCount::AddAllel(int size, int haploidFlag) {
   AddCopy(row, size, haploidFlag != 0 ? 1 : 2);
 }
 
-void AllelCount::AddHaploidSet(int first, int second) {
+void AllelCount::AddHaploidSet(int first, int second, qvl::RandomGenerator& random) {
   if (first < 0 && second < 0) return;
   int taken = first;
   if (first < 0) {
     taken = second;
   } else if (second >= 0) {
-    taken = InternRand() > 0.5f ? second : first;
+    taken = random.Next() > 0.5f ? second : first;
   }
   if (numAlleles <= 0) return;
   // The draw counts only when its size has a row: the replicate statistics
@@ -110,18 +111,10 @@ void AllelCount::AddHaploidSet(int first, int second) {
   }
 }
 
-int SortAllel(const void* a, const void* b) {
-  const auto* x = static_cast<const AlleleEntry*>(a);
-  const auto* y = static_cast<const AlleleEntry*>(b);
-  if (x->size < y->size) return -1;
-  if (x->size > y->size) return 1;
-  return 0;
-}
-
 void AllelCount::SortAllele() {
   if (numAlleles < 2) return;
   std::sort(alleles.begin(), alleles.begin() + numAlleles,
-            [](const AlleleEntry& x, const AlleleEntry& y) { return SortAllel(&x, &y) < 0; });
+            [](const AlleleEntry& x, const AlleleEntry& y) { return qvl::CompareAscending(x.size, y.size) < 0; });
 }
 
 long double AllelCount::GetFrequenz(int i) const {

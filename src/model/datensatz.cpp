@@ -1,8 +1,6 @@
 // The data set: building, queries and the locus-name header lines.
 #include "model/lociclass.h"
 
-double Fehlerwert = -2.0;
-
 namespace {
 
 bool ValidLocus(int i, int numLoci) { return i >= 1 && i <= numLoci; }
@@ -90,16 +88,16 @@ int Datensatz::GetLociRepeatRest(int i) const {
 
 double& Datensatz::AccessInheritanceScalar(int i) {
   if (!ValidLocus(i, numLoci)) {
-    Fehlerwert = -2.0;
-    return Fehlerwert;
+    standBy_ = -2.0;
+    return standBy_;
   }
   return loci[static_cast<std::size_t>(i - 1)].inheritanceScalar;
 }
 
 double& Datensatz::AccessMutationRate(int i) {
   if (!ValidLocus(i, numLoci)) {
-    Fehlerwert = -2.0;
-    return Fehlerwert;
+    standBy_ = -2.0;
+    return standBy_;
   }
   return loci[static_cast<std::size_t>(i - 1)].mutationRate;
 }

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "numeric/cfactorial.h"
+#include "numeric/randsci.h"
+
 // One row of an allele table.
 struct AlleleEntry {
   std::int32_t size = 0;   // allele size (fragment length in bases)
@@ -46,7 +49,7 @@ class AllelCount {
   // Counts one chromosome; chromosomes arrive in individual pairs.
   void AddAllel(int size, int haploidFlag);
   // Random discarding: takes one of an individual's two chromosomes.
-  void AddHaploidSet(int first, int second);
+  void AddHaploidSet(int first, int second, qvl::RandomGenerator& random);
   // Sorts the rows in use ascending by size.
   void SortAllele();
   // count/numCopies of row i; -1 empty counter, -3 for i < 0, -2 for i >= numAlleles.
@@ -93,7 +96,7 @@ class AllelCount {
   // Allelic richness for a sub-sample of g copies (rarefaction); the variance
   // goes to `variance`. -1 (variance -1) for an empty or too light counter,
   // -2 (variance -1) when g < 2 or g exceeds the copies.
-  long double CalcRarefraction(int g, long double& variance) const;
+  long double CalcRarefraction(int g, long double& variance, CFactorial& factorials) const;
   // The replicate means are read with qvl::RDHet ... (stats/rdvalues.h).
 
   // Fields read directly by the analyses.
@@ -121,18 +124,12 @@ class AllelCount {
   std::int32_t capacity_ = 40;  // reported table size; always > numAlleles
 };
 
-// Comparison of two allele rows by size, as used by SortAllele.
-int SortAllel(const void* a, const void* b);
-
 // Probability that a sub-sample of g copies drawn without replacement from N
 // copies misses a set of N - m copies, choose(m, g) / choose(N, g) (0 when
 // m < g). Rarefaction takes it from the factorial table up to N = 122 and as
 // a product of ratios above; both forms are offered for comparison.
-long double RareAbsentByFactorials(int n, int m, int g);
+long double RareAbsentByFactorials(int n, int m, int g, CFactorial& factorials);
 long double RareAbsentByProducts(int n, int m, int g);
-
-// A draw of random discarding: a uniform value from the program's generator.
-float InternRand();
 
 // The counters of one sample over all loci (entry l is locus l + 1).
 using CounterRow = std::vector<AllelCount>;
@@ -209,12 +206,6 @@ class LociObj {
   double mutationRate = -1.0;      // IM format; -1 unset
 };
 
-// Pool of free positions of the global permutation test (fstat/global_mix.h).
-class GlobalPool;
-
-// Stand-by target of the per-locus IM accessors for a bad locus number.
-extern double Fehlerwert;
-
 // The data set: one LociObj per locus, in the column order of the data file.
 class Datensatz {
  public:
@@ -240,6 +231,9 @@ class Datensatz {
   std::string GetLociName2(int i) const;
   int GetLociRepeatMuster(int i) const;
   int GetLociRepeatRest(int i) const;
+  // The IM values of locus i; for a bad locus number the data set's
+  // stand-by value, reset to -2 on every such call, so that writing through
+  // it changes no locus.
   double& AccessInheritanceScalar(int i);
   double& AccessMutationRate(int i);
   int GetChromosomDaten(int locus, int p, int k, int& out) const;
@@ -286,36 +280,13 @@ class Datensatz {
   // replicates the first time it is asked for a counter with haploid-flagged
   // copies, and reads the stored sums on every later call. -2 for a locus or
   // row outside the table.
-  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const;
+  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
   // The same for the number of alleles.
-  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const;
+  long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates,
+                           qvl::RandomGenerator& random) const;
   // Runs the discarding replicates on counter c of row p at the locus when it
   // has haploid-flagged copies and has not been discarded yet.
-  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const;
-
-  // ---- F-statistics resampling (fstat/) ----
-  // (declarations added by the F-statistics code)
-  // Pairwise permutation tests (fstat/permutation.cpp, fstat/rdpermutation.cpp):
-  // fill the rows of `mix` (LociCount counters each) for populations popA and
-  // popB (0-based) at every locus from a reassignment drawn by MakeMix2 into
-  // selA/selB, the slots read through slotMap. AllelMix fills rows 0 (pooled),
-  // 1 and 2 (the mixed samples); AllelMixE also rows 3, 4 and 5 with the two
-  // populations' own slots through the slot map. Loci at which either
-  // population has no data in `counts` keep empty counters. Return 0.
-  int AllelMix(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
-               struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
-               int jackknife, class PairPool& pool) const;
-  int AllelMixE(const CounterTable& counts, CounterTable& mix, int popA, int popB, const class PairSlotMap& slotMap,
-                struct PairSelection& selA, struct PairSelection& selB, int genotypes, int linked, int permutation,
-                int jackknife, class PairPool& pool) const;
-  // Global permutation test (fstat/globalpermutation.cpp): rebuilds every
-  // permuted counter (mix: pooled row first, population k at k) from a new
-  // reassignment (one for all loci when linked, else one per locus). pool
-  // must be prepared with c; when it also holds the allele codes of this
-  // data set the chromosomes are counted through them.
-  int CountMixGlobal(CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
-                     std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                     GlobalPool& pool, int linked, int genotypes) const;
+  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
 
   // ---- conversions (convert/) ----
   // The other lines of one individual that MakeGenePopLine builds besides
@@ -332,9 +303,9 @@ class Datensatz {
   // `pooled` are the sorted pooled counters that number the Genepop codes,
   // written with `codeDigits` digits each. Returns the Genepop line of the
   // data as read. An inbred (haploid-marked) individual keeps one allele per
-  // locus in the random-discarding lines, chosen with InternRand when both
+  // locus in the random-discarding lines, drawn from `random` when both
   // are typed.
-  std::string MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
+  std::string MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines, qvl::RandomGenerator& random,
                               int codeDigits = 2) const;
   // Migrate and Arlequin allele texts of individual j (0-based) of population
   // k (0-based). reduce = 1 divides by the repeat unit where it is positive,
@@ -345,4 +316,7 @@ class Datensatz {
 
   std::vector<LociObj> loci;
   std::int32_t numLoci = 0;
+
+ private:
+  double standBy_ = -2.0;  // target of the IM accessors for a bad locus number
 };

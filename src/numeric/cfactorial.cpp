@@ -1,7 +1,5 @@
 #include "numeric/cfactorial.h"
 
-CFactorial Factorial;
-
 long double CFactorial::calc(long n) {
   if (n < 0) return -1.0L;
   if (n > 125) return -2.0L;

@@ -20,6 +20,3 @@ class CFactorial {
  private:
   std::vector<double> table_;  // entry n is n!
 };
-
-// The one factorial table of the program.
-extern CFactorial Factorial;

@@ -6,12 +6,7 @@ namespace qvl {
 namespace {
 constexpr std::int32_t kTableSize = 32;
 constexpr std::int32_t kDivisor = 1 + (2147483647 - 1) / kTableSize;  // 67108864
-
-bool g_hasFixedSeed = false;
-long g_fixedSeed = 0;
 }  // namespace
-
-RandomGenerator g_globalGenerator;
 
 void RandomGenerator::Seed(long seed) {
   idom_ = static_cast<std::int32_t>(seed);
@@ -39,26 +34,6 @@ float RandomGenerator::StartAndNext() {
   return ToUnit(iy_);
 }
 
-long ClockSeed() { return g_hasFixedSeed ? g_fixedSeed : static_cast<long>(std::time(nullptr)); }
-
-void SetFixedSeed(long seed) {
-  g_hasFixedSeed = true;
-  g_fixedSeed = seed;
-}
-
-void ClearFixedSeed() { g_hasFixedSeed = false; }
-bool HasFixedSeed() { return g_hasFixedSeed; }
-
-RunSeed::RunSeed() : seed_(ClockSeed()), fromClock_(!g_hasFixedSeed) {
-  if (fromClock_) SetFixedSeed(seed_);
-}
-
-RunSeed::~RunSeed() {
-  if (fromClock_) ClearFixedSeed();
-}
+long SeedSwitch::ClockSeed() const { return fixed_ ? seed_ : static_cast<long>(std::time(nullptr)); }
 
 }  // namespace qvl
-
-void srand2(long seed) { qvl::GlobalGenerator().Seed(seed); }
-float InternRand() { return rand2(); }
-void InternStartRDGen() { srand2(qvl::ClockSeed()); }

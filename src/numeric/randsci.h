@@ -1,7 +1,7 @@
-// The one random generator of the program: Park-Miller minimal standard
+// The random generator of the program: Park-Miller minimal standard
 // (multiplier 16807, modulus 2^31-1) with a 32-entry Bays-Durham shuffle.
-// Every randomised analysis draws from it, so that a given seed reproduces a
-// whole run.
+// A session holds one (DrawState) and every randomised analysis draws from
+// it, in a fixed order, so that a given seed reproduces a whole run.
 //
 // The draw is defined here so that the resampling loops can inline it; the
 // rare (re)building of the shuffle table stays out of line.
@@ -11,8 +11,7 @@
 
 namespace qvl {
 
-// State of the generator. One process-wide instance serves the program
-// (see GlobalGenerator()); tests may build their own.
+// State of the generator.
 class RandomGenerator {
  public:
   // Sets the congruential state; the shuffle table is rebuilt on the next draw.
@@ -90,11 +89,6 @@ class RandomGenerator {
   std::int32_t iv_[32] = {};
 };
 
-// The process-wide generator behind rand2/random2/srand2 (constant-initialised,
-// zero state at program start).
-extern RandomGenerator g_globalGenerator;
-inline RandomGenerator& GlobalGenerator() { return g_globalGenerator; }
-
 inline float RandomGenerator::Next() {
   // A positive state and a built table: the table building has run and every
   // later state lies in 1 ... 2^31 - 2, where the fast step is exact.
@@ -142,44 +136,57 @@ void RandomGenerator::GenerateRaw(int count, Sink&& sink) {
   iy_ = iy;
 }
 
-// Seed of every randomised analysis that seeds from the clock: the fixed
-// seed given on the command line (-seed N) when there is one, else time(NULL).
-long ClockSeed();
-// Fixes the seed returned by ClockSeed (the -seed option).
-void SetFixedSeed(long seed);
-// Forgets a fixed seed; ClockSeed returns the clock again.
-void ClearFixedSeed();
-// Whether a seed is fixed.
-bool HasFixedSeed();
+// Next() * x in single precision; truncate toward zero for an index 0..x-1.
+inline float Scaled(RandomGenerator& random, float x) { return random.Next() * x; }
 
-// The seed of one run: while it exists, ClockSeed returns one value for the
+// The seed of the randomised analyses that seed from the clock: a fixed
+// seed (the -seed option) when one is set, else time(NULL).
+class SeedSwitch {
+ public:
+  long ClockSeed() const;
+  void SetFixedSeed(long seed) {
+    fixed_ = true;
+    seed_ = seed;
+  }
+  void ClearFixedSeed() { fixed_ = false; }
+  bool HasFixedSeed() const { return fixed_; }
+
+ private:
+  bool fixed_ = false;
+  long seed_ = 0;
+};
+
+// The drawing state of a session: the one generator every randomised
+// analysis draws from and the seed switch. A front end owns one for the
+// whole session and lends it to every data set it loads, so that the draws
+// continue from run to run as one sequence.
+struct DrawState {
+  RandomGenerator random;
+  SeedSwitch seed;
+  // Seeds the generator for a randomised analysis from the seed switch.
+  void SeedFromClock() { random.Seed(seed.ClockSeed()); }
+};
+
+// The seed of one run: while it exists, the switch gives one value for the
 // whole run, the fixed seed or the clock read once at its start, so that
-// "-seed" with that value repeats the run. The state before is restored at
-// its end.
+// "-seed" with that value repeats the run. The switch is as before at its end.
 class RunSeed {
  public:
-  RunSeed();
-  ~RunSeed();
+  explicit RunSeed(SeedSwitch& seeds) : seeds_(seeds), seed_(seeds.ClockSeed()), fromClock_(!seeds.HasFixedSeed()) {
+    if (fromClock_) seeds_.SetFixedSeed(seed_);
+  }
+  ~RunSeed() {
+    if (fromClock_) seeds_.ClearFixedSeed();
+  }
   RunSeed(const RunSeed&) = delete;
   RunSeed& operator=(const RunSeed&) = delete;
   long seed() const { return seed_; }
   bool fromClock() const { return fromClock_; }
 
  private:
+  SeedSwitch& seeds_;
   long seed_;
   bool fromClock_;
 };
 
 }  // namespace qvl
-
-// Seeds the process-wide generator.
-void srand2(long seed);
-// Next uniform value in (0, 1).
-inline float rand2() { return qvl::g_globalGenerator.Next(); }
-// rand2() * x in single precision; truncate toward zero for an index 0..x-1.
-inline float random2(float x) { return rand2() * x; }
-// rand2(), the draw of random discarding (also declared by the data model,
-// so it stays an ordinary function).
-float InternRand();
-// Seeds the generator for a randomised analysis: srand2(qvl::ClockSeed()).
-void InternStartRDGen();

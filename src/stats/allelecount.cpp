@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 #include "model/lociclass.h"
 #include "stats/cellformat.h"
 
@@ -114,7 +115,7 @@ CounterRow Datensatz::AllelCountInd(int p, int i) const {
 int AnalyseDataObj::CountAllels() {
   if (!DataSet) return -4;
   AUSGABE(7, nullptr);
-  int folder = EnterSubFolder("Allelecount", 9, 8);
+  const qvl::SubFolder folder(*this, ResultFolder(), "Allelecount", 9, 8);
 
   PopCounts.clear();
   const Datensatz& data = *DataSet;
@@ -124,9 +125,9 @@ int AnalyseDataObj::CountAllels() {
   // built: every later analysis depends on them.
   FileHandle counts;
   FileHandle freqs;
-  if (folder == 0) {
-    if (Settings.Switches & SW_ALLELE_COUNTS) counts = OpenResult("Allelecount.xls", "wb");
-    if (Settings.Switches & SW_ALLELE_FREQS) freqs = OpenResult("Allelefrequencies.xls", "wb");
+  if (folder.status() == 0) {
+    if (Settings.Switches & SW_ALLELE_COUNTS) counts = OpenResult(folder.folder(), "Allelecount.xls");
+    if (Settings.Switches & SW_ALLELE_FREQS) freqs = OpenResult(folder.folder(), "Allelefrequencies.xls");
   }
   qvl::LargeBuffer(counts.get());
   qvl::LargeBuffer(freqs.get());
@@ -142,9 +143,8 @@ int AnalyseDataObj::CountAllels() {
   }
   CloseResult(counts);
   CloseResult(freqs);
-  if (folder != 0) return folder;
+  if (folder.status() != 0) return folder.status();
 
-  ReturnToResultFolder();
   LogStep("Count Allels...");
   AUSGABE(13, nullptr);
   return 0;

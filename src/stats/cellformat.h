@@ -1,4 +1,4 @@
 // The descriptive-statistics tables build their cells with the shared text cells.
 #pragma once
 
-#include "input/textcells.h"
+#include "output/textcells.h"

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ Steps FindSteps(const AllelCount& c, int u) {
 
 int AnalyseDataObj::GenErrorReport() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The error report", "the allele counts could not be made");
     return -4;
   }
@@ -40,7 +41,7 @@ int AnalyseDataObj::GenErrorReport() {
   AUSGABE(1, nullptr);
   const Datensatz& data = *DataSet;
 
-  FileHandle file = OpenResult("Errorreport.txt", "wb");
+  FileHandle file = OpenResult(ResultFolder(), "Errorreport.txt");
   if (file) {
     std::FILE* f = file.get();
     std::fputs("This file is a log-file of possible errors in your dataset.\n", f);
@@ -79,7 +80,6 @@ int AnalyseDataObj::GenErrorReport() {
     if (largestSize > MaxAlleleSize) std::fprintf(f, "Found to long Allel(s):%d\t", largestSize);
   }
   CloseResult(file);
-  ReturnToResultFolder();
   LogStep("Generate Errorreport...");
   AUSGABE(40, nullptr);
   return 0;

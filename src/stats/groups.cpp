@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 #include "stats/cellformat.h"
 
 namespace {
@@ -20,12 +21,12 @@ const char* const kSummaryTail =
 
 int AnalyseDataObj::GruppenAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The group results", "the allele counts could not be made");
     return -4;
   }
-  const int folder = EnterSubFolder("Group_data", 41, 42);
-  if (folder != 0) return folder;
+  const qvl::SubFolder folder(*this, ResultFolder(), "Group_data", 41, 42);
+  if (folder.status() != 0) return folder.status();
   const Datensatz& data = *DataSet;
   const int loci = data.GetLociAnzahl();
 
@@ -36,8 +37,8 @@ int AnalyseDataObj::GruppenAusgabe() {
   FileHandle tables[kTables];
   std::string lines[kTables];  // the current row of each table
   for (int i = 0; i < kTables; ++i) {
-    tables[i] = OpenResult(names[i], "wb");
-    WriteLocusHeader(tables[i].get());
+    tables[i] = OpenResult(folder.folder(), names[i]);
+    WriteLocusHeader(*this, tables[i].get());
   }
 
   for (int g = 1;; ++g) {
@@ -48,7 +49,7 @@ int AnalyseDataObj::GruppenAusgabe() {
     for (std::string& line : lines) line = label;
     char summaryName[32];
     std::snprintf(summaryName, sizeof summaryName, "SumGrp%.2d.xls", g);
-    FileHandle summary = OpenResult(summaryName, "wb");
+    FileHandle summary = OpenResult(folder.folder(), summaryName);
     std::FILE* s = summary.get();
     std::string row;
     if (s != nullptr) std::fprintf(s, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kSummaryTail);
@@ -120,7 +121,6 @@ int AnalyseDataObj::GruppenAusgabe() {
 
   for (FileHandle& t : tables) CloseResult(t);
   LogStep("Make Group results...");
-  ReturnToResultFolder();
   AUSGABE(44, nullptr);
   return 0;
 }

@@ -6,8 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 #include "stats/gst.h"
 
 namespace {
@@ -37,13 +38,13 @@ void GstCell(std::FILE* file, bool defined, long double value) {
 
 }  // namespace
 
-int AnalyseDataObj::calcGST() {
+int calcGST(AnalyseDataObj& obj, const qvl::Folder& folder) {
   AUSGABE(110, nullptr);
-  if (!EnsurePopCounts()) {
-    ReportUnfinished("The Gst sheet", "the allele counts could not be made");
+  if (!EnsurePopCounts(obj)) {
+    obj.ReportUnfinished("The Gst sheet", "the allele counts could not be made");
     return 0;
   }
-  const Datensatz& data = *DataSet;
+  const Datensatz& data = *obj.DataSet;
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
 
@@ -53,12 +54,12 @@ int AnalyseDataObj::calcGST() {
   int countA = 0, countB = 0;
   for (int l = 0; l < loci; ++l) {
     GstLocus& g = rows[static_cast<std::size_t>(l)];
-    const long double ht = PopCounts[0][static_cast<std::size_t>(l)].CalcHetuk();
+    const long double ht = obj.PopCounts[0][static_cast<std::size_t>(l)].CalcHetuk();
     if (ht < 0 || pops < 1) continue;
     long double hs = 0;
     int k = 0;
     for (int p = 1; p <= pops; ++p) {
-      const long double h = PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)].CalcHetuk();
+      const long double h = obj.PopCounts[static_cast<std::size_t>(p)][static_cast<std::size_t>(l)].CalcHetuk();
       if (h < 0) continue;
       hs += h;
       ++k;
@@ -84,17 +85,17 @@ int AnalyseDataObj::calcGST() {
   const long double A = countA > 0 ? sumA / countA : 0;
   const long double B = countB > 0 ? sumB / countB : 0;
 
-  FileHandle file = OpenResult("GST.xls", "wb");
+  FileHandle file = obj.OpenResult(folder, "GST.xls");
   if (file) {
     std::FILE* f = file.get();
     // Writes one cell and hands its value to the report (locus -1: over loci).
     const auto cell = [&](bool defined, long double v, const char* statistic, int locus) {
       GstCell(f, defined, v);
-      if (Report)
-        Report->Add("Gst", statistic, qvl::report::kNone, qvl::report::kNone, locus,
-                    defined && v == v ? static_cast<double>(v) : qvl::report::kNA);
+      if (obj.Report)
+        obj.Report->Add("Gst", statistic, qvl::report::kNone, qvl::report::kNone, locus,
+                        defined && v == v ? static_cast<double>(v) : qvl::report::kNA);
     };
-    WriteLocusHeader(f);
+    WriteLocusHeader(obj, f);
     const char* labels[] = {"Gst", "Gst'", "Gst(max)", "Hs", "Ht", "Ht(max)"};
     for (int row = 0; row < 6; ++row) {
       std::fputs(labels[row], f);
@@ -145,9 +146,9 @@ int AnalyseDataObj::calcGST() {
       cell(false, 0, "Gst' Nei", -1);
     }
     std::fputc('\n', f);
-    CloseResult(file);
+    obj.CloseResult(file);
   }
-  LogStep("     Calculated Gst");
+  obj.LogStep("     Calculated Gst");
   AUSGABE(112, nullptr);
   return 0;
 }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
@@ -26,11 +27,11 @@ constexpr int kNoSampleSize = 1000000;
 // built in memory and written when it ends.
 class TableSet {
  public:
-  TableSet(AnalyseDataObj& obj, std::initializer_list<const char*> names) : obj_(obj) {
+  TableSet(AnalyseDataObj& obj, const qvl::Folder& folder, std::initializer_list<const char*> names) : obj_(obj) {
     for (const char* name : names) {
-      files_.push_back(obj.OpenResult(name, "wb"));
+      files_.push_back(obj.OpenResult(folder, name));
       qvl::LargeBuffer(files_.back().get());
-      obj.WriteLocusHeader(files_.back().get());
+      WriteLocusHeader(obj, files_.back().get());
     }
     lines_.resize(files_.size());
   }
@@ -75,7 +76,7 @@ long double CorrectedRepeatVariance(long double variance, int u, int E) {
 
 int AnalyseDataObj::Uebersicht() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The overview sheet", "the allele counts could not be made");
     return -4;
   }
@@ -86,13 +87,14 @@ int AnalyseDataObj::Uebersicht() {
 
   AUSGABE(21, nullptr);
   // A folder that cannot be created cannot be entered either (message 22, then 19).
-  const int folder = EnterSubFolder("Single_data", 22, 19);
-  if (folder == 2) AUSGABE(19, nullptr);
-  if (folder != 0) return 1;
+  const qvl::SubFolder sub(*this, ResultFolder(), "Single_data", 22, 19);
+  if (sub.status() == 2) AUSGABE(19, nullptr);
+  if (sub.status() != 0) return 1;
+  const qvl::Folder& folder = sub.folder();
 
   // Sample size of the allelic richness per locus, in copies.
-  std::vector<int> sample(static_cast<std::size_t>(loci), RichnessSampleSize);
-  if (RichnessSampleSize < 0) {
+  std::vector<int> sample(static_cast<std::size_t>(loci), Settings.RichnessSampleSize);
+  if (Settings.RichnessSampleSize < 0) {
     for (int l = 0; l < loci; ++l) {
       int smallest = kNoSampleSize;
       for (int r = 0; r < rows; ++r) {
@@ -114,7 +116,7 @@ int AnalyseDataObj::Uebersicht() {
   // Heterozygosities, theta and Shannon's index; random discarding runs here.
   AUSGABE(23, nullptr);
   {
-    TableSet t(*this, {"Hetexp.xls", "HetRDexp.xls", "Thetaexp.xls", "ThetaRDexp.xls", "Shannon.xls"});
+    TableSet t(*this, folder, {"Hetexp.xls", "HetRDexp.xls", "Thetaexp.xls", "ThetaRDexp.xls", "Shannon.xls"});
     for (int r = 0; r < rows; ++r) {
       const std::string label = r == 0 ? std::string("Total ") : data.GetPopName(r) + " ";
       AUSGABE(5, label.c_str());
@@ -123,7 +125,7 @@ int AnalyseDataObj::Uebersicht() {
         AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         const long double H = c.CalcHet();
-        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates);
+        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random);
         t.Stat(0, H);
         t.Stat(1, hRD);
         t.Stat(2, qvl::ThetaSMM(H, E));
@@ -138,7 +140,7 @@ int AnalyseDataObj::Uebersicht() {
   // Variances and means, also in repeat units.
   AUSGABE(25, nullptr);
   {
-    TableSet t(*this, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
+    TableSet t(*this, folder, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(27, "&");
       t.Label(labels[static_cast<std::size_t>(r)]);
@@ -167,7 +169,7 @@ int AnalyseDataObj::Uebersicht() {
   // Allele extremes, allelic richness and the corrected repeat variances.
   AUSGABE(28, nullptr);
   {
-    TableSet t(*this, {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls",
+    TableSet t(*this, folder, {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls",
                        "VarRDrepeatKorr.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(30, "$");
@@ -177,7 +179,7 @@ int AnalyseDataObj::Uebersicht() {
         const int u = data.GetLociRepeatMuster(l + 1);
         const int E = c.weight / 2;
         long double variance = -1.0L;
-        const long double R = c.CalcRarefraction(sample[static_cast<std::size_t>(l)], variance);
+        const long double R = c.CalcRarefraction(sample[static_cast<std::size_t>(l)], variance, Factorials());
         richnessVariance[static_cast<std::size_t>(r) * loci + l] = variance;
         t.Int(0, c.maxAllele, 0);
         t.Int(1, c.minAllele, 0);
@@ -199,7 +201,7 @@ int AnalyseDataObj::Uebersicht() {
       std::fputs("\nStd. Ind. Number\t", f);
       for (int l = 0; l < loci; ++l) std::fprintf(f, "%f\t", sample[static_cast<std::size_t>(l)] * 0.5);
       std::fputs("\n\nVariance of allelic richness\n", f);
-      WriteLocusHeader(f);
+      WriteLocusHeader(*this, f);
       std::string line;
       for (int r = 0; r < rows; ++r) {
         line += labels[static_cast<std::size_t>(r)];
@@ -214,7 +216,7 @@ int AnalyseDataObj::Uebersicht() {
   // Sample sizes, allele numbers and the expected allele numbers.
   AUSGABE(31, nullptr);
   {
-    TableSet t(*this, {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
+    TableSet t(*this, folder, {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
                        "NumChromosomeseffective.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(33, "*");
@@ -223,11 +225,11 @@ int AnalyseDataObj::Uebersicht() {
         const AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         t.Int(0, c.numCopies, 1);
-        t.Stat(1, data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates));
+        t.Stat(1, data.CalcRDAllele(PopCounts, r, l + 1, kRDReplicates, Draws().random));
         t.Int(4, E, 1);
         long double smm = -1.0L;
         long double iam = -1.0L;
-        CalcNumberAllelesExp(smm, iam, E, data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates));
+        CalcNumberAllelesExp(smm, iam, E, data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random));
         t.Stat(2, smm >= 1 ? smm : -1);
         t.Stat(3, smm >= 1 ? iam : -1);
       }
@@ -236,7 +238,7 @@ int AnalyseDataObj::Uebersicht() {
   }
   AUSGABE(32, nullptr);
 
-  calcGST();
+  calcGST(*this, folder);
   LogStep("Make Overview...");
   AUSGABE(20, nullptr);
   ReturnToResultFolder();

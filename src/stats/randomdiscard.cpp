@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
 #include "numeric/randsci.h"
@@ -85,9 +85,9 @@ int AllelCount::RDEnd() {
 
 // ---- allelic richness ----
 
-long double RareAbsentByFactorials(int n, int m, int g) {
+long double RareAbsentByFactorials(int n, int m, int g, CFactorial& factorials) {
   if (m < g) return 0.0L;
-  return Factorial.calc(m) / Factorial.calc(m - g) * (Factorial.calc(n - g) / Factorial.calc(n));
+  return factorials.calc(m) / factorials.calc(m - g) * (factorials.calc(n - g) / factorials.calc(n));
 }
 
 long double RareAbsentByProducts(int n, int m, int g) {
@@ -104,13 +104,13 @@ namespace {
 // The largest sample whose factorials the table holds with room to spare.
 constexpr int kLargestTableSample = 122;
 
-long double Absent(int n, int m, int g) {
-  return n <= kLargestTableSample ? RareAbsentByFactorials(n, m, g) : RareAbsentByProducts(n, m, g);
+long double Absent(int n, int m, int g, CFactorial& factorials) {
+  return n <= kLargestTableSample ? RareAbsentByFactorials(n, m, g, factorials) : RareAbsentByProducts(n, m, g);
 }
 
 }  // namespace
 
-long double AllelCount::CalcRarefraction(int g, long double& variance) const {
+long double AllelCount::CalcRarefraction(int g, long double& variance, CFactorial& factorials) const {
   variance = -1.0L;
   if (numCopies <= 0 || weight <= 2) return -1.0L;
   const int n = numCopies;
@@ -122,7 +122,7 @@ long double AllelCount::CalcRarefraction(int g, long double& variance) const {
   std::vector<long double> q(static_cast<std::size_t>(numAlleles));
   long double richness = 0.0L;
   for (int i = 0; i < numAlleles; ++i) {
-    q[static_cast<std::size_t>(i)] = Absent(n, n - alleles[static_cast<std::size_t>(i)].count, g);
+    q[static_cast<std::size_t>(i)] = Absent(n, n - alleles[static_cast<std::size_t>(i)].count, g, factorials);
     richness += 1.0L - q[static_cast<std::size_t>(i)];
   }
   long double var = 0.0L;
@@ -132,7 +132,7 @@ long double AllelCount::CalcRarefraction(int g, long double& variance) const {
     var += qi * (1.0L - qi);
     for (int j = i + 1; j < numAlleles; ++j) {
       const int rest = n - alleles[static_cast<std::size_t>(i)].count - alleles[static_cast<std::size_t>(j)].count;
-      pairs += Absent(n, rest, g) - qi * q[static_cast<std::size_t>(j)];
+      pairs += Absent(n, rest, g, factorials) - qi * q[static_cast<std::size_t>(j)];
     }
   }
   variance = var + 2.0L * pairs;
@@ -165,7 +165,8 @@ const std::int32_t kHalfDraw = LargestOutputAtMostHalf();
 
 std::int32_t qvl::HalfDrawThreshold() { return kHalfDraw; }
 
-void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates) const {
+void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates,
+                                    qvl::RandomGenerator& random) const {
   if (c.rdDone != 0 || !c.isHaploid()) return;
   if (locus < 1 || locus > numLoci) return;
   const LociObj& l = loci[static_cast<std::size_t>(locus - 1)];
@@ -221,7 +222,7 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
       // One draw per individual typed at both chromosomes, in individual
       // order; the second row when the draw is above one half (an index, not
       // a branch: the draw is a coin toss no predictor can follow).
-      qvl::GlobalGenerator().GenerateRaw(static_cast<int>(pairs), [&](std::int32_t iy) {
+      random.GenerateRaw(static_cast<int>(pairs), [&](std::int32_t iy) {
         counts[rows[iy > kHalfDraw ? 1 : 0]] += 1;
         rows += 2;
       });
@@ -244,16 +245,18 @@ AllelCount* CounterAt(CounterTable& counters, int p, int locus, int numLoci, int
 
 }  // namespace
 
-long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int replicates) const {
+long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int replicates,
+                                 qvl::RandomGenerator& random) const {
   AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
   if (c == nullptr) return -2.0L;
-  RunRandomDiscarding(*c, p, locus, replicates);
+  RunRandomDiscarding(*c, p, locus, replicates, random);
   return qvl::RDHet(*c);
 }
 
-long double Datensatz::CalcRDAllele(CounterTable& counters, int p, int locus, int replicates) const {
+long double Datensatz::CalcRDAllele(CounterTable& counters, int p, int locus, int replicates,
+                                    qvl::RandomGenerator& random) const {
   AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
   if (c == nullptr) return -2.0L;
-  RunRandomDiscarding(*c, p, locus, replicates);
+  RunRandomDiscarding(*c, p, locus, replicates, random);
   return qvl::RDAlleles(*c);
 }

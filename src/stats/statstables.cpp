@@ -5,34 +5,30 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
 
-bool AnalyseDataObj::EnsurePopCounts() {
-  if (!DataSet) return false;
-  const std::size_t rows = static_cast<std::size_t>(DataSet->GetPopAnzahl()) + 1;
-  const std::size_t loci = static_cast<std::size_t>(DataSet->GetLociAnzahl());
-  if (PopCounts.size() != rows || PopCounts[0].size() != loci) {
-    // Counting writes its tables in a folder of its own; the caller stays
-    // in the folder it was in.
-    char here[4097];
-    const bool knowHere = getcwd(here, sizeof here) != nullptr;
-    CountAllels();
-    if (knowHere && chdir(here) != 0) return false;
+bool EnsurePopCounts(AnalyseDataObj& obj) {
+  if (!obj.DataSet) return false;
+  const std::size_t rows = static_cast<std::size_t>(obj.DataSet->GetPopAnzahl()) + 1;
+  const std::size_t loci = static_cast<std::size_t>(obj.DataSet->GetLociAnzahl());
+  if (obj.PopCounts.size() != rows || obj.PopCounts[0].size() != loci) {
+    obj.CountAllels();
   }
-  return PopCounts.size() == rows;
+  return obj.PopCounts.size() == rows;
 }
 
-void AnalyseDataObj::WriteLocusHeader(std::FILE* file) const {
-  if (file == nullptr || !DataSet) return;
-  DataSet->LociNamenK(file);
-  if (TwoColumnData()) DataSet->LociNamenK2(file);
+void WriteLocusHeader(const AnalyseDataObj& obj, std::FILE* file) {
+  if (file == nullptr || !obj.DataSet) return;
+  obj.DataSet->LociNamenK(file);
+  if (obj.TwoColumnData()) obj.DataSet->LociNamenK2(file);
 }
 
-void AnalyseDataObj::WriteRowLabel(std::FILE* file, int row) const {
+void WriteRowLabel(const AnalyseDataObj& obj, std::FILE* file, int row) {
   if (row == 0) {
     std::fputs("Total\t", file);
     return;
   }
-  const std::string name = DataSet->GetPopName(row);
+  const std::string name = obj.DataSet->GetPopName(row);
   std::fprintf(file, "%s\t", name.c_str());
 }

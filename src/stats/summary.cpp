@@ -7,8 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "core/analysedataobj.h"
+#include "stats/statshelpers.h"
+#include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
@@ -31,7 +32,7 @@ void Fixed(std::string& line, long double value) {
 
 int AnalyseDataObj::TABAusgabe() {
   if (!DataSet) return -4;
-  if (!EnsurePopCounts()) {
+  if (!EnsurePopCounts(*this)) {
     ReportUnfinished("The tabular summary", "the allele counts could not be made");
     return -4;
   }
@@ -41,7 +42,7 @@ int AnalyseDataObj::TABAusgabe() {
   const int loci = data.GetLociAnzahl();
   const int pops = data.GetPopAnzahl();
 
-  FileHandle file = OpenResult("Summary.xls", "wb");
+  FileHandle file = OpenResult(ResultFolder(), "Summary.xls");
   std::FILE* f = file.get();
   qvl::LargeBuffer(f);
   if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
@@ -107,7 +108,7 @@ int AnalyseDataObj::TABAusgabe() {
       }
       qvl::AppendIntCell(line, c.numCopies, 1);
       qvl::AppendIntCell(line, E, 1);
-      const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates);
+      const long double alleles = data.CalcRDAllele(PopCounts, p, l, kRDReplicates, Draws().random);
       if (alleles >= 1)
         Fixed(line, alleles);
       else
@@ -145,7 +146,6 @@ int AnalyseDataObj::TABAusgabe() {
   }
   CloseResult(file);
   LogStep("Create tabular result files...");
-  ReturnToResultFolder();
   AUSGABE(35, nullptr);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/cczqvl.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -19,10 +19,10 @@ struct Expected {
   int bootstraps = 1;
   int bootstrapLoci = -1;
   int permutations = 10000;
-  std::uint32_t switches = 0x31FF;
-  std::uint32_t popDist = 0x1;
-  std::uint32_t fst = 0x9A39;
-  std::uint32_t hetRange = 0x803;
+  std::uint32_t switches = SW_ALLELE_COUNTS | SW_ALLELE_FREQS;
+  std::uint32_t popDist = DF_CALC;
+  std::uint32_t fst = FF_DEFAULT;
+  std::uint32_t hetRange = HF_DEFAULT;
   int hetRangeReplicas = 1000;
   int richness = -1;
 };
@@ -301,10 +301,9 @@ TEST(OptionGrammarMessages, SingleBlankFileNameSaysNoFilename) {
 TEST(OptionGrammarSeed, FixesTheClockSeed) {
   CCommandZeileQVL line;
   EXPECT_EQ(line.AnalyseCommando("-seed 4711"), 1);
-  EXPECT_EQ(qvl::ClockSeed(), 4711);
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), 4711);
   EXPECT_EQ(line.AnalyseCommando("-seed:-12"), 1);
-  EXPECT_EQ(qvl::ClockSeed(), -12);
-  qvl::ClearFixedSeed();
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), -12);
 }
 
 TEST(OptionGrammarHelp, HelpAndVersionStopTheRun) {
@@ -423,7 +422,7 @@ TEST(CollectOptions, JoinsArgumentsAndStopsAtAnError) {
   EXPECT_EQ(line.Analyse(static_cast<int>(argv.size()), argv.data()), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nSetting is incorrect!\nPlease check command:-x !");
   EXPECT_EQ(line.DataFileName(), "my data.dat");
-  EXPECT_EQ(line.FstFlags(), 0x9A39u & ~(FF_BETA | FF_NO_PAIRWISE));
+  EXPECT_EQ(line.FstFlags(), FF_DEFAULT & ~(FF_BETA | FF_NO_PAIRWISE));
   EXPECT_EQ(line.Switches() & SW_POP_DIST, 0u);  // -dist came after the error
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
-#include "app/settings.h"
+#include "core/analysedataobj.h"
+#include "core/settings.h"
 #include "testsupport.h"
 
 namespace {
@@ -25,7 +25,7 @@ const std::string kHead =
     "Format : 2\n"
     "\n";
 
-std::string WriteLog(const AnalyseSettings& settings, int richness, long bootstraps, long permutations) {
+std::string WriteLog(const RunSettings& settings, int richness, long bootstraps, long permutations) {
   qvltest::TempDir dir;
   AnalyseDataObj data;
   data.DataFileName = "sample.dat";
@@ -33,7 +33,7 @@ std::string WriteLog(const AnalyseSettings& settings, int richness, long bootstr
   data.PopulationCount = 3;
   data.ColumnFormat = 2;
   data.Settings = settings;
-  data.RichnessSampleSize = richness;
+  data.Settings.RichnessSampleSize = richness;
   data.RunLog = FileHandle::Open(dir.file("QVL.log").c_str(), "wb");
   EXPECT_TRUE(static_cast<bool>(data.RunLog));
   EXPECT_EQ(data.WriteDataLog(bootstraps, permutations), 0);
@@ -53,9 +53,9 @@ TEST(RunLog, RichnessIsHalfTheCopies) {
 }
 
 TEST(RunLog, EveryDistanceMeasureInBitOrder) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_POP_DIST | SW_DIST_LN;
-  s.PopDistFlags = 0x3FF;
+  s.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
   EXPECT_EQ(WriteLog(s, -1, 100, 10000),
             kHead +
                 "Allelic Richness : Minimal sample number per locus\n"
@@ -77,7 +77,7 @@ TEST(RunLog, EveryDistanceMeasureInBitOrder) {
 }
 
 TEST(RunLog, DistancesAndDefaultFStatistics) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_POP_DIST | SW_FSTAT;
   s.PopDistFlags = DF_CALC | DF_DMU;
   EXPECT_EQ(WriteLog(s, -1, 1, 1000),
@@ -102,7 +102,7 @@ TEST(RunLog, DistancesAndDefaultFStatistics) {
 // Without permutations neither random discarding, jackknifing nor the
 // confidence intervals are named.
 TEST(RunLog, NoPermutationsNoResamplingLines) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_EXP | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED;
   EXPECT_EQ(WriteLog(s, 8, 1, 0),
@@ -119,7 +119,7 @@ TEST(RunLog, NoPermutationsNoResamplingLines) {
 }
 
 TEST(RunLog, AllFStatisticsLines) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_OBS | FF_H_EXP | FF_H_AUTO | FF_PER_LOCUS_PAIR | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST |
                FF_CI_PERMUTED;
@@ -144,7 +144,7 @@ TEST(RunLog, AllFStatisticsLines) {
 
 // The confidence-interval lines belong to random discarding only.
 TEST(RunLog, JackknifeWithoutRandomDiscardHasNoIntervals) {
-  AnalyseSettings s = CommandLineDefaultSettings();
+  RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_AUTO | FF_JACKKNIFE | FF_CI_TEST;
   EXPECT_EQ(WriteLog(s, -1, 1, 10),

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "testsupport.h"
 
 namespace convtest {

@@ -81,21 +81,16 @@ const char* const kStruct =
     "PopB001\t180\t132\n"
     "PopB001\t-9\t-9\n";
 
-class FixedSeed {
- public:
-  explicit FixedSeed(long seed) { qvl::SetFixedSeed(seed); }
-  ~FixedSeed() { qvl::ClearFixedSeed(); }
-};
-
 TEST(GenePop, SmallDataSetFilesLogAndConsole) {
   // The draws the expected files rely on.
-  srand2(4);
-  ASSERT_LT(rand2(), 0.5f);
-  ASSERT_GE(rand2(), 0.5f);
+  qvl::RandomGenerator random;
+  random.Seed(4);
+  ASSERT_LT(random.Next(), 0.5f);
+  ASSERT_GE(random.Next(), 0.5f);
 
   LoadedData data(qvltest::DataPath("convert/small.dat"));
   ASSERT_TRUE(data.ok());
-  FixedSeed seed(4);
+  data.obj.Draws().seed.SetFixedSeed(4);
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.MakeGenePop(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
@@ -155,10 +150,12 @@ TEST(GenePop, UncreatableFileIsSkippedAndTheOthersWritten) {
   LoadedData data(qvltest::DataPath("convert/small.dat"));
   ASSERT_TRUE(data.ok());
   // The run's own folder, with a folder in the way of one file.
-  ASSERT_EQ(data.obj.EnterSubFolder("Formats&Data", 63, 64), 0);
-  ASSERT_EQ(data.obj.ReturnToResultFolder(), 0);
+  {
+    const qvl::SubFolder made(data.obj, data.obj.ResultFolder(), "Formats&Data", 63, 64);
+    ASSERT_EQ(made.status(), 0);
+  }
   ASSERT_EQ(mkdir(data.dir.file("Formats&Data/Genepop.gen").c_str(), 0777), 0);
-  FixedSeed seed(4);
+  data.obj.Draws().seed.SetFixedSeed(4);
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.MakeGenePop(), 1);
   const std::string console = testing::internal::GetCapturedStdout();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "convert/locusstep.h"
-#include "convert/safename.h"
-#include "convert/textappend.h"
+#include "output/safename.h"
+#include "output/textappend.h"
 
 namespace {
 

@@ -140,9 +140,12 @@ TEST(IMFormat, UncreatablePairFile) {
   LoadedData data(src.file("three.dat"), "three.dat");
   ASSERT_TRUE(data.ok());
   // The run's own folders, with a folder in the way of one file.
-  ASSERT_EQ(data.obj.EnterSubFolder("Formats&Data", 63, 64), 0);
-  ASSERT_EQ(data.obj.EnterSubFolder("IM_Format", 63, 64, true), 0);
-  ASSERT_EQ(data.obj.ReturnToResultFolder(), 0);
+  {
+    const qvl::SubFolder formats(data.obj, data.obj.ResultFolder(), "Formats&Data", 63, 64);
+    ASSERT_EQ(formats.status(), 0);
+    const qvl::SubFolder im(data.obj, formats.folder(), "IM_Format", 63, 64);
+    ASSERT_EQ(im.status(), 0);
+  }
   ASSERT_EQ(mkdir(data.dir.file("Formats&Data/IM_Format/IM_P_Q.txt").c_str(), 0777), 0);
   data.obj.Settings.Switches |= SW_FMT_IM;
   testing::internal::CaptureStdout();

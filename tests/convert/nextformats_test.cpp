@@ -166,8 +166,10 @@ TEST(NextFormats, UncreatableMigrateFile) {
   LoadedData data(qvltest::DataPath("convert/small.dat"));
   ASSERT_TRUE(data.ok());
   // The run's own folder, with a folder in the way of one file.
-  ASSERT_EQ(data.obj.EnterSubFolder("Formats&Data", 63, 64), 0);
-  ASSERT_EQ(data.obj.ReturnToResultFolder(), 0);
+  {
+    const qvl::SubFolder made(data.obj, data.obj.ResultFolder(), "Formats&Data", 63, 64);
+    ASSERT_EQ(made.status(), 0);
+  }
   ASSERT_EQ(mkdir(data.dir.file("Formats&Data/small.dat.migrate").c_str(), 0777), 0);
   data.obj.Settings.Switches |= SW_FMT_ARLEQUIN;
   testing::internal::CaptureStdout();

@@ -28,9 +28,9 @@ TEST(Pipeline, CommandLineRunWritesTheConversions) {
   ASSERT_TRUE(data.ok());
   ASSERT_EQ(data.ReadIM(qvltest::DataPath("convert/small.im")), 0);
   data.obj.Settings.Switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM;
-  qvl::SetFixedSeed(4);
+  data.obj.Draws().seed.SetFixedSeed(4);
   ASSERT_EQ(data.obj.MakeGenePop(), 0);
-  qvl::ClearFixedSeed();
+  data.obj.Draws().seed.ClearFixedSeed();
   ASSERT_EQ(data.obj.MakeNextFormates(), 0);
   ASSERT_EQ(data.obj.MakeIMFormat(), 0);
   for (const char* f : {"Genepop.gen", "GenepopRD.gen", "small.dat_2C_RD", "small.dat_1C_RD", "small.dat.struct",

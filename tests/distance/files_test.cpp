@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "distance/distancefiles.h"
+#include "output/matrixfiles.h"
 #include "distfixture.h"
 
 using namespace qvl::dist;
@@ -92,8 +92,8 @@ TEST(DistanceFiles, RowLabels) {
 }
 
 TEST(DistanceFiles, NexusHeadAndRows) {
-  EXPECT_EQ(0, StartNexus(nullptr, 2, 3, 0));
-  const std::string head = Captured([](std::FILE* f) { EXPECT_EQ(1, StartNexus(f, 0x80, 3, 1)); });
+  EXPECT_EQ(0, StartNexus(nullptr, 3));
+  const std::string head = Captured([](std::FILE* f) { EXPECT_EQ(1, StartNexus(f, 3)); });
   EXPECT_EQ("#NEXUS\n[!user defined distances]\nBegin distances;\nDimensions ntax=3;\nformat triangle = both;\nmatrix\n",
             head);
   EXPECT_EQ("\n", Captured([](std::FILE* f) { EndNexus(f, 0, 3); }));

@@ -91,7 +91,7 @@ TEST(IndividualDistances, CompactWalkEqualsCounterWalk) {
   AnalyseDataObj& obj = run.obj();
   obj.CountAllels();
   obj.CountIAllels();
-  const qvl::dist::SlotLayout layout(0x1FF);
+  const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
   const std::vector<int> draws = {0, 3, 3, 8, 1, 2, 4, 5, 6, 7, 0};
   qvl::dist::IndProfiles profiles;
   ASSERT_TRUE(profiles.Build(obj.IndCounts, obj.PopCounts[0]));

@@ -128,7 +128,7 @@ TEST(DistanceMeasures, IndividualTermsIgnoreRepeatUnitAndVariance) {
 }
 
 TEST(DistanceMeasures, MatrixEntriesAreRatiosOfSumsOverLoci) {
-  const SlotLayout layout(0x1FF);
+  const SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
   EXPECT_EQ(10, layout.slots);
   PairTables tables;
   ASSERT_EQ(0, tables.Allocate(layout.slots, 2));

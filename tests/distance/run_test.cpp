@@ -7,6 +7,7 @@
 #include "distance/distancerun.h"
 #include "distfixture.h"
 #include "numeric/randsci.h"
+#include "distance/distancehelpers.h"
 
 using disttest::BuildData;
 using disttest::Ind;
@@ -15,7 +16,7 @@ using disttest::DistRun;
 
 namespace {
 
-constexpr std::uint32_t kAllMeasures = DF_CALC | 0x1FE;
+constexpr std::uint32_t kAllMeasures = DF_CALC | DF_ALL_MEASURES;
 
 // PopA {100: .75, 102: .25}, PopB {100: .25, 104: .75}, PopC untyped; one
 // locus without repeat unit (divisor 1).
@@ -106,17 +107,17 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
                      {"B", {{2, "102/104 110/114 120/120 132/134"}, {2, "104/104 114/114 126/124 130/136"}}}}));
   AnalyseDataObj& obj = run.obj();
   obj.Settings.PopDistFlags = DF_CALC | DF_DPS | DF_DC_DA | DF_PER_LOCUS;
-  obj.BootstrapLoci = 5;
-  qvl::SetFixedSeed(42);
+  obj.Settings.BootstrapLoci = 5;
+  obj.Draws().seed.SetFixedSeed(42);
   obj.CalcDistancesPop(3);
   // The same draws from the generator seeded the same way.
-  srand2(42);
+  qvl::RandomGenerator random;
+  random.Seed(42);
   std::string expected;
   for (int b = 0; b < 3; ++b) {
     expected += "\tA\n\tB\n";
-    for (int d = 0; d < 5; ++d) expected += "L" + std::to_string(qvl::dist::DrawLocus(4) + 1) + "\t";
+    for (int d = 0; d < 5; ++d) expected += "L" + std::to_string(qvl::dist::DrawLocus(4, random) + 1) + "\t";
   }
-  qvl::ClearFixedSeed();
   std::string names;
   for (const std::string& line : disttest::Lines(run.Read("Distance_data/POSA_Pop_Loci.xls")))
     names += line[0] == '\t' ? line + "\n" : line.substr(0, 2) + "\t";
@@ -128,7 +129,7 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
   EXPECT_EQ(3, obj.BootstrapCount);
 
   // Two replicates without a locus count: every replicate draws all 4 loci.
-  obj.BootstrapLoci = -1;
+  obj.Settings.BootstrapLoci = -1;
   obj.CalcDistancesPop(2);
   const std::string table = run.Read("Distance_data/POSA_Pop_Loci.xls");
   EXPECT_EQ(2, disttest::Occurrences(table, "\tA\n\tB\n"));
@@ -140,7 +141,7 @@ TEST(DistanceRun, NoLociAndNoReplicates) {
   // Without loci there are no populations either (they live in the loci).
   DistRun run(BuildData({}, {}));
   run.obj().Settings.PopDistFlags = DF_CALC | DF_DPS;
-  run.obj().BootstrapLoci = 3;
+  run.obj().Settings.BootstrapLoci = 3;
   EXPECT_EQ(0, run.obj().CalcDistancesPop(2));
   EXPECT_EQ("0\n\n0\n\n", run.Read("Distance_data/POSA_Pop.txt"));
   // A locus nobody typed contributes nothing: every pair is undefined.
@@ -180,8 +181,8 @@ TEST(DistanceRun, GatesAndReturnCodes) {
   {
     DistRun run(ThreePops());
     run.obj().Settings.PopDistFlags = DF_CALC | DF_RST;  // no measure
-    EXPECT_EQ(-3, run.obj().POP_DIST_POSA());
-    EXPECT_EQ(-3, run.obj().IND_DIST_POSA());
+    EXPECT_EQ(-3, POP_DIST_POSA(run.obj(), qvl::Folder(run.path())));
+    EXPECT_EQ(-3, IND_DIST_POSA(run.obj(), qvl::Folder(run.path())));
   }
   {
     // No replicates: no distance folder for populations or individuals.
@@ -197,7 +198,7 @@ TEST(DistanceRun, MatrixFileThatCannotBeReopenedIsSkippedAndCountsAsFailure) {
   DistRun run(ThreePops());
   AnalyseDataObj& obj = run.obj();
   ASSERT_FALSE(obj.WriteFailed);
-  qvl::dist::AppendMatrixFile(obj, "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
+  qvl::dist::AppendMatrixFile(obj, qvl::Folder(run.path()), "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
   EXPECT_TRUE(obj.WriteFailed);
   EXPECT_FALSE(run.Exists("missing_Pop.txt"));  // "rb+" never creates
 }

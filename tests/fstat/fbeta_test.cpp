@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fstb_fixture.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -32,15 +33,15 @@ TEST(FBeta, TwoPopulationCases) {
     Session s(BuildData({"L1"}, c.pops));
     AnalyseDataObj& o = s.obj();
     CMatrix n, a, sm, b;
-    ASSERT_EQ(0, o.F_HELPER(n, a, sm));
+    ASSERT_EQ(0, F_HELPER(o, n, a, sm));
     EXPECT_DOUBLE_EQ(20.0, n.Cell(0, 0)) << c.what;
     EXPECT_DOUBLE_EQ(10.0, a.Cell(0, 0)) << c.what;
     b.Create(2, 2);
     b.SetZero();
-    o.F_Betai_SINGLE(0, b, n, a, sm, false);
-    o.F_Betai_SINGLE(1, b, n, a, sm, false);
-    EXPECT_EQ(-1, o.F_Betaij_SINGLE(1, 1, b, n, a, sm, false));
-    o.F_Betaij_SINGLE(0, 1, b, n, a, sm, false);
+    F_Betai_SINGLE(o, 0, b, n, a, sm, false);
+    F_Betai_SINGLE(o, 1, b, n, a, sm, false);
+    EXPECT_EQ(-1, F_Betaij_SINGLE(o, 1, 1, b, n, a, sm, false));
+    F_Betaij_SINGLE(o, 0, 1, b, n, a, sm, false);
     EXPECT_NEAR(c.betaI, b.Cell(0, 0), 1e-12) << c.what;
     EXPECT_NEAR(c.betaI, b.Cell(1, 1), 1e-12) << c.what;
     EXPECT_NEAR(c.betaIJ, b.Cell(0, 1), 1e-12) << c.what;
@@ -58,7 +59,7 @@ TEST(FBeta, FilesWithUndefinedPairAndLongName) {
       {"Population_C", {{"-/- 120/120"}, {"-/- 120/122"}}},
   };
   Session s(BuildData({"L1", "L2"}, pops));
-  ASSERT_EQ(0, s.obj().F_BETA_ALLG());
+  ASSERT_EQ(0, F_BETA_ALLG(s.obj(), qvl::Folder(s.path())));
   // L1 (A, B: 4 copies each; p(100) = 0.75 and 0.25, pooled 0.5):
   // nl = 8, a_k = 2, A = 4, S = 2 * (4 * 0.0625 + 2 * 0.1875) * 2 alleles ... = 2.5;
   // beta_A = 1 - 4 * 0.375 * 4/3 / 2.5 = 0.2, and the same for B at L1.
@@ -79,7 +80,7 @@ TEST(FBeta, FilesWithUndefinedPairAndLongName) {
 
 TEST(FBeta, SinglePopulationIsUndefined) {
   Session s(BuildData({"L1"}, {{"A", {{"100/102"}, {"100/100"}}}}));
-  ASSERT_EQ(0, s.obj().F_BETA_ALLG());
+  ASSERT_EQ(0, F_BETA_ALLG(s.obj(), qvl::Folder(s.path())));
   EXPECT_EQ("\tA\nA\t-32767.000000\n", s.Read("Beta_POP.xls"));
   EXPECT_EQ("1\n         A  0.00000\n", s.Read("Betaij_POP.txt"));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fstb_fixture.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(GlobalFst, HandComputedComponents) {
   CMatrix perLocus;
   perLocus.Create(5, 3);
   double fst, fit, fis, gst, gstP;
-  ASSERT_EQ(0, s.obj().FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, &perLocus, s.obj().PopCounts, 3, 3));
+  ASSERT_EQ(0, FST_GLOBAL_WC84(s.obj(), fst, fit, fis, gst, gstP, &perLocus, s.obj().PopCounts, 3, 3));
   const double eps = 1e-12;
   EXPECT_NEAR(0.75, fst, eps);
   EXPECT_NEAR(0.5, fit, eps);
@@ -62,7 +63,7 @@ TEST(GlobalFst, HandComputedComponents) {
 TEST(GlobalFst, FileWithoutPermutations) {
   Session s(BuildData({"L1", "L2", "L3"}, HandPops()), 1, "hand.dat");
   s.obj().Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
-  ASSERT_EQ(0, s.obj().FST_ALLGGLOBAL());
+  ASSERT_EQ(0, FST_ALLGGLOBAL(s.obj(), qvl::Folder(s.path())));
   const std::string u = "-32767.000000";
   std::string expected =
       "Global Fst of Datafile: hand.dat\n\n"
@@ -106,7 +107,7 @@ TEST(GlobalFst, DegenerateDataSets) {
     CMatrix perLocus;
     perLocus.Create(5, 1);
     double fst, fit, fis, gst, gstP;
-    EXPECT_EQ(c.ret, s.obj().FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, &perLocus, s.obj().PopCounts, 1,
+    EXPECT_EQ(c.ret, FST_GLOBAL_WC84(s.obj(), fst, fit, fis, gst, gstP, &perLocus, s.obj().PopCounts, 1,
                                              s.obj().DataSet->GetPopAnzahl()))
         << c.what;
     EXPECT_EQ(c.fst, fst) << c.what;
@@ -122,7 +123,7 @@ TEST(GlobalFst, OnePopulationFileAndTwoColumnNames) {
   data->SetLociName2(1, "L1b");
   Session s(std::move(data), 2, "one.dat");
   s.obj().Settings.FstFlags = FF_H_OBS;
-  s.obj().FST_ALLGGLOBAL();
+  FST_ALLGGLOBAL(s.obj(), qvl::Folder(s.path()));
   const std::string u = "-32767.000000";
   EXPECT_EQ("Global Fst of Datafile: one.dat\n\n"
             "global Fst over all loci:\t" + u + "\nglobal Fit over all loci:\t" + u +
@@ -147,7 +148,7 @@ TEST(GlobalFst, HeterozygosityChoice) {
     Session s(BuildData({"L1"}, pops(haploidB)));
     s.obj().Settings.FstFlags = flags;
     double fst, fit, fis, gst, gstP;
-    s.obj().FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, nullptr, s.obj().PopCounts, 1, 2);
+    FST_GLOBAL_WC84(s.obj(), fst, fit, fis, gst, gstP, nullptr, s.obj().PopCounts, 1, 2);
     return fis;
   };
   const double obs = fisOf(FF_H_OBS, false);
@@ -207,13 +208,13 @@ TEST_P(GlobalFstReference, AgreesWithWeirCockerham) {
   const auto ref = ReadReference(qvltest::ExamplePath("reference/" + name + ".wc84_global.tsv"));
   Session s(std::move(data), columnFormat);
   AnalyseDataObj& o = s.obj();
-  o.Settings.FstFlags = AnalyseSettings{}.FstFlags;  // default: observed heterozygosity
+  o.Settings.FstFlags = RunSettings{}.FstFlags;  // default: observed heterozygosity
   ASSERT_TRUE(o.Settings.FstFlags & FF_H_OBS);
   const int nLoci = o.LociCount;
   CMatrix perLocus;
   perLocus.Create(5, nLoci);
   double fst, fit, fis, gst, gstP;
-  ASSERT_EQ(0, o.FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, nLoci,
+  ASSERT_EQ(0, FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, nLoci,
                                  o.DataSet->GetPopAnzahl()));
   // The reference prints 12 significant digits.
   auto close = [](double want, double got) { return std::fabs(want - got) <= 1e-11 * std::fabs(want) + 1e-13; };

@@ -10,6 +10,7 @@
 #include "fstat/global_mix.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -73,13 +74,14 @@ TEST(GlobalPool, MatchesAnArrayWithGapClosingRemoval) {
 
 // The redistribution written out plainly: an array pool whose gaps are
 // closed by moving the tail, positions found with ConvertNum.
-void PlainMakeMix(int nPops, Table& srcEntry, Table& srcPop, const std::vector<int>& c, int total, int genotypes) {
+void PlainMakeMix(int nPops, Table& srcEntry, Table& srcPop, const std::vector<int>& c, int total, int genotypes,
+                  qvl::RandomGenerator& random) {
   const int unit = genotypes ? 2 : 1;
   std::vector<int> pool(static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) pool[static_cast<std::size_t>(i)] = i;
   int n = total;
   while (n > unit) {
-    int j = static_cast<int>(random2(static_cast<float>(n)));
+    int j = static_cast<int>(qvl::Scaled(random, static_cast<float>(n)));
     int sp, se, dp, de;
     ConvertNum(nPops, c, pool[static_cast<std::size_t>(j)], sp, se);
     ConvertNum(nPops, c, n - 1, dp, de);
@@ -125,12 +127,13 @@ TEST(MakeMixGlobal, SameDrawsAsThePlainFormAndAValidReassignment) {
     pool.Prepare(c);
     for (int round = 0; round < 20; ++round) {
       Table e1 = EmptyTable(c), p1 = EmptyTable(c), e2 = EmptyTable(c), p2 = EmptyTable(c);
-      srand2(100 + round);
-      ASSERT_EQ(0, MakeMixGlobal(5, e1, p1, c, total, pool, genotypes));
-      const float next1 = rand2();
-      srand2(100 + round);
-      PlainMakeMix(5, e2, p2, c, total, genotypes);
-      const float next2 = rand2();
+      qvl::RandomGenerator random;
+      random.Seed(100 + round);
+      ASSERT_EQ(0, MakeMixGlobal(5, e1, p1, c, total, pool, genotypes, random));
+      const float next1 = random.Next();
+      random.Seed(100 + round);
+      PlainMakeMix(5, e2, p2, c, total, genotypes, random);
+      const float next2 = random.Next();
       ASSERT_EQ(e2, e1);
       ASSERT_EQ(p2, p1);
       ASSERT_EQ(next2, next1);  // the same number of draws
@@ -193,10 +196,11 @@ TEST(CountMixGlobal, SizesKeptAndLinkedLociShareOneReassignment) {
       Table srcEntry = EmptyTable(c), srcPop = EmptyTable(c);
       GlobalPool pool;
       pool.Prepare(c);
-      srand2(5);
+      qvl::RandomGenerator random;
+      random.Seed(5);
       bool allShared = true, anyIndividualSplit = false;
       for (int round = 0; round < 10; ++round) {
-        ASSERT_EQ(0, data->CountMixGlobal(mix, srcEntry, srcPop, c, total, pool, linked, genotypes));
+        ASSERT_EQ(0, CountMixGlobal(*data, mix, srcEntry, srcPop, c, total, pool, linked, genotypes, random));
         for (int l = 0; l < 2; ++l) {
           EXPECT_EQ(total, mix[0][static_cast<std::size_t>(l)].numCopies);
           for (int k = 1; k <= 4; ++k) {
@@ -241,18 +245,17 @@ TEST(GlobalPermutation, PValueRules) {
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_H_OBS;
   o.PermutationCount = 100;
-  qvl::SetFixedSeed(17);
+  o.Draws().seed.SetFixedSeed(17);
   CMatrix perLocus;
   perLocus.Create(5, 2);
   double fst, fit, fis, gst, gstP;
-  o.FST_GLOBAL_WC84(fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, 2, 2);
+  FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, 2, 2);
   ASSERT_EQ(-32767.0, perLocus.Cell(0, 0));
   ASSERT_EQ(1.0, perLocus.Cell(3, 0));
   CMatrix p;
   p.Create(3, 2);
   double pFst, pGst, pGstP;
-  ASSERT_EQ(0, o.FST_GLOBAL_P_WC84(fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
-  qvl::ClearFixedSeed();
+  ASSERT_EQ(0, FST_GLOBAL_P_WC84(o, fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
   EXPECT_EQ(0.01, p.Cell(1, 0));  // Gst at L1 never reached: 1/N, not 0
   EXPECT_EQ(0.01, p.Cell(2, 0));
   EXPECT_EQ(1.0, p.Cell(0, 0));   // undefined observed Fst: every defined value counts
@@ -270,7 +273,7 @@ TEST(GlobalPermutation, NoPermutationsLeavePValuesUndefined) {
   perLocus.Create(5, 2);
   p.Create(3, 2);
   double f = 0, g = 0, gp = 0, pf = 0, pg = 0, pgp = 0;
-  o.FST_GLOBAL_P_WC84(f, g, gp, perLocus, pf, pg, pgp, p);
+  FST_GLOBAL_P_WC84(o, f, g, gp, perLocus, pf, pg, pgp, p);
   for (double v : {pf, pg, pgp, p.Cell(0, 0), p.Cell(1, 1), p.Cell(2, 1)}) EXPECT_EQ(-32767.0, v);
 }
 
@@ -285,14 +288,14 @@ TEST(GlobalPermutation, SeededOnceAndTheSequenceRunsOn) {
   perLocus.Create(5, 2);
   p.Create(3, 2);
   double f, fit, fis, g, gp, pf, pg, pgp;
-  o.FST_GLOBAL_WC84(f, fit, fis, g, gp, &perLocus, o.PopCounts, 2, 2);
-  qvl::SetFixedSeed(4242);
-  o.FST_GLOBAL_P_WC84(f, g, gp, perLocus, pf, pg, pgp, p);
-  const float after = rand2();
-  qvl::ClearFixedSeed();
-  srand2(4242);
-  for (long i = 0; i < 1001L * 2 * 39; ++i) rand2();
-  EXPECT_EQ(rand2(), after);
+  FST_GLOBAL_WC84(o, f, fit, fis, g, gp, &perLocus, o.PopCounts, 2, 2);
+  o.Draws().seed.SetFixedSeed(4242);
+  FST_GLOBAL_P_WC84(o, f, g, gp, perLocus, pf, pg, pgp, p);
+  const float after = o.Draws().random.Next();
+  qvl::RandomGenerator replay;
+  replay.Seed(4242);
+  for (long i = 0; i < 1001L * 2 * 39; ++i) replay.Next();
+  EXPECT_EQ(replay.Next(), after);
 }
 
 TEST(GlobalPermutation, FixedSeedReproducesTheFile) {
@@ -302,9 +305,8 @@ TEST(GlobalPermutation, FixedSeedReproducesTheFile) {
     AnalyseDataObj& o = s.obj();
     o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | FF_RESAMPLE_GENOTYPES;
     o.PermutationCount = 50;
-    qvl::SetFixedSeed(99);
-    o.FST_ALLGGLOBAL();
-    qvl::ClearFixedSeed();
+    o.Draws().seed.SetFixedSeed(99);
+    FST_ALLGGLOBAL(o, qvl::Folder(s.path()));
     std::string file = s.Read("GlobFst.xls");
     EXPECT_NE(std::string::npos, file.find("Number of permutations is: 50\n\n\tValues\tp-Values\n"));
     EXPECT_NE(std::string::npos, file.find("L1\tGst:\t1.000000\t0.020000\n"));  // never reached: 1/50
@@ -376,10 +378,11 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
       codedPool.PrepareAlleles(*data);
       ASSERT_TRUE(codedPool.HasAlleles(data->GetLociAnzahl()));
       for (int round = 0; round < 3; ++round) {
-        srand2(31 + round);
-        data->CountMixGlobal(plain, e1, p1, c, total, plainPool, linked, genotypes);
-        srand2(31 + round);
-        data->CountMixGlobal(coded, e2, p2, c, total, codedPool, linked, genotypes);
+        qvl::RandomGenerator random;
+        random.Seed(31 + round);
+        CountMixGlobal(*data, plain, e1, p1, c, total, plainPool, linked, genotypes, random);
+        random.Seed(31 + round);
+        CountMixGlobal(*data, coded, e2, p2, c, total, codedPool, linked, genotypes, random);
         for (std::size_t k = 0; k < plain.size(); ++k)
           for (std::size_t l = 0; l < plain[k].size(); ++l)
             ExpectSameCounter(plain[k][l], coded[k][l],

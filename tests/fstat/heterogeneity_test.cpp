@@ -10,6 +10,7 @@
 #include "fstat/global_replica.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -118,10 +119,10 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 200;
+  o.Settings.ReplicaCount = 200;
   CMatrix m;
   FillPairs(m);
-  ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+  ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
   const std::string nd = "n.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(PairHeader(200) +
                 "\nP1\tP2\t0.250000\t0.250000\t0.250000\t\t0.250000\t0.250000\t0.250000\t"
@@ -136,11 +137,11 @@ TEST(Heterogeneity, PairIntervalsGoToTheReport) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 200;
+  o.Settings.ReplicaCount = 200;
   o.Report = std::make_unique<qvl::report::Results>();
   CMatrix m;
   FillPairs(m);
-  ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+  ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
   std::vector<std::string> rows;
   for (const qvl::report::Row& r : o.Report->rows()) {
     char line[128];
@@ -162,10 +163,10 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
     Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
     AnalyseDataObj& o = s.obj();
     o.Settings.FstFlags = FF_HETEROGENEITY;
-    o.ReplicaCount = replicas;
+    o.Settings.ReplicaCount = replicas;
     CMatrix m;
     FillPairs(m);
-    ASSERT_EQ(0, o.LocusHeterogeneityPairs(m));
+    ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
     const std::string mean = replicas > 0 ? "0.100000" : "n.d.";
     const std::string mean12 = replicas > 0 ? "0.250000" : "n.d.";
     EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 +
@@ -178,13 +179,13 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
 
 TEST(Heterogeneity, FileOnlyBitWritesNothing) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
-  s.obj().Settings.FstFlags = 0x2000;
+  s.obj().Settings.FstFlags = FF_HETEROGENEITY_FILE;
   CMatrix m;
   FillPairs(m);
-  s.obj().LocusHeterogeneityPairs(m);
+  LocusHeterogeneityPairs(s.obj(), qvl::Folder(s.path()), m);
   CMatrix g;
   g.Create(5, 4);
-  s.obj().LocusHeterogeneityGlobal(g);
+  LocusHeterogeneityGlobal(s.obj(), qvl::Folder(s.path()), g);
   EXPECT_TRUE(s.Exists("LocusFHeterogeneity.xls"));
   EXPECT_EQ("", s.Read("LocusFHeterogeneity.xls"));
 }
@@ -201,10 +202,10 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY;
-  o.ReplicaCount = 1000;
+  o.Settings.ReplicaCount = 1000;
   CMatrix pairs;
   FillPairs(pairs);
-  o.LocusHeterogeneityPairs(pairs);
+  LocusHeterogeneityPairs(o, qvl::Folder(s.path()), pairs);
   const std::string before = s.Read("LocusFHeterogeneity.xls");
   CMatrix g;
   g.Create(5, 4);
@@ -213,7 +214,7 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
     g.Cell(1, l) = l == 1 ? kUndef : 0.25;
     g.Cell(2, l) = l == 1 ? kUndef : -0.125;
   }
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   auto t = [](const char* v) { return std::string(v) + "\t" + v + "\t" + v + "\t"; };
   EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") +
                 "\t" + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
@@ -224,12 +225,12 @@ TEST(Heterogeneity, GlobalAloneAndWithoutDefinedLoci) {
   Session s(BuildData({"A", "B", "C", "D"}, ThreePops()));
   AnalyseDataObj& o = s.obj();
   o.Settings.FstFlags = FF_HETEROGENEITY | FF_NO_PAIRWISE;
-  o.ReplicaLoci = 0;
+  o.Settings.ReplicaLoci = 0;
   CMatrix g;
   g.Create(5, 4);
   for (int row = 0; row < 5; ++row)
     for (int l = 0; l < 4; ++l) g.Cell(row, l) = kUndef;
-  ASSERT_EQ(0, o.LocusHeterogeneityGlobal(g));
+  ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   const std::string nd = "n.d.\tn.d.\tn.d.\t";
   EXPECT_EQ(std::string("Heterogeneity in F-Statistics among loci\n"
                         "calculated by resampling (with replacement) over all loci\n\n"

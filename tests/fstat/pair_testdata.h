@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
+#include "fstat/fstathelpers.h"
 
 namespace pairtest {
 
@@ -127,7 +128,7 @@ inline void RunPairs(AnalyseDataObj& obj, PairMatrices& out) {
   for (CMatrix& x : out.m) x.Create(p, p);
   const int pairs = p * (p - 1) / 2;
   out.perLocus.Create(obj.LociCount, pairs > 0 ? pairs : obj.LociCount);
-  obj.FST_PAIR_WC84(out.m, obj.PopCounts, out.perLocus);
+  FST_PAIR_WC84(obj, qvl::Folder(), out.m, obj.PopCounts, out.perLocus);
 }
 
 }  // namespace pairtest

@@ -14,7 +14,7 @@
 namespace {
 
 // Pairwise only, observed heterozygosity, genotypes, linked loci, permutation.
-constexpr std::uint32_t kPairwise = 0x39;
+constexpr std::uint32_t kPairwise = FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION;
 
 class PairwiseRun : public testing::Test {
  protected:
@@ -83,9 +83,9 @@ TEST_F(PairwiseRun, NoPairwiseBitWritesNoPairwiseFiles) {
 
 TEST_F(PairwiseRun, PValueTableAfterPermutations) {
   obj_.Settings.FstFlags = kPairwise;
-  qvl::SetFixedSeed(1);
+  obj_.Draws().seed.SetFixedSeed(1);
   EXPECT_EQ(obj_.CalcDistancesSpecial(50), 0);
-  qvl::ClearFixedSeed();
+  obj_.Draws().seed.ClearFixedSeed();
   const std::string table = Result("FST_WC84-pValue.xls");
   const std::string values =
       "Fst-values:\n"
@@ -100,9 +100,9 @@ TEST_F(PairwiseRun, PValueTableAfterPermutations) {
 
 TEST_F(PairwiseRun, MeansAndBoundsAfterRandomDiscarding) {
   obj_.Settings.FstFlags = kPairwise | FF_RANDOM_DISCARD | FF_CI_TEST;
-  qvl::SetFixedSeed(1);
+  obj_.Draws().seed.SetFixedSeed(1);
   EXPECT_EQ(obj_.CalcDistancesSpecial(40), 0);
-  qvl::ClearFixedSeed();
+  obj_.Draws().seed.ClearFixedSeed();
   for (const char* name : {"FST_WC84_MEAN.xls", "FIT_WC84_MEAN.xls", "FIS_WC84_MEAN.xls", "FST_WC84_OG.xls",
                            "FST_WC84_UG.xls", "FST_WC84-pValue.xls"})
     EXPECT_TRUE(HasResult(name)) << name;
@@ -123,10 +123,10 @@ TEST(PairFiles, LongNamesAreCutInTheTextMatrixOnly) {
   m.Create(2, 2);
   m.SetZero();
   m.Cell(0, 1) = m.Cell(1, 0) = obj.UndefinedValue;
-  ASSERT_EQ(pair_files::WriteTextMatrix(obj, "m.txt", m), 0);
+  ASSERT_EQ(pair_files::WriteTextMatrix(obj, qvl::Folder(dir.path()), "m.txt", m), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("m.txt")),
             "2\nPopulation  0.00000 -32767.00000\n         B -32767.00000  0.00000\n\n");
-  ASSERT_EQ(pair_files::WriteValueMatrix(obj, "m.xls", m, m), 0);
+  ASSERT_EQ(pair_files::WriteValueMatrix(obj, qvl::Folder(dir.path()), "m.xls", m, m), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("m.xls")), "2\nPopulation_North\t0.000000\tn.d.\nB\tn.d.\t0.000000\n\n");
 }
 

@@ -14,18 +14,20 @@
 #include "fstat/pair_pvalues.h"
 #include "fstat/wc84.h"
 #include "numeric/randsci.h"
+#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
 // The reassignment drawn literally: a pool array from which the drawn
 // entries are erased, the tail moving down. Genotype mode takes the pair at
 // pool positions 2r, 2r + 1; a single entry left over is taken after a draw.
-void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB, PairSelection& selA,
-                PairSelection& selB) {
-  const int e1 = n1 - (jackknife ? JackknifeCut(n1) : 0);
-  const int e2 = n2 - (jackknife ? JackknifeCut(n2) : 0);
+void LiteralMix(int genotypes, double jackknife, int n1, int n2, int popA, int popB, PairSelection& selA,
+                PairSelection& selB, qvl::RandomGenerator& random) {
+  const int e1 = n1 - (jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0);
+  const int e2 = n2 - (jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0);
   std::vector<int> pool;
   for (int i = 0; i < e1 + e2; ++i) pool.push_back(i);
   PairSelection* dest = e1 > 0 ? &selA : &selB;
@@ -43,7 +45,7 @@ void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB
   while (!pool.empty()) {
     const int b = static_cast<int>(pool.size());
     if (genotypes) {
-      int r = static_cast<int>(random2(static_cast<float>(b / 2)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(b / 2)));
       if (r >= b / 2) r = b / 2 - 1;
       if (b == 1) {
         put(pool[0]);
@@ -56,7 +58,7 @@ void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB
       put(v1);
       put(v2);
     } else {
-      int r = static_cast<int>(random2(static_cast<float>(b)));
+      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(b)));
       if (r >= b) r = b - 1;
       const int v = pool[static_cast<std::size_t>(r)];
       pool.erase(pool.begin() + r);
@@ -76,7 +78,7 @@ void LiteralMix(int genotypes, int jackknife, int n1, int n2, int popA, int popB
 TEST(MakeMix2, DrawsExactlyTheLiteralPoolRemoval) {
   const int sizes[][2] = {{4, 6}, {40, 36}, {82, 66}, {130, 4}, {5, 7}, {6, 3}, {1, 2}, {0, 4}, {200, 140}};
   for (int genotypes = 0; genotypes <= 1; ++genotypes)
-    for (int jackknife = 0; jackknife <= 1; ++jackknife)
+    for (double jackknife : {0.0, 0.1})
       for (const auto& n : sizes) {
         SCOPED_TRACE(testing::Message() << "genotypes " << genotypes << " jackknife " << jackknife << " sizes "
                                         << n[0] << "/" << n[1]);
@@ -87,17 +89,18 @@ TEST(MakeMix2, DrawsExactlyTheLiteralPoolRemoval) {
           ra.Resize(n[0]);
           rb.Resize(n[1]);
           PairPool pool;
-          srand2(100 + round);
-          MakeMix2(1, genotypes, 1, jackknife, n[0], n[1], 3, 7, a, b, pool);
-          const float next = rand2();
-          srand2(100 + round);
-          LiteralMix(genotypes, jackknife, n[0], n[1], 3, 7, ra, rb);
+          qvl::RandomGenerator random;
+          random.Seed(100 + round);
+          MakeMix2(1, genotypes, 1, jackknife, n[0], n[1], 3, 7, a, b, pool, random);
+          const float next = random.Next();
+          random.Seed(100 + round);
+          LiteralMix(genotypes, jackknife, n[0], n[1], 3, 7, ra, rb, random);
           ASSERT_EQ(a.slot, ra.slot);
           ASSERT_EQ(a.pop, ra.pop);
           ASSERT_EQ(b.slot, rb.slot);
           ASSERT_EQ(b.pop, rb.pop);
           // The same random numbers were used: the sequences continue alike.
-          ASSERT_EQ(next, rand2());
+          ASSERT_EQ(next, random.Next());
         }
       }
 }
@@ -107,13 +110,14 @@ TEST(MakeMix2, KeepsSizesAndWholeGenotypes) {
   const int n2 = 8;
   int splits = 0;
   for (int genotypes = 0; genotypes <= 1; ++genotypes) {
-    srand2(5);
+    qvl::RandomGenerator random;
+    random.Seed(5);
     for (int round = 0; round < 50; ++round) {
       PairSelection a, b;
       a.Resize(n1);
       b.Resize(n2);
       PairPool pool;
-      MakeMix2(1, genotypes, 0, 0, n1, n2, 0, 1, a, b, pool);
+      MakeMix2(1, genotypes, 0, 0, n1, n2, 0, 1, a, b, pool, random);
       // Every slot of both populations is used exactly once.
       std::multiset<std::pair<int, int>> used;
       for (int k = 0; k < n1; ++k) used.insert({a.pop[k], a.slot[k]});
@@ -144,18 +148,30 @@ TEST(MakeMix2, WithoutPermutationEverySampleKeepsItsSlots) {
   a.Resize(4);
   b.Resize(6);
   PairPool pool;
-  MakeMix2(0, 1, 1, 0, 4, 6, 2, 5, a, b, pool);
+  qvl::RandomGenerator random;
+  MakeMix2(0, 1, 1, 0, 4, 6, 2, 5, a, b, pool, random);
   EXPECT_EQ(a.slot, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(a.pop, (std::vector<int>{2, 2, 2, 2}));
   EXPECT_EQ(b.slot, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(b.pop, (std::vector<int>(6, 5)));
 }
 
-TEST(JackknifeCut, TenthOfTheIndividuals) {
+TEST(JackknifeSlots, TenthOfTheIndividuals) {
   // 20 individuals keep 36 slots, 6 individuals (e = 0.6) keep 10, 5 slots
   // keep all, 1000 individuals lose 79.
   const int cases[][2] = {{40, 4}, {12, 2}, {5, 0}, {6, 2}, {2000, 158}, {1600, 158}, {1598, 158}, {100, 10}};
-  for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c[0]), c[1]) << c[0];
+  for (const auto& c : cases) EXPECT_EQ(JackknifeSlots(c[0], 0.1), c[1]) << c[0];
+}
+
+TEST(JackknifeCut, AtLeastOneAtMostSeventyNine) {
+  // Individuals left out of n: the integer part of n * fraction, within 1 ... 79.
+  const struct {
+    int n;
+    double fraction;
+    int cut;
+  } cases[] = {{20, 0.1, 2}, {6, 0.1, 1}, {9, 0.1, 1}, {10, 0.1, 1}, {0, 0.1, 1},   {799, 0.1, 79},
+               {800, 0.1, 79}, {5000, 0.1, 79}, {20, 0.25, 5}, {20, 0.0, 1}, {100, 0.5, 50}};
+  for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c.n, c.fraction), c.cut) << c.n << " " << c.fraction;
 }
 
 CounterTable MixTable(int rows, int loci) {
@@ -181,10 +197,11 @@ TEST(AllelMix, LinkedLociShareOneReassignment) {
   CounterTable mix = MixTable(3, 2);
   int differing = 0;
   for (int linked = 1; linked >= 0; --linked) {
-    srand2(11);
+    qvl::RandomGenerator random;
+    random.Seed(11);
     for (int round = 0; round < 30; ++round) {
-      obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
-                            state.pool);
+      qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
+                            state.pool, random);
       for (int row = 0; row < 3; ++row) {
         // Sizes kept: 4 and 5 individuals, every position typed.
         const int expected = row == 0 ? 18 : (row == 1 ? 8 : 10);
@@ -213,7 +230,9 @@ TEST(AllelMix, LocusWithoutDataInOnePopulationStaysEmpty) {
   state.Prepare(6);
   state.slotMap.Create(2, {6, 6, 6});
   CounterTable mix = MixTable(3, 2);
-  obj.DataSet->AllelMix(obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool);
+  qvl::RandomGenerator random;
+  qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool,
+                    random);
   EXPECT_GT(mix[1][0].numCopies, 0);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(mix[row][1].numCopies, -1);
 }
@@ -262,7 +281,7 @@ TEST(PValues, TableMarksOnlyCorrectedValuesAboveFivePercent) {
   q.Cell(2, 0) = 1.5;
   q.Cell(1, 2) = 0.06;
   q.Cell(2, 1) = 0.050001;  // above the level: "n.s."
-  ASSERT_EQ(pair_files::WritePValueTable(obj, "p.xls", f, q), 0);
+  ASSERT_EQ(pair_files::WritePValueTable(obj, qvl::Folder(dir.path()), "p.xls", f, q), 0);
   EXPECT_EQ(qvltest::ReadFile(dir.file("p.xls")),
             "Fst-values:\n"
             "A\t0.000000\t0.250000\tn.d.\n"
@@ -295,13 +314,14 @@ void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatr
     counts[m].SetZero();
   }
   CMatrix perLocus;
-  srand2(seed);
+  qvl::RandomGenerator random;
+  random.Seed(seed);
   for (int r = 0; r < obj.PermutationCount; ++r)
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        obj.DataSet->AllelMix(obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
-                              0, state.pool);
-        obj.FST_SINGLE_WC84(j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
+                              0, state.pool, random);
+        FST_SINGLE_WC84(obj, j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int m = 0; m < 3; ++m)
           if (local[m].Cell(j, k) >= observed[m].Cell(j, k)) counts[m].Cell(j, k) += 1.0;
       }
@@ -339,9 +359,9 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
       pairtest::RunPairs(obj, observed);
       CMatrix fast[3];
       for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
-      qvl::SetFixedSeed(77);
-      ASSERT_EQ(obj.FST_P_WC84(fast, observed.m, obj.PopCounts, observed.perLocus), 0);
-      qvl::ClearFixedSeed();
+      obj.Draws().seed.SetFixedSeed(77);
+      ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
+      obj.Draws().seed.ClearFixedSeed();
       CMatrix reference[3];
       CounterBasedCounts(obj, observed.m, 77, reference);
       ExpectSameMatrices(fast, reference, obj.PopulationCount);
@@ -363,18 +383,19 @@ TEST(FstPWc84, TiesCount) {
   pairtest::RunPairs(obj, observed);
   CMatrix q[3];
   for (CMatrix& m : q) m.Create(2, 2);
-  qvl::SetFixedSeed(3);
-  obj.FST_P_WC84(q, observed.m, obj.PopCounts, observed.perLocus);
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.SetFixedSeed(3);
+  FST_P_WC84(obj, q, observed.m, obj.PopCounts, observed.perLocus);
+  obj.Draws().seed.ClearFixedSeed();
 
-  srand2(3);
+  qvl::RandomGenerator random;
+  random.Seed(3);
   int ties = 0;
   for (int r = 0; r < obj.PermutationCount; ++r) {
     PairSelection a, b;
     a.Resize(4);
     b.Resize(4);
     PairPool pool;
-    MakeMix2(1, 1, 1, 0, 4, 4, 0, 1, a, b, pool);
+    MakeMix2(1, 1, 1, 0, 4, 4, 0, 1, a, b, pool, random);
     // Slot 0 of either population is a 100/100 individual, slot 2 a 102/102 one.
     if (a.slot[0] != a.slot[2]) ++ties;
   }
@@ -395,11 +416,11 @@ TEST(FstPWc84, FixedSeedReproducesThePValues) {
   const long seeds[3] = {9, 9, 10};
   for (int r = 0; r < 3; ++r) {
     for (CMatrix& m : runs[r]) m.Create(obj.PopulationCount, obj.PopulationCount);
-    qvl::SetFixedSeed(seeds[r]);
-    srand2(12345);  // whatever ran before: the test seeds itself
-    obj.FST_P_WC84(runs[r], observed.m, obj.PopCounts, observed.perLocus);
+    obj.Draws().seed.SetFixedSeed(seeds[r]);
+    obj.Draws().random.Seed(12345);  // whatever ran before: the test seeds itself
+    FST_P_WC84(obj, runs[r], observed.m, obj.PopCounts, observed.perLocus);
   }
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.ClearFixedSeed();
   ExpectSameMatrices(runs[0], runs[1], obj.PopulationCount);
   bool differs = false;
   for (int i = 0; i < obj.PopulationCount; ++i)

@@ -9,8 +9,10 @@
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
+#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -26,14 +28,14 @@ TEST(CreateNewDataSheetMix, InbredIndividualKeepsOneAlleleTwice) {
   pairtest::LoadDat(pairtest::FixturePath("pair.dat"), obj);
   PairSlotMap map;
   PrepareMap(obj, map);
-  srand2(21);
+  obj.Draws().random.Seed(21);
   for (std::uint32_t linked : {FF_LOCI_LINKED, 0u}) {
     obj.Settings.FstFlags = FF_RANDOM_DISCARD | linked;
     int first = 0;
     int lociDiffer = 0;
     const int draws = 400;
     for (int r = 0; r < draws; ++r) {
-      obj.CreateNewDataSheetMix(map);
+      CreateNewDataSheetMix(obj, map);
       for (int l = 0; l < 2; ++l) {
         const int* c = map.Row(l, 2);
         ASSERT_EQ(c[0], c[1]);
@@ -71,10 +73,10 @@ TEST(CreateNewDataSheetMix, JackknifeLeavesOutATenthOfTheIndividuals) {
   obj.Settings.FstFlags = FF_JACKKNIFE | FF_LOCI_LINKED;
   PairSlotMap map;
   PrepareMap(obj, map);
-  srand2(8);
+  obj.Draws().random.Seed(8);
   std::vector<int> leftOutA(20, 0);
   for (int r = 0; r < 300; ++r) {
-    obj.CreateNewDataSheetMix(map);
+    CreateNewDataSheetMix(obj, map);
     // 20 individuals: 2 left out, the last 4 destination slots are empty;
     // 3 individuals: 1 left out; 2 individuals: nobody.
     const int leave[] = {2, 1, 0};
@@ -121,7 +123,7 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
-  const int jackknife = (flags & FF_JACKKNIFE) ? 1 : 0;
+  const double jackknife = (flags & FF_JACKKNIFE) ? obj.Settings.JackknifeFraction : 0.0;
   const int p = obj.PopulationCount;
   const int n = obj.PermutationCount;
   CounterTable mix(6);
@@ -142,16 +144,16 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   std::vector<std::vector<double>> tracked(static_cast<std::size_t>(p * p));
   std::vector<double> defined(static_cast<std::size_t>(p * p), 0.0);
   CMatrix perLocus;
-  srand2(seed);
+  obj.Draws().random.Seed(seed);
   for (int r = 0; r < n; ++r) {
-    obj.CreateNewDataSheetMix(state.slotMap);
+    CreateNewDataSheetMix(obj, state.slotMap);
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        obj.DataSet->AllelMixE(obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
-                               jackknife, state.pool);
-        obj.FST_SINGLE_WC84(j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
+                               jackknife, state.pool, obj.Draws().random);
+        FST_SINGLE_WC84(obj, j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
-        obj.FST_SINGLE_WC84(j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
+        FST_SINGLE_WC84(obj, j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
         if (red[0].Cell(j, k) == obj.UndefinedValue) continue;
         const std::size_t cell = static_cast<std::size_t>(j * p + k);
@@ -165,7 +167,7 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
         if (v != obj.UndefinedValue) tracked[cell].push_back(v);
       }
   }
-  int u = static_cast<int>(n * obj.ConfidenceAlpha * 0.5 + 1.0);
+  int u = static_cast<int>(n * obj.Settings.ConfidenceAlpha * 0.5 + 1.0);
   if (u < 2) u = 2;
   out.lower.Create(p, p);
   out.upper.Create(p, p);
@@ -201,9 +203,9 @@ void RunRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
   out.lower.SetZero();
   out.upper.SetZero();
   CMatrix perLocus;
-  qvl::SetFixedSeed(seed);
-  ASSERT_EQ(obj.FST_RD_WC84(out.p, out.mean, obj.PopCounts, out.lower, out.upper, perLocus), 0);
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.SetFixedSeed(seed);
+  ASSERT_EQ(FST_RD_WC84(obj, out.p, out.mean, obj.PopCounts, out.lower, out.upper, perLocus), 0);
+  obj.Draws().seed.ClearFixedSeed();
 }
 
 TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
@@ -216,8 +218,8 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
   const Case cases[] = {
       {"pair.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 200},
       {"pair.dat", base | FF_H_AUTO | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED, 200},
-      {"pair.dat", (base & ~0x18u) | FF_H_EXP | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
-      {"twin.dat", (base & ~0x10u) | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 200},
+      {"pair.dat", (base & ~(FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_H_EXP | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
+      {"twin.dat", (base & ~FF_LOCI_LINKED) | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 200},
       {"nancycats.dat", base | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 12},
   };
   for (const Case& c : cases) {
@@ -259,9 +261,9 @@ TEST(FstRdWc84, WithoutInbredIndividualsFollowsThePlainTest) {
   RunRd(obj, 4, rd);
   CMatrix plain[3];
   for (CMatrix& m : plain) m.Create(2, 2);
-  qvl::SetFixedSeed(4);
-  obj.FST_P_WC84(plain, observed.m, obj.PopCounts, observed.perLocus);
-  qvl::ClearFixedSeed();
+  obj.Draws().seed.SetFixedSeed(4);
+  FST_P_WC84(obj, plain, observed.m, obj.PopCounts, observed.perLocus);
+  obj.Draws().seed.ClearFixedSeed();
   for (int m = 0; m < 3; ++m) {
     EXPECT_NEAR(rd.mean[m].Cell(0, 1), observed.m[m].Cell(0, 1), 1e-12);
     EXPECT_EQ(rd.p[m].Cell(0, 1), plain[m].Cell(0, 1));

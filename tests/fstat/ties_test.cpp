@@ -18,6 +18,7 @@
 
 #include "fstb_fixture.h"
 #include "testsupport.h"
+#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -145,11 +146,11 @@ TEST(CounterRowOrder, GivesTheSameBits) {
       };
       auto evaluate = [&](Values& v) {
         v.perLocus.Create(5, loci);
-        o.FST_GLOBAL_WC84(v.over[0], v.over[1], v.over[2], v.over[3], v.over[4], &v.perLocus, o.PopCounts, loci,
+        FST_GLOBAL_WC84(o, v.over[0], v.over[1], v.over[2], v.over[3], v.over[4], &v.perLocus, o.PopCounts, loci,
                           pops);
         for (CMatrix& m : v.pairs) m.Create(pops, pops);
         v.pairLocus.Create(loci, pops * (pops - 1) / 2);
-        o.FST_PAIR_WC84(v.pairs, o.PopCounts, v.pairLocus);
+        FST_PAIR_WC84(o, qvl::Folder(s.path()), v.pairs, o.PopCounts, v.pairLocus);
       };
       Values before, after;
       evaluate(before);
@@ -161,7 +162,7 @@ TEST(CounterRowOrder, GivesTheSameBits) {
       CMatrix rotatedLocus;
       rotatedLocus.Create(5, loci);
       std::rotate(o.PopCounts.begin() + 1, o.PopCounts.begin() + 2, o.PopCounts.end());
-      o.FST_GLOBAL_WC84(rotated[0], rotated[1], rotated[2], rotated[3], rotated[4], &rotatedLocus, o.PopCounts,
+      FST_GLOBAL_WC84(o, rotated[0], rotated[1], rotated[2], rotated[3], rotated[4], &rotatedLocus, o.PopCounts,
                         loci, pops);
       std::rotate(o.PopCounts.begin() + 1, o.PopCounts.end() - 1, o.PopCounts.end());
       for (CounterRow& row : o.PopCounts)

@@ -115,7 +115,7 @@ struct PairExpect {
 void CheckPairs(std::uint32_t hetBits, const std::vector<PairExpect>& expected) {
   AnalyseDataObj obj;
   pairtest::LoadDat(pairtest::FixturePath("pair.dat"), obj);
-  obj.Settings.FstFlags = (obj.Settings.FstFlags & ~0x7u) | hetBits | FF_HETEROGENEITY;
+  obj.Settings.FstFlags = (obj.Settings.FstFlags & ~FF_H_KIND) | hetBits | FF_HETEROGENEITY;
   pairtest::PairMatrices r;
   pairtest::RunPairs(obj, r);
   for (const PairExpect& e : expected) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "../convert/convertfixture.h"
-#include "convert/safename.h"
+#include "output/safename.h"
 #include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"
@@ -50,8 +50,8 @@ TEST(ZeroCorrect, Formulas) {
 TEST(HetRange, MonomorphicPopulationFiles) {
   LoadedData data(qvltest::DataPath("hetrange/mono.dat"), "mono.dat");
   ASSERT_TRUE(data.ok());
-  data.obj.HetRangeReplicas = 3;
-  srand2(7);
+  data.obj.Settings.HetRangeReplicas = 3;
+  data.obj.Draws().random.Seed(7);
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.CalcHetRange(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
@@ -80,7 +80,7 @@ TEST(HetRange, MonomorphicPopulationFiles) {
 TEST(HetRange, NoReplicasGiveUndefinedLines) {
   LoadedData data(qvltest::DataPath("hetrange/mono.dat"), "mono.dat");
   ASSERT_TRUE(data.ok());
-  data.obj.HetRangeReplicas = 0;
+  data.obj.Settings.HetRangeReplicas = 0;
   EXPECT_EQ(data.obj.CalcHetRange(), 0);
   const std::string head = "\tA\tB\t\n\tAb\tBb\t\n";
   EXPECT_EQ(data.Result("Resampling_data/HetRangeMean.xls"), head + "M\tn.d.\tn.d.\n");
@@ -119,8 +119,8 @@ TEST(HetRange, SamplingModes) {
     LoadedData data(qvltest::DataPath("hetrange/five.dat"), "five.dat");
     ASSERT_TRUE(data.ok());
     data.obj.Settings.HetRangeFlags = c.flags;
-    data.obj.HetRangeReplicas = 200;
-    srand2(11);
+    data.obj.Settings.HetRangeReplicas = 200;
+    data.obj.Draws().random.Seed(11);
     ASSERT_EQ(data.obj.CalcHetRange(), 0);
     const std::vector<int> f = AlleleNumbers(data, "F");
     ASSERT_EQ(f.size(), 200u);
@@ -213,7 +213,7 @@ std::string Fmt(double v) {
   return buf;
 }
 
-PlainOutput PlainHetRange(AnalyseDataObj& obj) {
+PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
   const Datensatz& d = *obj.DataSet;
   const std::uint32_t flags = obj.Settings.HetRangeFlags;
   const int L = d.GetLociAnzahl();
@@ -235,14 +235,14 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj) {
     std::vector<std::vector<double>> res(static_cast<std::size_t>(L), std::vector<double>(13, 0.0));
     std::vector<bool> vSeen(static_cast<std::size_t>(L)), aSeen(static_cast<std::size_t>(L));
     std::string rep[3] = {head, head, head};
-    for (int r = 0; r < obj.HetRangeReplicas; ++r) {
+    for (int r = 0; r < obj.Settings.HetRangeReplicas; ++r) {
       for (std::string& s : rep) s += std::to_string(r + 1);
       int n = chrom, step = 1;
       if (flags & HF_SAMPLE_INDIVIDUALS) n /= 2, step = 2;
       const int rows = (flags & HF_LOCI_LINKED) ? 1 : L;
       for (int row = 0; row < rows; ++row)
         for (int k = 0; k < n; ++k) {
-          const int dd = step * static_cast<int>(static_cast<float>(n) * rand2());
+          const int dd = step * static_cast<int>(static_cast<float>(n) * random.Next());
           samples[static_cast<std::size_t>(row)][static_cast<std::size_t>(k * step)] = dd;
           if (step == 2) samples[static_cast<std::size_t>(row)][static_cast<std::size_t>(k * step + 1)] = dd + 1;
         }
@@ -256,7 +256,7 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj) {
           d.GetChromosomDaten(l, p, s[static_cast<std::size_t>(j) + 1], a2);
           d.GetChromosomInfo(l, p, s[static_cast<std::size_t>(j) + 1], i2);
           if ((flags & HF_RANDOM_DISCARD) && (i1 & 1)) {
-            if (rand2() >= 0.5) a2 = a1, i2 = i1;
+            if (random.Next() >= 0.5) a2 = a1, i2 = i1;
             else a1 = a2, i1 = i2;
           }
           c.AddAllel(a1, i1 & 1);
@@ -330,11 +330,12 @@ TEST(HetRange, SameAsPlainEvaluation) {
       LoadedData data(file, "data.dat");
       ASSERT_TRUE(data.ok());
       data.obj.Settings.HetRangeFlags = flags;
-      data.obj.HetRangeReplicas = 25;
-      srand2(99);
+      data.obj.Settings.HetRangeReplicas = 25;
+      data.obj.Draws().random.Seed(99);
       ASSERT_EQ(data.obj.CalcHetRange(), 0);
-      srand2(99);
-      const PlainOutput plain = PlainHetRange(data.obj);
+      qvl::RandomGenerator random;
+      random.Seed(99);
+      const PlainOutput plain = PlainHetRange(data.obj, random);
       for (int f = 0; f < 9; ++f) EXPECT_EQ(data.Result(std::string("Resampling_data/") + summaryNames[f]), plain.summary[f]);
       const Datensatz& d = *data.obj.DataSet;
       for (int p = 1; p <= d.GetPopAnzahl(); ++p)

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "app/loaddata.h"
+#include "core/analysedataobj.h"
 #include "testsupport.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST_F(InitPathTest, RelativeNameWithFolderAndRerun) {
   std::FILE* log = data.RunLog.get();
   std::fputs("first run\n", log);
   data.DataSet = std::make_unique<Datensatz>();
-  ASSERT_EQ(data.LinkResultNew(), 0);
+  ASSERT_EQ(LinkResultNew(data), 0);
   EXPECT_EQ(data.ResultFolderPath, root + "/sub/data.txt_QVLresult01");
   EXPECT_EQ(Cwd(), root + "/sub/data.txt_QVLresult01");
   EXPECT_EQ(qvltest::ReadFile(root + "/sub/data.txt_QVLresult00/QVL.log"), "first run\n");
@@ -92,9 +93,9 @@ TEST_F(InitPathTest, AbsoluteName) {
 TEST_F(InitPathTest, LinkResultNewWithoutDataDoesNothing) {
   AnalyseDataObj data;
   data.DataFileName = "data.txt";
-  EXPECT_EQ(data.LinkResultNew(), 1);
+  EXPECT_EQ(LinkResultNew(data), 1);
   ASSERT_EQ(data.InitPath(), 0);
-  EXPECT_EQ(data.LinkResultNew(), 1);  // no data set
+  EXPECT_EQ(LinkResultNew(data), 1);  // no data set
   EXPECT_FALSE(IsFolder(root + "/data.txt_QVLresult01"));
 }
 
@@ -151,7 +152,7 @@ TEST_F(InitPathTest, FailedRerunKeepsPreviousFolder) {
   data.DataSet = std::make_unique<Datensatz>();
   ASSERT_EQ(rename((root + "/sub").c_str(), (root + "/moved").c_str()), 0);
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(data.LinkResultNew(), 1);
+  EXPECT_EQ(LinkResultNew(data), 1);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(data.ResultFolderPath, root + "/sub/data.txt_QVLresult00");
   EXPECT_TRUE(static_cast<bool>(data.RunLog));

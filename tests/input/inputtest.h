@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 
 namespace inputtest {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "input/datafile.h"
 #include "testsupport.h"
 

@@ -1,6 +1,10 @@
 // The text cells against the C library's own "%f": random doubles of every
 // magnitude, values at and next to the rounding ties of the sixth decimal,
 // integers, negative values, subnormal numbers, huge and non-finite values.
+// The random values are drawn in strata (every binary exponent, every power
+// of ten, every bit length of the tie numerators) with the same number of
+// draws each, and every stratum also gets its boundary values, so that a
+// fault confined to one magnitude is met by a few thousand values of it.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "input/textcells.h"
+#include "output/textcells.h"
 
 namespace {
 
@@ -65,17 +69,30 @@ class Checker {
 TEST(AppendFixed, RandomDoublesOfEveryMagnitude) {
   Checker c;
   Bits bits{1};
-  // Random mantissas with binary exponents from far below a millionth to 2^60.
-  for (int i = 0; i < 4000000; ++i) {
-    const std::uint64_t r = bits.Next();
-    const std::uint64_t exponent = 1023 - 40 + (r >> 52) % 101;  // 2^-40 ... 2^60
-    c.Check(FromBits((r & 0x800fffffffffffffull) | (exponent << 52)));
+  // Every binary exponent from far below a millionth to 2^60: random
+  // mantissas of both signs, and the smallest and largest mantissa.
+  constexpr std::uint64_t kMantissa = 0x000fffffffffffffull;
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  for (std::uint64_t exponent = 1023 - 40; exponent <= 1023 + 60; ++exponent) {
+    for (int i = 0; i < 6000; ++i) c.Check(FromBits((bits.Next() & (kMantissa | kSign)) | (exponent << 52)));
+    for (std::uint64_t sign : {std::uint64_t{0}, kSign})
+      for (std::uint64_t mantissa : {std::uint64_t{0}, std::uint64_t{1}, kMantissa - 1, kMantissa})
+        c.Check(FromBits(sign | (exponent << 52) | mantissa));
   }
-  // Uniform values scaled by powers of ten, both signs.
-  for (int i = 0; i < 3000000; ++i) {
-    const double scale = std::pow(10.0, static_cast<int>(bits.Next() % 22) - 8);
-    const double v = bits.Unit() * scale;
-    c.Check(i % 2 ? -v : v);
+  // Every power of ten from 10^-8 to 10^13: uniform values below it, both
+  // signs, and the values next to it.
+  for (int power = -8; power <= 13; ++power) {
+    const double scale = std::pow(10.0, power);
+    for (int i = 0; i < 8000; ++i) {
+      const double v = bits.Unit() * scale;
+      c.Check(i % 2 ? -v : v);
+    }
+    double v = scale;
+    for (int s = 0; s < 4; ++s) v = std::nextafter(v, 0.0);
+    for (int s = 0; s < 9; ++s, v = std::nextafter(v, INFINITY)) {
+      c.Check(v);
+      c.Check(-v);
+    }
   }
   // Any bit pattern at all (mostly huge or tiny, some infinite or NaN).
   for (int i = 0; i < 20000; ++i) c.Check(FromBits(bits.Next()));
@@ -85,31 +102,50 @@ TEST(AppendFixed, RandomDoublesOfEveryMagnitude) {
 TEST(AppendFixed, ValuesAtAndNextToRoundingTies) {
   Checker c;
   Bits bits{2};
-  // The double nearest to (k + 0.5) / 10^6 and its neighbours.
-  for (int i = 0; i < 1500000; ++i) {
-    const std::uint64_t k = bits.Next() >> (20 + bits.Next() % 44);  // k from 0 up to 2^44
+  // The double nearest to (k + 0.5) / 10^6 and its neighbours, for k of
+  // every bit length up to 44 (random ones, and the largest of the length).
+  auto nearTie = [&c](std::uint64_t k) {
     double v = (static_cast<double>(k) + 0.5) / 1e6;
     for (int s = 0; s < 3; ++s) v = std::nextafter(v, 0.0);
     for (int s = 0; s < 7; ++s) {
       c.Check(v);
       v = std::nextafter(v, INFINITY);
     }
+  };
+  for (int length = 0; length <= 44; ++length) {
+    const std::uint64_t top = length == 0 ? 0 : 1ull << (length - 1);
+    for (int i = 0; i < 3000; ++i) nearTie(top | (length < 2 ? 0 : bits.Next() >> (65 - length)));
+    nearTie(length == 0 ? 0 : (top << 1) - 1);
   }
   // Exact ties: odd multiples of 2^-7 ... 2^-12 have a 5 right after the
-  // sixth decimal, or further digits that decide the rounding.
-  for (int shift = 7; shift <= 12; ++shift)
-    for (std::int64_t k = -300000; k <= 300000; ++k) c.Check(std::ldexp(static_cast<double>(k), -shift));
-  // Exact ties with a large integer part.
-  for (int i = 0; i < 1000000; ++i) {
-    const double whole = static_cast<double>(bits.Next() >> (24 + bits.Next() % 40));
-    c.Check(whole + 0.5 * std::ldexp(1.0, -static_cast<int>(bits.Next() % 7)) * ((bits.Next() % 2) ? 1 : -1));
+  // sixth decimal, or further digits that decide the rounding. Every k near
+  // zero, then k of every bit length up to 19 with both signs.
+  for (int shift = 7; shift <= 12; ++shift) {
+    for (std::int64_t k = -5000; k <= 5000; ++k) c.Check(std::ldexp(static_cast<double>(k), -shift));
+    for (int length = 13; length <= 19; ++length)
+      for (int i = 0; i < 3000; ++i) {
+        const std::int64_t k = static_cast<std::int64_t>((1ull << (length - 1)) | (bits.Next() >> (65 - length)));
+        c.Check(std::ldexp(static_cast<double>(i % 2 ? -k : k), -shift));
+      }
+    c.Check(std::ldexp(300000.0, -shift));
+    c.Check(std::ldexp(-300000.0, -shift));
   }
+  // Exact ties with a large integer part: integer parts of every bit length
+  // from 24 to 64, each with every one of the seven halving steps.
+  for (int cut = 0; cut < 40; ++cut)
+    for (int half = 0; half < 7; ++half)
+      for (int i = 0; i < 400; ++i) {
+        const double whole = static_cast<double>(bits.Next() >> (24 + cut));
+        c.Check(whole + 0.5 * std::ldexp(1.0, -half) * (i % 2 ? 1 : -1));
+      }
   EXPECT_EQ(c.failures(), 0) << "of " << c.checked();
 }
 
 TEST(AppendFixed, IntegersNegativesSubnormalsAndLimits) {
   Checker c;
-  for (int k = -100000; k <= 1000000; ++k) c.Check(k);
+  Bits bits0{4};
+  for (int k = -100000; k <= 100000; ++k) c.Check(k);
+  for (int i = 0; i < 100000; ++i) c.Check(static_cast<int>(bits0.Next() % 1000000000));
   for (int k = 0; k <= 100000; ++k) c.Check(k / 1000.0);
   Bits bits{3};
   for (int i = 0; i < 200000; ++i) c.Check(FromBits(bits.Next() & 0x800fffffffffffffull));  // subnormal, both signs

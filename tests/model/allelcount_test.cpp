@@ -134,13 +134,6 @@ TEST(AllelCount, SortAlleleOrdersRowsAndRenumbers) {
   EXPECT_EQ(c.GetAllelNummer(100), 1);
 }
 
-TEST(AllelCount, SortAllelComparesSizes) {
-  AlleleEntry a{100, 9}, b{102, 1}, d{100, 1};
-  EXPECT_LT(SortAllel(&a, &b), 0);
-  EXPECT_GT(SortAllel(&b, &a), 0);
-  EXPECT_EQ(SortAllel(&a, &d), 0);
-}
-
 TEST(AllelCount, CellWriters) {
   AllelCount c;
   Count(c, {{100, 102}, {100, 104}});
@@ -201,29 +194,31 @@ TEST(AllelCount, AddHaploidSetTakesTypedAlleleWithoutDrawing) {
   AllelCount c;
   Count(c, {{100, 102}}, 1);
   c.StartRD(5);
-  srand2(77);
-  c.AddHaploidSet(100, -1);
-  c.AddHaploidSet(-1, 102);
-  c.AddHaploidSet(-1, -1);
+  qvl::RandomGenerator random;
+  random.Seed(77);
+  c.AddHaploidSet(100, -1, random);
+  c.AddHaploidSet(-1, 102, random);
+  c.AddHaploidSet(-1, -1, random);
   EXPECT_EQ(c.rdDrawn, 2);
   EXPECT_EQ(c.rdCounts[0].count, 1);
   EXPECT_EQ(c.rdCounts[1].count, 1);
-  // No draw was used: the generator continues exactly where srand2 put it.
+  // No draw was used: the generator continues exactly where the seed put it.
   qvl::RandomGenerator fresh;
   fresh.Seed(77);
-  EXPECT_EQ(rand2(), fresh.Next());
+  EXPECT_EQ(random.Next(), fresh.Next());
 }
 
 TEST(AllelCount, AddHaploidSetDrawsOnePerTypedPair) {
   AllelCount c;
   Count(c, {{100, 102}}, 1);
   c.StartRD(5);
-  srand2(3);
+  qvl::RandomGenerator random;
+  random.Seed(3);
   qvl::RandomGenerator mirror;
   mirror.Seed(3);
   int expect100 = 0, expect102 = 0;
   for (int i = 0; i < 50; ++i) {
-    c.AddHaploidSet(100, 102);
+    c.AddHaploidSet(100, 102, random);
     (mirror.Next() > 0.5f ? expect102 : expect100) += 1;
   }
   EXPECT_EQ(c.rdDrawn, 50);
@@ -237,11 +232,12 @@ TEST(AllelCount, AddHaploidSetIgnoresSizesWithoutRow) {
   AllelCount c;
   Count(c, {{100, 100}}, 1);
   c.StartRD(5);
-  c.AddHaploidSet(150, -1);  // not in the table: not a draw of this sample
+  qvl::RandomGenerator random;
+  c.AddHaploidSet(150, -1, random);  // not in the table: not a draw of this sample
   EXPECT_EQ(c.rdDrawn, 0);
   AllelCount empty;
   empty.StartRD(5);
-  empty.AddHaploidSet(100, -1);
+  empty.AddHaploidSet(100, -1, random);
   EXPECT_EQ(empty.rdDrawn, 0);
 }
 

@@ -58,7 +58,7 @@ TEST(Datensatz, ChromosomesAndOutOfRangeLoci) {
   EXPECT_EQ(d.GetGroupNummer(1, 0, 1), 0);
 }
 
-TEST(Datensatz, LocusValuesAndFehlerwert) {
+TEST(Datensatz, LocusValuesAndStandByValue) {
   Datensatz d;
   d.init(2);
   EXPECT_EQ(d.SetLociName(1, "A"), 0);
@@ -85,7 +85,7 @@ TEST(Datensatz, LocusValuesAndFehlerwert) {
   EXPECT_EQ(d.Locus(2).mutationRate, 0.0005);
   EXPECT_EQ(d.Locus(1).inheritanceScalar, 0.25);
   double& bad = d.AccessMutationRate(3);
-  EXPECT_EQ(&bad, &Fehlerwert);
+  EXPECT_EQ(&bad, &d.AccessInheritanceScalar(0));
   EXPECT_EQ(bad, -2.0);
   bad = 5.0;
   EXPECT_EQ(d.AccessMutationRate(3), -2.0);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "numeric/cfactorial.h"
+#include "numeric/ordering.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -65,13 +68,19 @@ TEST(RandomGenerator, ValuesStayInsideTheOpenInterval) {
 }
 
 TEST(RandomGenerator, FixedSeedReplacesTheClock) {
-  qvl::SetFixedSeed(777);
-  EXPECT_EQ(qvl::ClockSeed(), 777);
-  InternStartRDGen();
-  float first = rand2();
-  srand2(777);
-  EXPECT_EQ(rand2(), first);
-  qvl::ClearFixedSeed();
+  qvl::DrawState draws;
+  draws.seed.SetFixedSeed(777);
+  EXPECT_EQ(draws.seed.ClockSeed(), 777);
+  draws.SeedFromClock();
+  float first = draws.random.Next();
+  qvl::RandomGenerator fresh;
+  fresh.Seed(777);
+  EXPECT_EQ(fresh.Next(), first);
+  draws.seed.ClearFixedSeed();
+  const long before = static_cast<long>(std::time(nullptr));
+  const long clock = draws.seed.ClockSeed();
+  EXPECT_GE(clock, before);
+  EXPECT_LE(clock, static_cast<long>(std::time(nullptr)));
 }
 
 TEST(Factorial, TableValuesAndSentinels) {
@@ -104,3 +113,23 @@ TEST(Factorial, Range) {
 }
 
 }  // namespace
+
+// The program's one ascending order: three-way results for integers and
+// doubles (a NaN compares as "greater" both ways, so a sort by it cannot
+// leave the array), and the qsort by it.
+TEST(Ordering, CompareAscendingAndSortAscending) {
+  EXPECT_EQ(qvl::CompareAscending(1, 2), -1);
+  EXPECT_EQ(qvl::CompareAscending(2, 2), 0);
+  EXPECT_EQ(qvl::CompareAscending(3, 2), 1);
+  const double nan = std::nan("");
+  EXPECT_EQ(qvl::CompareAscending(nan, 1.0), 1);
+  EXPECT_EQ(qvl::CompareAscending(1.0, nan), 1);
+  EXPECT_EQ(qvl::CompareAscending(-0.0, 0.0), 0);
+  std::int32_t ints[] = {5, -3, 7, 0, -3, 2147483647, -2147483647 - 1};
+  qvl::SortAscending(ints, 7);
+  EXPECT_EQ(std::vector<std::int32_t>(ints, ints + 7),
+            (std::vector<std::int32_t>{-2147483647 - 1, -3, -3, 0, 5, 7, 2147483647}));
+  double doubles[] = {0.5, -1.25, 3.0, 0.5, -7.0};
+  qvl::SortAscending(doubles, 5);
+  EXPECT_EQ(std::vector<double>(doubles, doubles + 5), (std::vector<double>{-7.0, -1.25, 0.5, 0.5, 3.0}));
+}

@@ -161,17 +161,19 @@ TEST(RandomSequence, ToUnitEqualsTheLimitTest) {
     ASSERT_EQ(qvl::RandomGenerator::ToUnit(iy), plainUnit(iy)) << iy;
 }
 
-TEST(RandomSequence, GlobalDrawFollowsItsSeed) {
+TEST(RandomSequence, SessionDrawFollowsItsSeed) {
   PlainGenerator plain;
-  srand2(99);
+  qvl::DrawState draws;
+  draws.random.Seed(99);
   plain.Seed(99);
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(rand2(), plain.Next());
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(draws.random.Next(), plain.Next());
   plain.Seed(42);
-  srand2(42);
+  draws.seed.SetFixedSeed(42);
+  draws.SeedFromClock();
   for (int i = 0; i < 1000; ++i) {
     const float x = plain.Next() * 37.0f;
-    ASSERT_EQ(random2(37.0f), x);
-    ASSERT_EQ(InternRand(), plain.Next());
+    ASSERT_EQ(qvl::Scaled(draws.random, 37.0f), x);
+    ASSERT_EQ(draws.random.Next(), plain.Next());
   }
 }
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/ausgabe.h"
-#include "app/interrupt.h"
+#include "output/ausgabe.h"
+#include "output/interrupt.h"
 #include "sandbox.h"
 #include "testsupport.h"
 

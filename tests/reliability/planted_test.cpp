@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "app/cczqvl.h"
 #include "app/loaddata.h"
-#include "input/resultfiles.h"
+#include "output/resultfiles.h"
 #include "sandbox.h"
 #include "testsupport.h"
 
@@ -221,18 +221,9 @@ class SplitRun {
   }
   // The analyses, as the command line runs them; its status (1 or -1) and console output.
   int Finish(std::string& console) {
-    RunParameters parameters;
-    parameters.Settings.Switches = commandLine_.Switches();
-    parameters.Settings.PopDistFlags = commandLine_.PopDistFlags();
-    parameters.Settings.IndDistFlags = commandLine_.PopDistFlags();
-    parameters.Settings.FstFlags = commandLine_.FstFlags();
-    parameters.Settings.HetRangeFlags = commandLine_.HetRangeFlags();
-    parameters.HetRangeReplicas = commandLine_.HetRangeReplicas();
-    parameters.ReplicaCount = commandLine_.ReplicaCount();
-    parameters.ReplicaLoci = commandLine_.ReplicaLoci();
-    parameters.RichnessSampleSize = commandLine_.RichnessSampleSize();
-    parameters.BootstrapLoci = commandLine_.BootstrapLoci();
-    TransferSettings(*data_, parameters);
+    RunSettings settings = commandLine_.Settings();
+    settings.IndDistFlags = settings.PopDistFlags;
+    data_->Settings = settings;
     testing::internal::CaptureStdout();
     data_->WriteOutput(commandLine_.Bootstraps(), commandLine_.Permutations());
     data_->CloseResult(data_->RunLog);
@@ -306,8 +297,8 @@ TEST_P(UnmakeableSubFolder, NamesItselfAndEndsWith255) {
   const std::string folder = c.folder;
   // The IM folder sits inside the format folder, which the run makes first.
   if (folder.find('/') != std::string::npos) {
-    ASSERT_EQ(run.obj().EnterSubFolder("Formats&Data", 63, 64), 0);
-    ASSERT_EQ(run.obj().ReturnToResultFolder(), 0);
+    const qvl::SubFolder made(run.obj(), run.obj().ResultFolder(), "Formats&Data", 63, 64);
+    ASSERT_EQ(made.status(), 0);
   }
   targets.Put(Plant::kFile, run.folder(folder));
   std::string console;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 #include "statsfixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "statsfixture.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST(CalcGST, FixedIdenticalAndMonomorphicLoci) {
                           {"B", {{Info(1), "102/102 100/102 100/100"}, {Info(1), "102/102 100/102 100/100"}}},
                           {"C", {{Info(1), "-/- -/- -/-"}}}}));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(run.obj().calcGST(), 0);
+  EXPECT_EQ(calcGST(run.obj(), qvl::Folder(run.path())), 0);
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_NE(console.find("\nStart with G ST calculation!\n"), std::string::npos);
   EXPECT_NE(console.find("\n... Finished GST calculation!\n"), std::string::npos);
@@ -39,7 +40,7 @@ TEST(CalcGST, FixedIdenticalAndMonomorphicLoci) {
 
 TEST(CalcGST, EveryLocusMonomorphic) {
   StatsRun run(BuildData({"L1"}, {{"A", {{Info(1), "100/100"}}}, {"B", {{Info(1), "100/100"}}}}));
-  run.obj().calcGST();
+  calcGST(run.obj(), qvl::Folder(run.path()));
   const std::string gst = run.Read("GST.xls");
   EXPECT_NE(gst.find("Gst Hamrick and Godt\tn.d.\tn.d.\nGst Nei\tn.d.\tn.d.\n"), std::string::npos);
   EXPECT_NE(gst.find("Ht(max)\tn.d.\n"), std::string::npos);
@@ -49,7 +50,7 @@ TEST(CalcGST, EveryLocusMonomorphic) {
 // divide zero by zero: they are written as undefined.
 TEST(CalcGST, SinglePopulationStandardisedValuesUndefined) {
   StatsRun run(BuildData({"L1"}, {{"A", {{Info(1), "100/102"}, {Info(1), "100/100"}}}}));
-  run.obj().calcGST();
+  calcGST(run.obj(), qvl::Folder(run.path()));
   EXPECT_EQ(run.Read("GST.xls"),
             "\tL1\t\n"
             "Gst\t0.000000\n"

@@ -55,7 +55,7 @@ TEST(Uebersicht, TwoColumnDataHaveTwoHeaderLines) {
 // A fixed sample size: 20 copies exceed every sample of the fixture.
 TEST(Uebersicht, RichnessSampleLargerThanThePopulation) {
   StatsRun run(SmallOrdinary());
-  run.obj().RichnessSampleSize = 20;
+  run.obj().Settings.RichnessSampleSize = 20;
   run.obj().Uebersicht();
   const std::string r = run.Read("Single_data/AllelicRichness.xls");
   EXPECT_EQ(r.rfind("\tL1\tL2\t\nTotal\tn.d.\tn.d.\t\nP1\tn.d.\tn.d.\t\nP2\tn.d.\tn.d.\t\n"

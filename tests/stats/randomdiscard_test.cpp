@@ -22,6 +22,7 @@ struct Individual {
 struct OneLocus {
   Datensatz d;
   CounterTable counters;
+  qvl::RandomGenerator random;  // the draws of random discarding
 
   explicit OneLocus(const std::vector<std::pair<bool, std::vector<Individual>>>& pops) {
     d.init(1);
@@ -42,11 +43,11 @@ struct OneLocus {
   AllelCount& counter(int row) { return counters[static_cast<std::size_t>(row)][0]; }
 };
 
-// True when the process-wide generator is still where srand2(seed) left it.
-bool GeneratorUntouchedSince(long seed) {
+// True when the generator is still where Seed(seed) left it.
+bool GeneratorUntouchedSince(qvl::RandomGenerator& random, long seed) {
   qvl::RandomGenerator mirror;
   mirror.Seed(seed);
-  return rand2() == mirror.Next();
+  return random.Next() == mirror.Next();
 }
 
 std::string Stdout(const std::function<void()>& f) {
@@ -58,18 +59,18 @@ std::string Stdout(const std::function<void()>& f) {
 
 TEST(RandomDiscarding, OrdinaryCounterUsesPlainValuesAndDrawsNothing) {
   OneLocus data({{false, {{100, 102}, {100, 100}}}});
-  srand2(11);
-  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200), data.counter(1).CalcHet());
-  EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200), 2.0L);
+  data.random.Seed(11);
+  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random), data.counter(1).CalcHet());
+  EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200, data.random), 2.0L);
   EXPECT_EQ(data.counter(1).rdDone, 0);
-  EXPECT_TRUE(GeneratorUntouchedSince(11));
+  EXPECT_TRUE(GeneratorUntouchedSince(data.random, 11));
   EXPECT_EQ(qvl::RDVar(data.counter(1)), data.counter(1).CalcVar(data.counter(1).CalcMean()));
   EXPECT_EQ(qvl::RDMean(data.counter(1)), 100.5L);
 }
 
 TEST(RandomDiscarding, SingleHaploidIndividualIsUndefined) {
   OneLocus data({{true, {{100, 102}}}});
-  std::string out = Stdout([&] { EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200), -1.0L); });
+  std::string out = Stdout([&] { EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random), -1.0L); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(data.counter(1).rdDone, 1);
   EXPECT_EQ(qvl::RDAlleles(data.counter(1)), -1.0L);
@@ -79,10 +80,10 @@ TEST(RandomDiscarding, SingleHaploidIndividualIsUndefined) {
 
 TEST(RandomDiscarding, MonomorphicSampleNeedsOneReplicate) {
   OneLocus data({{true, {{120, 120}, {120, 120}, {120, -1}}}});
-  std::string out = Stdout([&] { EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200), 0.0L); });
+  std::string out = Stdout([&] { EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random), 0.0L); });
   EXPECT_EQ(out, "2#");
   EXPECT_EQ(data.counter(1).rdDone, 1);
-  EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200), 1.0L);
+  EXPECT_EQ(data.d.CalcRDAllele(data.counters, 1, 1, 200, data.random), 1.0L);
   EXPECT_EQ(qvl::RDMean(data.counter(1)), 120.0L);
   EXPECT_EQ(qvl::RDVar(data.counter(1)), 0.0L);
 }
@@ -91,10 +92,10 @@ TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
   // Every individual has one typed chromosome, so every replicate takes the
   // same three sizes: H = (1 - 3/9) * 3/2 = 1, mean 102, variance 8/2 = 4.
   OneLocus data({{true, {{100, -1}, {-1, 102}, {104, -1}}}});
-  srand2(5);
-  std::string out = Stdout([&] { EXPECT_NEAR(static_cast<double>(data.d.CalcRDHet(data.counters, 1, 1, 200)), 1.0, 1e-12); });
+  data.random.Seed(5);
+  std::string out = Stdout([&] { EXPECT_NEAR(static_cast<double>(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random)), 1.0, 1e-12); });
   EXPECT_EQ(out, "3#");
-  EXPECT_TRUE(GeneratorUntouchedSince(5));
+  EXPECT_TRUE(GeneratorUntouchedSince(data.random, 5));
   const AllelCount& c = data.counter(1);
   EXPECT_EQ(c.rdDone, 200);
   EXPECT_NEAR(static_cast<double>(qvl::RDMean(c)), 102.0, 1e-9);
@@ -105,8 +106,8 @@ TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
 TEST(RandomDiscarding, TwoAllelesRunAllReplicatesOnce) {
   std::vector<Individual> inds(40, Individual{100, 102});
   OneLocus data({{true, inds}});
-  srand2(20261218);
-  std::string out = Stdout([&] { data.d.CalcRDHet(data.counters, 1, 1, 200); });
+  data.random.Seed(20261218);
+  std::string out = Stdout([&] { data.d.CalcRDHet(data.counters, 1, 1, 200, data.random); });
   EXPECT_EQ(out, "3#");
   const AllelCount& c = data.counter(1);
   EXPECT_EQ(c.rdDone, 200);
@@ -136,14 +137,14 @@ TEST(RandomDiscarding, TwoAllelesRunAllReplicatesOnce) {
 
   // Later calls, with any replicate number, read the stored sums.
   const long double first = qvl::RDHet(c);
-  srand2(99);
+  data.random.Seed(99);
   std::string again = Stdout([&] {
-    EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 5), first);
-    data.d.CalcRDAllele(data.counters, 1, 1, 5);
+    EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 1, 5, data.random), first);
+    data.d.CalcRDAllele(data.counters, 1, 1, 5, data.random);
   });
   EXPECT_EQ(again, "");
   EXPECT_EQ(c.rdDone, 200);
-  EXPECT_TRUE(GeneratorUntouchedSince(99));
+  EXPECT_TRUE(GeneratorUntouchedSince(data.random, 99));
 }
 
 TEST(RandomDiscarding, PooledRowDrawsOverEveryPopulation) {
@@ -151,8 +152,8 @@ TEST(RandomDiscarding, PooledRowDrawsOverEveryPopulation) {
   // the pooled counter holds haploid copies, so all three individuals are
   // drawn from; the third draw decides whether 106 is present.
   OneLocus data({{false, {{100, 102}}}, {true, {{104, 104}, {104, 106}}}});
-  srand2(7);
-  Stdout([&] { data.d.CalcRDAllele(data.counters, 0, 1, 10); });
+  data.random.Seed(7);
+  Stdout([&] { data.d.CalcRDAllele(data.counters, 0, 1, 10, data.random); });
   qvl::RandomGenerator mirror;
   mirror.Seed(7);
   double alleles = 0.0;
@@ -168,23 +169,24 @@ TEST(RandomDiscarding, PooledRowDrawsOverEveryPopulation) {
 
 TEST(RandomDiscarding, OutOfRangeRowOrLocus) {
   OneLocus data({{true, {{100, 102}, {104, 104}}}});
-  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 2, 200), -2.0L);
-  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 0, 200), -2.0L);
-  EXPECT_EQ(data.d.CalcRDHet(data.counters, 2, 1, 200), -2.0L);
-  EXPECT_EQ(data.d.CalcRDAllele(data.counters, -1, 1, 200), -2.0L);
+  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 2, 200, data.random), -2.0L);
+  EXPECT_EQ(data.d.CalcRDHet(data.counters, 1, 0, 200, data.random), -2.0L);
+  EXPECT_EQ(data.d.CalcRDHet(data.counters, 2, 1, 200, data.random), -2.0L);
+  EXPECT_EQ(data.d.CalcRDAllele(data.counters, -1, 1, 200, data.random), -2.0L);
   CounterTable empty;
-  EXPECT_EQ(data.d.CalcRDHet(empty, 1, 1, 200), -2.0L);
+  EXPECT_EQ(data.d.CalcRDHet(empty, 1, 1, 200, data.random), -2.0L);
 }
 
 TEST(RandomDiscarding, RDEndReportsProgress) {
   AllelCount c;
   for (int s : {100, 102, 104, 106}) c.AddAllel(s, 1);
   c.StartRD(3);
+  qvl::RandomGenerator random;
   int more = 0;
   std::string out = Stdout([&] {
     for (int r = 0; r < 3; ++r) {
-      c.AddHaploidSet(100, -1);
-      c.AddHaploidSet(106, -1);
+      c.AddHaploidSet(100, -1, random);
+      c.AddHaploidSet(106, -1, random);
       more += c.RDEnd();
     }
   });
@@ -240,38 +242,41 @@ AllelCount CounterWith(const std::vector<int>& counts) {
 }
 
 TEST(Rarefaction, SmallCaseByHand) {
+  CFactorial factorials;
   AllelCount c = CounterWith({3, 1});
   long double var = 0;
-  EXPECT_NEAR(static_cast<double>(c.CalcRarefraction(2, var)), 1.5, 1e-15);
+  EXPECT_NEAR(static_cast<double>(c.CalcRarefraction(2, var, factorials)), 1.5, 1e-15);
   EXPECT_NEAR(static_cast<double>(var), 0.25, 1e-15);
   // g = 3: q_100 = 0, q_102 = choose(3,3)/choose(4,3) = 1/4.
-  EXPECT_NEAR(static_cast<double>(c.CalcRarefraction(3, var)), 1.75, 1e-15);
+  EXPECT_NEAR(static_cast<double>(c.CalcRarefraction(3, var, factorials)), 1.75, 1e-15);
   EXPECT_NEAR(static_cast<double>(var), 0.1875, 1e-15);
 }
 
 TEST(Rarefaction, RangeAndSentinels) {
+  CFactorial factorials;
   AllelCount c = CounterWith({3, 1});
   long double var = 0;
-  EXPECT_EQ(c.CalcRarefraction(4, var), 2.0L);
+  EXPECT_EQ(c.CalcRarefraction(4, var, factorials), 2.0L);
   EXPECT_EQ(var, 0.0L);
-  EXPECT_EQ(c.CalcRarefraction(5, var), -2.0L);
+  EXPECT_EQ(c.CalcRarefraction(5, var, factorials), -2.0L);
   EXPECT_EQ(var, -1.0L);
-  EXPECT_EQ(c.CalcRarefraction(1, var), -2.0L);
+  EXPECT_EQ(c.CalcRarefraction(1, var, factorials), -2.0L);
   EXPECT_EQ(var, -1.0L);
   AllelCount empty;
-  EXPECT_EQ(empty.CalcRarefraction(2, var), -1.0L);
+  EXPECT_EQ(empty.CalcRarefraction(2, var, factorials), -1.0L);
   EXPECT_EQ(var, -1.0L);
   AllelCount light;  // two haploid-flagged copies: weight 2
   light.AddAllel(100, 1);
   light.AddAllel(102, 1);
-  EXPECT_EQ(light.CalcRarefraction(2, var), -1.0L);
+  EXPECT_EQ(light.CalcRarefraction(2, var, factorials), -1.0L);
 }
 
 TEST(Rarefaction, BothFormsAgreeWhereBothApply) {
+  CFactorial factorials;
   for (int n = 2; n <= 122; ++n) {
     for (int g = 2; g < n; g += (n > 40 ? 7 : 1)) {
       for (int m = 0; m <= n; m += (n > 40 ? 5 : 1)) {
-        const long double a = RareAbsentByFactorials(n, m, g);
+        const long double a = RareAbsentByFactorials(n, m, g, factorials);
         const long double b = RareAbsentByProducts(n, m, g);
         ASSERT_NEAR(static_cast<double>(a), static_cast<double>(b), 1e-13 + 1e-12 * static_cast<double>(b))
             << "n=" << n << " m=" << m << " g=" << g;
@@ -279,10 +284,11 @@ TEST(Rarefaction, BothFormsAgreeWhereBothApply) {
     }
   }
   EXPECT_EQ(RareAbsentByProducts(130, 20, 21), 0.0L);
-  EXPECT_EQ(RareAbsentByFactorials(100, 20, 21), 0.0L);
+  EXPECT_EQ(RareAbsentByFactorials(100, 20, 21, factorials), 0.0L);
 }
 
 TEST(Rarefaction, ContinuousAcrossTheTableBoundary) {
+  CFactorial factorials;
   // Samples of 118 ... 128 copies in eight alleles, rarefied to 30 and 100.
   for (int n = 118; n <= 128; ++n) {
     std::vector<int> counts = {40, 25, 20, 12, 9, 5, 2};
@@ -294,7 +300,7 @@ TEST(Rarefaction, ContinuousAcrossTheTableBoundary) {
     for (int g : {30, 100}) {
       const auto expected = Rarefy(counts, g);
       long double var = 0;
-      const long double r = c.CalcRarefraction(g, var);
+      const long double r = c.CalcRarefraction(g, var, factorials);
       EXPECT_NEAR(static_cast<double>(r), static_cast<double>(expected.first), 1e-10) << "n=" << n << " g=" << g;
       EXPECT_NEAR(static_cast<double>(var), static_cast<double>(expected.second), 1e-10) << "n=" << n << " g=" << g;
     }
@@ -302,11 +308,12 @@ TEST(Rarefaction, ContinuousAcrossTheTableBoundary) {
 }
 
 TEST(Rarefaction, LargeSamplesStayFinite) {
+  CFactorial factorials;
   // 6000 copies rarefied to 3000: the falling products alone would be far
   // beyond the floating-point range.
   AllelCount c = CounterWith({3000, 1500, 1000, 499, 1});
   long double var = 0;
-  const long double r = c.CalcRarefraction(3000, var);
+  const long double r = c.CalcRarefraction(3000, var, factorials);
   ASSERT_TRUE(std::isfinite(static_cast<double>(r)));
   EXPECT_NEAR(static_cast<double>(r), 4.5, 1e-9);  // the singleton is drawn with probability 1/2
   EXPECT_GE(var, 0.0L);

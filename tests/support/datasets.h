@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysedataobj.h"
+#include "core/analysedataobj.h"
 #include "testsupport.h"
 
 namespace qvltest {

@@ -1,4 +1,4 @@
-#include "app/interrupt.h"
+#include "output/interrupt.h"
 
 #include <unistd.h>
 

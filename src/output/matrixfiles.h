@@ -29,9 +29,9 @@ std::string IndLabel(const std::string& popName, int number);
 std::vector<std::string> PopLabels(const Datensatz& data);
 std::vector<std::string> IndLabels(const Datensatz& data);
 
-// Writes the six head lines of a NEXUS distances block; 1, or 0 (nothing
-// written) for a null file. `measureBit` and `isDa` do not change the text.
-int StartNexus(std::FILE* file, long measureBit, int ntax, int isDa);
+// Writes the six head lines of a NEXUS distances block for ntax taxa; 1, or
+// 0 (nothing written) for a null file.
+int StartNexus(std::FILE* file, int ntax);
 // Ends a NEXUS matrix row: after the last row the closing ";", "end;" and
 // the PAUP block; every row then gets its line end.
 void EndNexus(std::FILE* file, int row, int rows);

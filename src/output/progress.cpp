@@ -1,10 +1,10 @@
-#include "app/progress.h"
+#include "output/progress.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "app/interrupt.h"
+#include "output/interrupt.h"
 
 namespace qvl {
 

@@ -1,4 +1,4 @@
-#include "input/resultfiles.h"
+#include "output/resultfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,10 +19,12 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-FileHandle FileHandle::Open(const char* name, const char* mode) {
-  std::FILE* file = std::fopen(name, mode);
+FileHandle FileHandle::Open(const char* name, const char* mode) { return Open(name, mode, name); }
+
+FileHandle FileHandle::Open(const char* path, const char* mode, std::string name) {
+  std::FILE* file = std::fopen(path, mode);
   if (file == nullptr) return FileHandle();
-  return FileHandle(file, name);
+  return FileHandle(file, std::move(name));
 }
 
 bool FileHandle::Close() {

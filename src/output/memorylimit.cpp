@@ -1,4 +1,4 @@
-#include "distance/memorylimit.h"
+#include "output/memorylimit.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

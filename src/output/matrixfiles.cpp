@@ -1,10 +1,10 @@
 // Matrix, NEXUS and per-locus table writers of the distance runs.
-#include "distance/distancefiles.h"
+#include "output/matrixfiles.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "input/textcells.h"
+#include "output/textcells.h"
 #include "model/lociclass.h"
 
 namespace qvl {
@@ -98,7 +98,7 @@ std::vector<std::string> IndLabels(const Datensatz& data) {
   return labels;
 }
 
-int StartNexus(std::FILE* file, long /*measureBit*/, int ntax, int /*isDa*/) {
+int StartNexus(std::FILE* file, int ntax) {
   if (file == nullptr) return 0;
   std::fprintf(file, "#NEXUS\n[!user defined distances]\nBegin distances;\nDimensions ntax=%d;\n", ntax);
   std::fputs("format triangle = both;\nmatrix\n", file);

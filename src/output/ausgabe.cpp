@@ -1,9 +1,9 @@
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
 
 #include <cstdio>
 #include <string>
 
-#include "app/interrupt.h"
+#include "output/interrupt.h"
 
 namespace {
 

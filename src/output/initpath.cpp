@@ -10,13 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/analysedataobj.h"
-#include "app/ausgabe.h"
+#include "output/ausgabe.h"
+#include "output/resultfolder.h"
 
 namespace {
 
-// Longest absolute path the program builds.
-constexpr std::size_t kMaxPath = 4096;
+using qvl::kMaxPath;
 
 // The current working folder, or "" when it cannot be determined or is longer than kMaxPath.
 std::string WorkingFolder() {
@@ -33,7 +32,7 @@ void ReportTooLong(const std::string& what) {
 
 }  // namespace
 
-int AnalyseDataObj::InitPath() {
+int ResultFolders::InitPath(const std::string& dataFileName) {
   const std::string cwd = WorkingFolder();
   if (cwd.empty()) {
     std::printf("\n!! ERROR Can't determine the working folder (or its path is longer than %zu characters) ERROR !!\n",
@@ -45,17 +44,17 @@ int AnalyseDataObj::InitPath() {
   std::string stem;        // result folder path without the counter
   std::string returnTo;    // the folder to return to
   std::string baseName;    // the name without its folder part
-  const std::size_t slash = DataFileName.rfind('/');
+  const std::size_t slash = dataFileName.rfind('/');
   if (slash == std::string::npos) {
-    stem = cwd + "/" + DataFileName + "_QVLresult";
+    stem = cwd + "/" + dataFileName + "_QVLresult";
     returnTo = cwd;
-    baseName = DataFileName;
+    baseName = dataFileName;
   } else {
     // A name with a folder part is made absolute once, against the working
     // folder of the first load, so that later result folders of the same
     // data land beside the same file.
     if (DataFileAbsolute.empty()) {
-      DataFileAbsolute = DataFileName[0] == '/' ? DataFileName : cwd + "/" + DataFileName;
+      DataFileAbsolute = dataFileName[0] == '/' ? dataFileName : cwd + "/" + dataFileName;
     }
     const std::size_t absSlash = DataFileAbsolute.rfind('/');
     stem = DataFileAbsolute + "_QVLresult";
@@ -127,6 +126,6 @@ int AnalyseDataObj::InitPath() {
   WriteFailed = false;
   Skipped.clear();
   RunLog.Close();
-  RunLog = OpenResult("QVL.log", "wb");
+  RunLog = OpenResult(ResultFolder(), "QVL.log");
   return 0;
 }

@@ -26,6 +26,8 @@ class FileHandle {
 
   // Opens name with the C mode string; an empty handle when that fails.
   static FileHandle Open(const char* name, const char* mode);
+  // Opens `path`; the handle carries `name`, the name its messages show.
+  static FileHandle Open(const char* path, const char* mode, std::string name);
 
   std::FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
@@ -34,6 +36,8 @@ class FileHandle {
   // folder itself, or unknown), for naming it in the run log.
   const std::string& folder() const { return folder_; }
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  // The name the handle's messages show.
+  void SetName(std::string name) { name_ = std::move(name); }
   // Flushes and closes; false when a write or the close failed (an empty handle gives true).
   bool Close();
 

@@ -7,16 +7,18 @@
 
 #include <string>
 
+#include "output/resultfolder.h"
+
 namespace qvl {
 
 std::string SafeFileName(const std::string& name);
 
-// stem + suffix, unless a regular file of that name already exists in the
-// working folder; then stem + "_2" + suffix, "_3", ... (the first that is free).
+// stem + suffix, unless a regular file of that name already exists in
+// `folder`; then stem + "_2" + suffix, "_3", ... (the first that is free).
 // Files named after populations use it: the sub-folders are new in every
 // result folder, so an existing name was written by this run for another
 // population of the same (or the same sanitised) name, and must not be
 // overwritten.
-std::string UnusedFileName(const std::string& stem, const std::string& suffix);
+std::string UnusedFileName(const Folder& folder, const std::string& stem, const std::string& suffix);
 
 }  // namespace qvl

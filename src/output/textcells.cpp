@@ -1,4 +1,4 @@
-#include "input/textcells.h"
+#include "output/textcells.h"
 
 #include <algorithm>
 #include <cmath>

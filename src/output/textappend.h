@@ -2,7 +2,7 @@
 // write the longest lines (one item per locus) in place with PutInt.
 #pragma once
 
-#include "input/textcells.h"
+#include "output/textcells.h"
 
 namespace qvl {
 
