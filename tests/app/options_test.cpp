@@ -330,7 +330,7 @@ TEST(OptionGrammarHelp, UsageNamesEveryOptionAndWord) {
         "pairwise", "beta", "locus", "HW=YES", "HW=NO", "RD=ON", "RD=OFF", "n=N", "population", "individual", "POSA",
         "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG", "bl=N", "calc=ln", "calc=1", "nexus", "msvar",
         "arlequin", "migrate", " im", "linked", "zero=ON", "zero=OFF", "heterogeneity", "Dps", "Dfs", "Dad", "Dkf",
-        "Dmu", "D1", "Dc", "Da", "Ds", "all"}) {
+        "Dmu", "D1", "Dc", "Da", "Ds", "all", "-o DIR"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
 }

@@ -90,6 +90,17 @@ TEST(RunRecord, SummaryNamesWhatWasNotDone) {
       << r.output;
 }
 
+// Without the report the headline results are still there.
+TEST(RunRecord, HeadlinesWithoutTheReport) {
+  qvltest::TempDir dir;
+  apptest::CopyFixture("small.dat", dir.path(), "small.dat");
+  const qvltest::RunResult r =
+      qvltest::RunQvl({"-i", "small.dat", "-fst", "global", "n=20", "-seed", "2", "-report", "off"}, dir.path());
+  ASSERT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("\nGlobal F-statistics: Fst "), std::string::npos) << r.output;
+  EXPECT_FALSE(qvltest::FileExists(dir.file("small.dat_QVLresult00/report.html")));
+}
+
 // The same options and seed give the same folder, whether the seed was
 // given or came from the clock and was taken from the run log.
 TEST(RunRecord, LoggedSeedRepeatsTheRun) {
