@@ -68,7 +68,10 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   const int replicates = obj.BootstrapCount;
   std::vector<int> draws;
   qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
-  const bool marks = !progress.active();
+  // One replicate: the pairs are the long loop.
+  qvl::ProgressLine pairs("Individual pairs",
+                          replicates < 2 ? static_cast<long>(individuals) * (individuals - 1) / 2 : 0);
+  const bool marks = !progress.active() && !pairs.active();
   for (int b = 0; b < replicates; ++b) {
     progress.Update(b);
     tables.Clear();
@@ -78,7 +81,9 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
       if (marks) AUSGABE(50, "!");
     }
-    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr);
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
+                                         pairs.active() ? &pairs : nullptr);
+    pairs.Finish();
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =

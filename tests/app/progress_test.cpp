@@ -81,6 +81,7 @@ const ProgressCase kCases[] = {
     {"RandomDiscardingPermutations", {"-fst", "pairwise", "RD=ON", "n=300"}, "Permutations ", "Calc Replica:"},
     {"Bootstraps", {"-dist", "population", "POSA", "n=300"}, "Bootstraps ", "0 ?1 ?"},
     {"IndividualBootstraps", {"-dist", "individual", "POSA", "n=20"}, "Bootstraps ", "!!"},
+    {"IndividualPairs", {"-dist", "individual", "POSA", "DSG"}, "Individual pairs ", "!!"},
     {"HeterozygosityReplicas", {"-hetrange", "n=300"}, "Heterozygosity range replicas ", "time...\r\n."},
 };
 
