@@ -2,10 +2,13 @@
 #include "app/cczqvl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "output/ausgabe.h"
 #include "app/loaddata.h"
@@ -37,14 +40,6 @@ bool NextWord(std::string& text) {
   return !(text.empty() || text == " ");
 }
 
-// The number of an "n=" or "bl=" word: a decimal integer from the
-// character after the "=", 0 when none is there.
-int WordNumber(const std::string& text, std::size_t keyLength) {
-  int value = 0;
-  if (!ParseLeadingInt(text.c_str() + keyLength, value)) value = 0;
-  return value;
-}
-
 // The option's text after its keyword and one directly following ":".
 std::string AfterKeyword(const char* option, std::size_t keyLength) {
   std::string text(option + keyLength);
@@ -58,6 +53,143 @@ std::string FirstWord(const char* option) {
   return blank ? std::string(option, blank) : std::string(option);
 }
 
+// How a word of a word option is recognised at the front of the text.
+enum class WordKind {
+  Prefix,   // the front begins with the word; `removed` characters go
+  Initial,  // as Prefix, and the word stands for any word that begins with it:
+            // what follows in the same word goes too unless it is a word itself
+  Whole,   // the whole remaining text is the word
+  Number,  // the word, then a decimal integer up to the next blank
+};
+
+// One word of a word option (-fst, -dist, -format, -hetrange).
+struct OptionWord {
+  const char* text;
+  WordKind kind;
+  std::size_t removed;             // characters removed (Prefix, Whole), length of the key (Number)
+  std::function<void(int)> apply;  // the effect, with the number of a Number word
+  const char* listed;              // how the word is listed in messages; nullptr: not listed
+};
+
+// The arguments as one line a shell reads back as the same arguments:
+// words of other characters than letters, digits and "_-+=.,:/@%" are
+// quoted.
+std::string ShellWords(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (i > 0) line += ' ';
+    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789_-+=.,:/@%") == std::string::npos;
+    if (plain) {
+      line += arg;
+      continue;
+    }
+    line += '\'';
+    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+bool OnlyBlanks(const char* text) {
+  while (*text == ' ') ++text;
+  return *text == '\0';
+}
+
+// The distance measures by their -dist names (upper and lower case) and
+// the symbols of the result files, in bit order.
+struct DistanceMeasureName {
+  const char* upper;
+  const char* lower;
+  const char* symbol;
+  std::uint32_t bit;
+};
+const DistanceMeasureName kDistanceMeasureNames[] = {
+    {"POSA", "posa", "Dps", DF_DPS}, {"FSS", "fss", "Dfs", DF_DFS}, {"ADA", "ada", "Dad", DF_DAD},
+    {"KSC", "ksc", "Dkf", DF_DKF},   {"DMS", "dms", "Dmu", DF_DMU}, {"ASD", "asd", "D1", DF_D1},
+    {"CAS", "cas", "Dc", DF_DC_DA},  {"DAN", "dan", "Da", DF_DC_DA}, {"DSG", "dsg", "Ds", DF_DS},
+};
+// Resampling genotypes and loci linked: what "HW" switches off.
+constexpr std::uint32_t kHardyWeinbergBits = FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
+// The nine measures of "all" (Rst computes nothing).
+constexpr std::uint32_t kAllDistanceMeasures = DF_ALL_MEASURES & ~DF_RST;
+
+// Prints why an option's word cannot be applied, with the option's words.
+void ReportBadWord(const char* option, const std::string& word, const char* why, const std::string& valid) {
+  std::printf("\n%s: \"%s\" %s. Valid words: %s\n", option, ConsoleText(word).c_str(), why, valid.c_str());
+  std::fflush(stdout);
+}
+
+// The blank-delimited word of `whole` that holds the character at `pos`.
+std::string WordAt(const std::string& whole, std::size_t pos) {
+  std::size_t begin = pos == 0 ? std::string::npos : whole.rfind(' ', pos - 1);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  const std::size_t end = whole.find(' ', pos);
+  return whole.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// The listed words of an option, comma-separated.
+std::string ListWords(const std::vector<OptionWord>& words) {
+  std::string list;
+  for (const OptionWord& w : words) {
+    if (w.listed == nullptr) continue;
+    if (!list.empty()) list += ", ";
+    list += w.listed;
+  }
+  return list;
+}
+
+// Consumes an option's text word by word: the front is compared with the
+// words in order (Prefix: as a prefix; Whole: the whole remaining text;
+// Number: the word and a decimal integer up to the next blank); a match
+// removes its characters and applies its effect. A front that matches
+// nothing, and a number that is not one, end the option with -1 and a
+// message naming the word and the option's words.
+int ApplyWords(const char* option, const std::string& whole, const std::vector<OptionWord>& words) {
+  std::string text = whole;
+  bool initialWord = false;  // the current blank-delimited word began with an Initial word
+  while (true) {
+    if (!text.empty() && text[0] == ' ') initialWord = false;
+    if (!NextWord(text)) break;
+    const std::size_t pos = whole.size() - text.size();
+    const OptionWord* found = nullptr;
+    for (const OptionWord& w : words) {
+      if (w.kind == WordKind::Whole ? text == w.text : StartsWith(text, w.text)) {
+        found = &w;
+        break;
+      }
+    }
+    if (found == nullptr && initialWord) {
+      SkipWord(text);
+      continue;
+    }
+    if (found == nullptr) {
+      ReportBadWord(option, WordAt(whole, pos), "means nothing here", ListWords(words));
+      return -1;
+    }
+    // A word that begins with an Initial word stands for that word.
+    if (found->kind == WordKind::Initial && (pos == 0 || whole[pos - 1] == ' ')) initialWord = true;
+    if (found->kind != WordKind::Number) {
+      RemoveFront(text, found->removed);
+      found->apply(0);
+      continue;
+    }
+    // The number runs to the next blank: a sign and digits, nothing else.
+    const std::string number = FirstWord(text.c_str() + found->removed);
+    int value = 0;
+    const char* end = nullptr;
+    if (number.empty() || !ParseLeadingInt(number.c_str(), value, &end) || *end != '\0' ||
+        !(std::isdigit(static_cast<unsigned char>(number[0])) || number[0] == '-' || number[0] == '+')) {
+      ReportBadWord(option, WordAt(whole, pos), "is no whole number", ListWords(words));
+      return -1;
+    }
+    found->apply(value);
+    SkipWord(text);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int CCommandZeileQVL::AnalyseCommando(const char* option) {
@@ -67,13 +199,19 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-i")) return FileOption(AfterKeyword(option, 2), dataFileName_);
   if (StartsWith(text, "-fim")) return FileOption(AfterKeyword(option, 4), imFileName_);
   if (StartsWith(text, "-fst")) return FstOption(AfterKeyword(option, 4));
-  if (StartsWith(text, "-dist")) return DistOption(AfterKeyword(option, 5));
+  if (StartsWith(text, "-dist")) {
+    const std::uint32_t asked = settings_.Switches & (SW_POP_DIST | SW_IND_DIST);
+    const int result = DistOption(AfterKeyword(option, 5));
+    if ((settings_.Switches & (SW_POP_DIST | SW_IND_DIST)) != asked) distOption_ = text;
+    return result;
+  }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
+  if (StartsWith(text, "-o")) return FileOption(AfterKeyword(option, 2), resultParent_);
   const std::string word = FirstWord(option);
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
@@ -114,61 +252,33 @@ int CCommandZeileQVL::InputFormatOption(const std::string& text) {
 
 int CCommandZeileQVL::FstOption(std::string text) {
   settings_.Switches |= SW_FSTAT;
-  bool global = false;
-  bool pairwise = false;
-  bool beta = false;
-  const std::uint32_t hw = FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
-  while (NextWord(text)) {
-    if (StartsWith(text, "global")) {
-      RemoveFront(text, 6);
-      global = true;
-    } else if (StartsWith(text, "g")) {
-      RemoveFront(text, 1);
-      global = true;
-    } else if (StartsWith(text, "pairwise")) {
-      RemoveFront(text, 8);
-      pairwise = true;
-    } else if (StartsWith(text, "p")) {
-      RemoveFront(text, 1);
-      pairwise = true;
-    } else if (StartsWith(text, "beta")) {
-      RemoveFront(text, 4);
-      beta = true;
-    } else if (StartsWith(text, "locus")) {
-      RemoveFront(text, 5);
-      settings_.FstFlags |= FF_PER_LOCUS_PAIR;
-    } else if (text == "HW") {
-      text.clear();
-      settings_.FstFlags &= ~hw;
-    } else if (StartsWith(text, "HW=YES")) {
-      RemoveFront(text, 6);
-      settings_.FstFlags &= ~hw;
-    } else if (StartsWith(text, "HW=")) {
-      RemoveFront(text, 5);
-      settings_.FstFlags |= hw;
-    } else if (StartsWith(text, "HW")) {
-      RemoveFront(text, 2);
-      settings_.FstFlags &= ~hw;
-    } else if (StartsWith(text, "n=")) {
-      settings_.Permutations = std::max(0, WordNumber(text, 2));
-      SkipWord(text);
-    } else if (StartsWith(text, "RD=OFF")) {
-      RemoveFront(text, 6);
-      settings_.FstFlags &= ~FF_RANDOM_DISCARD;
-    } else if (StartsWith(text, "RD=ON")) {
-      RemoveFront(text, 5);
-      settings_.FstFlags |= FF_RANDOM_DISCARD;
-    } else if (StartsWith(text, "RD")) {
-      RemoveFront(text, 2);
-    } else {
-      SkipWord(text);
-    }
-  }
-  // Which runs: global alone, both, or pairwise alone.
+  const std::vector<OptionWord> words = {
+      {"global", WordKind::Prefix, 6, [this](int) { fstGlobal_ = true; }, "global (g)"},
+      {"g", WordKind::Initial, 1, [this](int) { fstGlobal_ = true; }, nullptr},
+      {"pairwise", WordKind::Prefix, 8, [this](int) { fstPairwise_ = true; }, "pairwise (p)"},
+      {"p", WordKind::Initial, 1, [this](int) { fstPairwise_ = true; }, nullptr},
+      {"beta", WordKind::Prefix, 4, [this](int) { fstBeta_ = true; }, "beta"},
+      {"locus", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_PER_LOCUS_PAIR; }, "locus"},
+      {"heterogeneity", WordKind::Prefix, 13, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, "heterogeneity (het)"},
+      {"het", WordKind::Prefix, 3, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, nullptr},
+      {"HW", WordKind::Whole, 2, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW"},
+      {"HW=YES", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW=YES"},
+      {"HW=", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= kHardyWeinbergBits; }, "HW=NO"},
+      {"HW", WordKind::Prefix, 2, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, nullptr},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.Permutations = std::max(0, n); }, "n=N"},
+      {"RD=OFF", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~FF_RANDOM_DISCARD; }, "RD=OFF"},
+      {"RD=ON", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_RANDOM_DISCARD; }, "RD=ON"},
+      {"RD", WordKind::Prefix, 2, [](int) {}, nullptr},
+  };
+  if (ApplyWords("-fst", text, words) < 0) return -1;
+  // Which runs, from the words of every -fst so far: global alone, both, or
+  // pairwise alone.
+  const bool global = fstGlobal_;
+  const bool pairwise = fstPairwise_;
   if (global || pairwise) settings_.FstFlags &= ~(FF_GLOBAL | FF_NO_PAIRWISE);
   if (global && !pairwise) settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
   if (global && pairwise) settings_.FstFlags |= FF_GLOBAL;
-  if (beta) {
+  if (fstBeta_) {
     settings_.FstFlags |= FF_BETA;
     if (!(global && pairwise)) {
       settings_.FstFlags |= FF_GLOBAL | FF_NO_PAIRWISE;
@@ -181,148 +291,85 @@ int CCommandZeileQVL::FstOption(std::string text) {
 }
 
 int CCommandZeileQVL::DistOption(std::string text) {
-  struct Measure {
-    const char* upper;
-    const char* lower;
-    std::uint32_t bit;
-  };
-  static const Measure kMeasures[] = {
-      {"POSA", "posa", DF_DPS}, {"FSS", "fss", DF_DFS}, {"ADA", "ada", DF_DAD}, {"KSC", "ksc", DF_DKF},
-      {"DMS", "dms", DF_DMU},   {"ASD", "asd", DF_D1},  {"CAS", "cas", DF_DC_DA}, {"DAN", "dan", DF_DC_DA},
-      {"DSG", "dsg", DF_DS},
-  };
-  while (NextWord(text)) {
-    const Measure* found = nullptr;
-    for (const Measure& m : kMeasures) {
-      if (StartsWith(text, m.upper) || StartsWith(text, m.lower)) {
-        found = &m;
-        break;
-      }
-    }
-    if (found != nullptr) {
-      RemoveFront(text, std::strlen(found->upper));
-      settings_.PopDistFlags |= found->bit;
-    } else if (StartsWith(text, "population")) {
-      RemoveFront(text, 10);
-      settings_.Switches |= SW_POP_DIST;
-    } else if (StartsWith(text, "p")) {
-      RemoveFront(text, 1);
-      settings_.Switches |= SW_POP_DIST;
-    } else if (StartsWith(text, "individual")) {
-      RemoveFront(text, 10);
-      settings_.Switches |= SW_IND_DIST;
-    } else if (StartsWith(text, "i")) {
-      RemoveFront(text, 1);
-      settings_.Switches |= SW_IND_DIST;
-    } else if (StartsWith(text, "n=")) {
-      const int n = WordNumber(text, 2);
-      settings_.Bootstraps = n <= 0 ? 1 : n;
-      SkipWord(text);
-    } else if (StartsWith(text, "calc=ln")) {
-      RemoveFront(text, 7);
-      settings_.Switches |= SW_DIST_LN;
-    } else if (StartsWith(text, "calc=1")) {
-      RemoveFront(text, 7);
-      settings_.Switches &= ~SW_DIST_LN;
-    } else if (StartsWith(text, "nexus") || StartsWith(text, "NEXUS")) {
-      RemoveFront(text, 5);
-      settings_.PopDistFlags |= DF_NEXUS;
-    } else if (StartsWith(text, "locus")) {
-      RemoveFront(text, 5);
-      settings_.PopDistFlags |= DF_PER_LOCUS;
-    } else if (StartsWith(text, "l")) {
-      RemoveFront(text, 1);
-      settings_.PopDistFlags |= DF_PER_LOCUS;
-    } else if (StartsWith(text, "bl=")) {
-      const int n = WordNumber(text, 3);
-      settings_.BootstrapLoci = n <= 0 ? -1 : n;
-      SkipWord(text);
-    } else {
-      SkipWord(text);
-    }
+  std::vector<OptionWord> words;
+  auto measure = [this](std::uint32_t bit) { return [this, bit](int) { settings_.PopDistFlags |= bit; }; };
+  for (const DistanceMeasureName& m : kDistanceMeasureNames) {
+    words.push_back({m.upper, WordKind::Prefix, std::strlen(m.upper), measure(m.bit), m.upper});
+    words.push_back({m.lower, WordKind::Prefix, std::strlen(m.lower), measure(m.bit), nullptr});
   }
-  return 1;
+  // The symbols -h shows beside the names; "Dc+Da" before "Dc", "Dad" before "Da".
+  words.push_back({"Dc+Da", WordKind::Prefix, 5, measure(DF_DC_DA), nullptr});
+  for (const DistanceMeasureName& m : kDistanceMeasureNames)
+    words.push_back({m.symbol, WordKind::Prefix, std::strlen(m.symbol), measure(m.bit), m.symbol});
+  const std::vector<OptionWord> others = {
+      {"population", WordKind::Prefix, 10, [this](int) { settings_.Switches |= SW_POP_DIST; }, "population (p)"},
+      {"p", WordKind::Initial, 1, [this](int) { settings_.Switches |= SW_POP_DIST; }, nullptr},
+      {"individual", WordKind::Prefix, 10, [this](int) { settings_.Switches |= SW_IND_DIST; }, "individual (i)"},
+      {"i", WordKind::Initial, 1, [this](int) { settings_.Switches |= SW_IND_DIST; }, nullptr},
+      {"all", WordKind::Prefix, 3, measure(kAllDistanceMeasures), "all"},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.Bootstraps = n <= 0 ? 1 : n; }, "n=N"},
+      {"calc=ln", WordKind::Prefix, 7, [this](int) { settings_.Switches |= SW_DIST_LN; }, "calc=ln"},
+      {"calc=1", WordKind::Prefix, 7, [this](int) { settings_.Switches &= ~SW_DIST_LN; }, "calc=1"},
+      {"nexus", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_NEXUS; }, "nexus (NEXUS)"},
+      {"NEXUS", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_NEXUS; }, nullptr},
+      {"locus", WordKind::Prefix, 5, [this](int) { settings_.PopDistFlags |= DF_PER_LOCUS; }, "locus (l)"},
+      {"l", WordKind::Initial, 1, [this](int) { settings_.PopDistFlags |= DF_PER_LOCUS; }, nullptr},
+      {"bl=", WordKind::Number, 3, [this](int n) { settings_.BootstrapLoci = n <= 0 ? -1 : n; }, "bl=N"},
+  };
+  words.insert(words.end(), others.begin(), others.end());
+  return ApplyWords("-dist", text, words);
 }
 
 int CCommandZeileQVL::FormatOption(std::string text) {
-  while (NextWord(text)) {
-    if (StartsWith(text, "msvar")) {
-      RemoveFront(text, 5);
-      settings_.Switches |= SW_FMT_MSVAR;
-    } else if (StartsWith(text, "arlequin")) {
-      RemoveFront(text, 8);
-      settings_.Switches |= SW_FMT_ARLEQUIN;
-    } else if (StartsWith(text, "migrate")) {
-      RemoveFront(text, 7);
-      settings_.Switches |= SW_FMT_MIGRATE;
-    } else if (StartsWith(text, "im")) {
-      RemoveFront(text, 2);
-      settings_.Switches |= SW_FMT_IM;
-    } else {
-      SkipWord(text);
-    }
-  }
-  return 1;
+  auto set = [this](std::uint32_t bit) { return [this, bit](int) { settings_.Switches |= bit; }; };
+  const std::vector<OptionWord> words = {
+      {"msvar", WordKind::Prefix, 5, set(SW_FMT_MSVAR), "msvar"},
+      {"arlequin", WordKind::Prefix, 8, set(SW_FMT_ARLEQUIN), "arlequin"},
+      {"migrate", WordKind::Prefix, 7, set(SW_FMT_MIGRATE), "migrate"},
+      {"im", WordKind::Prefix, 2, set(SW_FMT_IM), "im"},
+      {"all", WordKind::Prefix, 3, set(SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM), "all"},
+  };
+  return ApplyWords("-format", text, words);
 }
 
 int CCommandZeileQVL::HetRangeOption(std::string text) {
   settings_.Switches |= SW_HETRANGE;
-  while (NextWord(text)) {
-    if (StartsWith(text, "linked")) {
-      RemoveFront(text, 6);
-      settings_.HetRangeFlags |= HF_LOCI_LINKED;
-    } else if (StartsWith(text, "l")) {
-      RemoveFront(text, 1);
-      settings_.HetRangeFlags |= HF_LOCI_LINKED;
-    } else if (StartsWith(text, "ind")) {
-      RemoveFront(text, 3);
-      settings_.HetRangeFlags |= HF_SAMPLE_INDIVIDUALS;
-    } else if (StartsWith(text, "RD=OFF")) {
-      RemoveFront(text, 6);
-      settings_.HetRangeFlags &= ~HF_RANDOM_DISCARD;
-    } else if (StartsWith(text, "RD=ON")) {
-      RemoveFront(text, 5);
-      settings_.HetRangeFlags |= HF_RANDOM_DISCARD;
-    } else if (StartsWith(text, "RD")) {
-      RemoveFront(text, 2);
-    } else if (StartsWith(text, "zero=ON")) {
-      RemoveFront(text, 7);
-      settings_.HetRangeFlags |= HF_ZERO_CORRECT;
-    } else if (StartsWith(text, "zero=OFF")) {
-      RemoveFront(text, 8);
-      settings_.HetRangeFlags &= ~HF_ZERO_CORRECT;
-    } else if (StartsWith(text, "zero")) {
-      RemoveFront(text, 4);
-      settings_.HetRangeFlags &= ~HF_ZERO_CORRECT;
-    } else if (StartsWith(text, "n=")) {
-      settings_.HetRangeReplicas = std::max(0, WordNumber(text, 2));
-      SkipWord(text);
-    } else {
-      SkipWord(text);
-    }
-  }
-  return 1;
+  auto set = [this](std::uint32_t bit) { return [this, bit](int) { settings_.HetRangeFlags |= bit; }; };
+  auto clear = [this](std::uint32_t bit) { return [this, bit](int) { settings_.HetRangeFlags &= ~bit; }; };
+  const std::vector<OptionWord> words = {
+      {"linked", WordKind::Prefix, 6, set(HF_LOCI_LINKED), "linked (l)"},
+      {"l", WordKind::Initial, 1, set(HF_LOCI_LINKED), nullptr},
+      {"individual", WordKind::Prefix, 10, set(HF_SAMPLE_INDIVIDUALS), "individual (ind)"},
+      {"ind", WordKind::Initial, 3, set(HF_SAMPLE_INDIVIDUALS), nullptr},
+      {"RD=OFF", WordKind::Prefix, 6, clear(HF_RANDOM_DISCARD), "RD=OFF"},
+      {"RD=ON", WordKind::Prefix, 5, set(HF_RANDOM_DISCARD), "RD=ON"},
+      {"RD", WordKind::Prefix, 2, [](int) {}, nullptr},
+      {"zero=ON", WordKind::Prefix, 7, set(HF_ZERO_CORRECT), "zero=ON"},
+      {"zero=OFF", WordKind::Prefix, 8, clear(HF_ZERO_CORRECT), "zero=OFF"},
+      {"zero", WordKind::Prefix, 4, clear(HF_ZERO_CORRECT), nullptr},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.HetRangeReplicas = std::max(0, n); }, "n=N"},
+  };
+  return ApplyWords("-hetrange", text, words);
 }
 
 int CCommandZeileQVL::ReportOption(std::string text) {
-  while (NextWord(text)) {
-    if (StartsWith(text, "off") || StartsWith(text, "OFF")) {
-      RemoveFront(text, 3);
-      settings_.Report = false;
-    } else if (StartsWith(text, "on") || StartsWith(text, "ON")) {
-      RemoveFront(text, 2);
-      settings_.Report = true;
-    } else {
-      SkipWord(text);
-    }
-  }
-  return 1;
+  const std::vector<OptionWord> words = {
+      {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
+      {"OFF", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, nullptr},
+      {"on", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, "on"},
+      {"ON", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, nullptr},
+  };
+  return ApplyWords("-report", text, words);
 }
 
 int CCommandZeileQVL::RareOption(std::string text) {
   while (text.size() > 1 && text[0] == ' ') text.erase(0, 1);
   double x = 0.0;
-  if (!ParseLeadingReal(text.c_str(), x)) x = 0.0;
+  const char* end = nullptr;
+  if (!ParseLeadingReal(text.c_str(), x, &end) || !OnlyBlanks(end)) {
+    ReportBadWord("-rare", text, "is no number of individuals", "a decimal number X");
+    return -1;
+  }
   settings_.RichnessSampleSize = x < 0 ? -1 : DoubleToCopies(x);
   return 1;
 }
@@ -348,9 +395,11 @@ int CCommandZeileQVL::ThreadsOption(std::string text) {
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || end == text.c_str() || errno == ERANGE || n < 1 || n > 4096) return -1;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return -1;
+  while (end != nullptr && *end == ' ') ++end;
+  if (text.empty() || end == text.c_str() || errno == ERANGE || n < 1 || n > 4096 || *end != '\0') {
+    ReportBadWord("-threads", text, "is no thread count", "a whole number N from 1 to 4096");
+    return -1;
+  }
   settings_.Threads = static_cast<int>(n);
   return 1;
 }
@@ -375,12 +424,14 @@ void CCommandZeileQVL::PrintUsage() {
       "                     missing=X       the missing allele (default -9)\n"
       "                     poplabel=N      the population is the label without its last N characters\n"
       "  -fim FILE      IM locus information file (for -format im)\n"
-      "  -fst WORDS     F-statistics (without words: global F-statistics only)\n"
+      "  -fst WORDS     F-statistics (without words: global F-statistics only; a repeated -fst\n"
+      "                 adds its words to the earlier ones)\n"
       "                   global | g        global F-statistics\n"
       "                   pairwise | p      pairwise F-statistics (with global: both)\n"
       "                   beta              F-beta (global only and no permutations,\n"
       "                                     unless global and pairwise are both given)\n"
       "                   locus             Fst per locus and population pair\n"
+      "                   heterogeneity | het  heterogeneity among loci (bootstrap over loci)\n"
       "                   HW | HW=YES       assume Hardy-Weinberg (resample alleles, loci unlinked)\n"
       "                   HW=NO             resample genotypes, loci linked (default)\n"
       "                   n=N               N permutations (default 10000, 0 = none)\n"
@@ -388,25 +439,30 @@ void CCommandZeileQVL::PrintUsage() {
       "  -dist WORDS    distances\n"
       "                   population | p    distances between populations\n"
       "                   individual | i    distances between individuals\n"
-      "                   POSA FSS ADA KSC DMS ASD CAS DAN DSG   measures (also in lower case):\n"
-      "                                     Dps Dfs Dad Dkf Dmu D1 Dc+Da Dc+Da Ds\n"
+      "                   POSA FSS ADA KSC DMS ASD CAS DAN DSG   measures (also in lower case)\n"
+      "                   Dps Dfs Dad Dkf Dmu D1 Dc Da Ds        the same measures by their symbols\n"
+      "                                     (CAS, DAN, Dc, Da and Dc+Da name Dc and Da together)\n"
+      "                   all               all nine measures\n"
+      "                                     (population and individual distances need a measure)\n"
       "                   n=N               N bootstraps over loci (default 1 = none)\n"
       "                   bl=N              N loci per bootstrap (default all)\n"
       "                   calc=ln | calc=1  -ln(similarity) or 1-similarity (default)\n"
       "                   nexus | NEXUS     NEXUS blocks of the individual distances\n"
       "                   locus | l         distance per population pair and locus\n"
-      "  -format WORDS  files for other programs: msvar arlequin migrate im\n"
+      "  -format WORDS  files for other programs: msvar arlequin migrate im, or all of them\n"
       "  -hetrange WORDS  heterozygosity range by resampling\n"
       "                   linked | l        loci are linked\n"
-      "                   individual        sample individuals instead of chromosomes\n"
+      "                   individual | ind  sample individuals instead of chromosomes\n"
       "                   RD=ON | RD=OFF    random discarding of inbred data (default off)\n"
       "                   zero=ON | zero=OFF  correct heterozygosities of 0 and 1 (default on)\n"
       "                   n=N               N replicas (default 1000)\n"
+      "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
       "  -threads N     N threads for the permutation tests and the population distances\n"
       "                 (default: every available core; the results are the same for every N)\n"
       "  -h, -help, --help   this text\n"
+      "  A word an option does not know, or a malformed number, is an error (exit status 255).\n"
       "  --version      the program version\n"
       "\n"
       "Example: qvl -i nancycats.dat -dist population POSA -fst pairwise n=1000\n"
@@ -417,6 +473,7 @@ void CCommandZeileQVL::PrintUsage() {
 
 int CCommandZeileQVL::Analyse(int argc, char** argv) {
   if (argc < 2) return 0;
+  commandLine_ = ShellWords(argc, argv);
   // Arguments before the first "-" argument form an option without "-",
   // which applies nothing.
   std::string option;
@@ -441,7 +498,22 @@ int CCommandZeileQVL::Analyse(int argc, char** argv) {
   }
   if (!apply()) return -1;
   if (stopRequested_) return 0;
+  if (!DistanceMeasuresNamed()) return -1;
   return Run();
+}
+
+bool CCommandZeileQVL::DistanceMeasuresNamed() const {
+  const std::uint32_t asked = settings_.Switches & (SW_POP_DIST | SW_IND_DIST);
+  if (asked == 0 || (settings_.PopDistFlags & kAllDistanceMeasures) != 0) return true;
+  const char* what = asked == (SW_POP_DIST | SW_IND_DIST) ? "population and individual distances"
+                     : asked == SW_POP_DIST                ? "population distances"
+                                                           : "individual distances";
+  std::printf("\n-dist: %s need a measure, and none was named. Name one or more of: ", what);
+  for (const DistanceMeasureName& m : kDistanceMeasureNames) std::printf("%s (%s) ", m.upper, m.symbol);
+  std::printf("or all\n");
+  std::printf("\nSetting is incorrect!\nPlease check command:%s !", distOption_.c_str());
+  std::fflush(stdout);
+  return false;
 }
 
 int CCommandZeileQVL::Run() {
@@ -452,9 +524,10 @@ int CCommandZeileQVL::Run() {
   }
   FileHandle imFile;
   std::string imReason;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_);
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_);
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
+  data_->CommandLine = commandLine_;
   // A named IM file that cannot be used is reported; the run goes on
   // without it and the command line ends with the error status.
   bool imFailed = false;
@@ -480,5 +553,11 @@ int CCommandZeileQVL::Run() {
   data_->Settings = settings_;
   data_->WriteOutput(settings_.Bootstraps, settings_.Permutations);
   data_->CloseResult(data_->RunLog);  // the run log is a result file too
+  // F-beta alone keeps only global F-statistics and no permutations.
+  if (fstBeta_ && fstPairwise_ && !fstGlobal_)
+    data_->Skipped.push_back("pairwise F-statistics: with beta they run only when global is named too");
+  if (fstBeta_ && !(fstGlobal_ && fstPairwise_) && (settings_.Switches & SW_FSTAT))
+    data_->Skipped.push_back("permutation tests: beta without both global and pairwise runs no permutations");
+  data_->PrintRunSummary();
   return data_->WriteFailed || imFailed ? -1 : 1;
 }

@@ -61,6 +61,8 @@ class CCommandZeileQVL {
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);
+  // False, after its message, when distances are asked for without a measure.
+  bool DistanceMeasuresNamed() const;
   // -report on | off: the report and the tidy table (default on).
   int ReportOption(std::string text);
   int ThreadsOption(std::string text);
@@ -75,4 +77,15 @@ class CCommandZeileQVL {
   std::unique_ptr<AnalyseDataObj> data_;
   RunSettings settings_ = CommandLineDefaultSettings();
   bool stopRequested_ = false;
+  // The words of every -fst so far: repeated -fst options add up.
+  bool fstGlobal_ = false;
+  bool fstPairwise_ = false;
+  bool fstBeta_ = false;
+  // The text of the last -dist option, for the message when population or
+  // individual distances have no measure.
+  std::string distOption_;
+  // -o: the folder of the result folders; empty: beside the data file.
+  std::string resultParent_;
+  // The arguments of the run, for the run log.
+  std::string commandLine_;
 };

@@ -45,9 +45,10 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
                                             FileHandle* imFile, std::string* imReason,
-                                            const qvl::InputChoice& input) {
+                                            const qvl::InputChoice& input, const std::string& resultParent) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name;
+  data->ResultParent = resultParent;
 
   std::string reason;
   FileHandle file = OpenInputFile(data->DataFileName, reason);
@@ -77,6 +78,10 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  // Line numbers of a converted file would name lines of its converted
+  // text, not of the file: its warnings are not shown.
+  if (stream != file.get()) data->Warnings.clear();
+  data->Warnings.Print(data->DataFileName);
   const int read = ReadDataFile(*data, stream);
   if (read != 0) {
     if (read < 0)
@@ -86,6 +91,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  data->Warnings.Write(*data, data->DataFileName);
   return data;
 }
 
@@ -126,10 +132,12 @@ int LinkResultNew(AnalyseDataObj& data) {
     std::fflush(stdout);
     return 1;
   }
-  return data.InitPath() == 0 ? 0 : 1;
+  if (data.InitPath() != 0) return 1;
+  data.Warnings.Write(data, data.DataFileName);
+  return 0;
 }
 
-bool ParseLeadingInt(const char* text, int& value) {
+bool ParseLeadingInt(const char* text, int& value, const char** end) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
@@ -143,10 +151,11 @@ bool ParseLeadingInt(const char* text, int& value) {
   if (v > INT_MAX) v = INT_MAX;
   if (v < INT_MIN) v = INT_MIN;
   value = static_cast<int>(v);
+  if (end != nullptr) *end = p;
   return true;
 }
 
-bool ParseLeadingReal(const char* text, double& value) {
+bool ParseLeadingReal(const char* text, double& value, const char** end) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   const char* start = p;
@@ -174,6 +183,7 @@ bool ParseLeadingReal(const char* text, double& value) {
   }
   std::string number(start, p);
   value = std::strtod(number.c_str(), nullptr);
+  if (end != nullptr) *end = p;
   return true;
 }
 

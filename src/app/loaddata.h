@@ -27,9 +27,12 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // read. Nothing of a rejected data set is analysed. `input` says the
 // file's format (detected from its content unless forced); Genepop and
 // Structure files are converted in memory before the check.
+// `resultParent`, when not empty, is the folder of the numbered result
+// folders instead of the data file's.
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
                                             FileHandle* imFile, std::string* imReason = nullptr,
-                                            const qvl::InputChoice& input = qvl::InputChoice());
+                                            const qvl::InputChoice& input = qvl::InputChoice(),
+                                            const std::string& resultParent = std::string());
 
 // Creates and enters the result folder, opens the run log and reads the
 // checked data file. 0 when both worked; 1 no result folder (nothing read,
@@ -43,11 +46,13 @@ int LinkResultNew(AnalyseDataObj& data);
 // Reads a decimal integer at the front of `text` the way strtol does
 // (leading white space, a sign, digits up to the first non-digit), clamped
 // to the int range. False, with `value` untouched, when no digit follows.
-bool ParseLeadingInt(const char* text, int& value);
+// `end`, when given, receives the position after the number.
+bool ParseLeadingInt(const char* text, int& value, const char** end = nullptr);
 // Reads a decimal real number at the front of `text` (leading white space,
 // sign, digits, a decimal point, an exponent); no hexadecimal forms, no
 // "inf" or "nan". False, with `value` untouched, when there is no number.
-bool ParseLeadingReal(const char* text, double& value);
+// `end`, when given, receives the position after the number.
+bool ParseLeadingReal(const char* text, double& value, const char** end = nullptr);
 // x + x truncated toward zero, clamped to the int range: a number of
 // individuals as a number of allele copies.
 int DoubleToCopies(double x);

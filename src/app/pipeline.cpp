@@ -9,9 +9,9 @@
 #include <new>
 
 #include "core/analysedataobj.h"
+#include "numeric/randsci.h"
 #include "output/ausgabe.h"
 #include "output/interrupt.h"
-#include "numeric/workers.h"
 
 namespace {
 
@@ -34,6 +34,12 @@ void Guarded(AnalyseDataObj& obj, const char* analysis, Step step) {
 }  // namespace
 
 int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
+  // One seed for the whole run, recorded in the run log.
+  const qvl::RunSeed seed(Draws().seed);
+  SeedUsed = seed.seed();
+  SeedFromClock = seed.fromClock();
+  Headlines.clear();
+  std::string record;
   try {
     // 1. The run log: normally opened by InitPath; otherwise appended to (or
     //    created) in the working folder, when this run made it.
@@ -44,8 +50,12 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
       if (!RunLog) RunLog = OpenResult(results, "QVL.log");
     }
     if (RunLog) WriteDataLog(bootstraps, permutations);
-    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get());
-    if (Settings.Report) StartReport();
+    // The record of the run stands before the end line, also when the
+    // signal handler writes that line.
+    record = RunRecordText();
+    const qvl::RunLogForInterrupts logForInterrupts(RunLog.get(), &record);
+    // The collector also gives the headline results without the report.
+    StartReport();
 
     // 2. Always called, each once, in this order; each consults its own
     //    switches: allele counts and frequencies, overview sheet (with random
@@ -80,17 +90,18 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
     // 8. The report of what ran.
-    if (Report) Guarded(*this, "The report", [this] { FinishReport(); });
+    CollectHeadlines();
+    if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });
     Report.reset();
     qvl::CheckInterrupt();
   } catch (const qvl::Interrupted& stop) {
     // Every file of the interrupted analysis is closed by now.
+    LogRunRecord(record);
     LogEndOfRun(stop.signal);
     CloseResult(RunLog);
     throw;
   }
-  // The thread count of the resampling engines, after the step lines.
-  if (RunLog) std::fprintf(RunLog.get(), "Threads: %d\n", qvl::ThreadCount(Settings.Threads));
+  LogRunRecord(record);
   LogEndOfRun(0);
   return 0;
 }

@@ -74,9 +74,30 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int MaxAlleleSize = 300;
   int MinAlleleSize = 35;
 
+  // ---- the record of a run (app/runrecord.cpp) ----
+  // How the run was asked for: the command line as typed, or empty for the
+  // menu; the run log records it after its step lines.
+  std::string CommandLine;
+  // The headline results of the last run, one line each.
+  std::vector<std::string> Headlines;
+  // The seed the last run used, and whether it came from the clock.
+  long SeedUsed = 0;
+  bool SeedFromClock = false;
+  // The lines after the step lines of the run log, before its end line:
+  // program version, command line, seed, conversions, heterozygosity range
+  // (and the number of data-file warnings).
+  std::string RunRecordText() const;
+  void LogRunRecord(const std::string& record);
+  // The headline results from the collector of the run.
+  void CollectHeadlines();
+  // The end of a command-line run on the console: the result folder, the
+  // number of files in it, the headline results and what was not done.
+  void PrintRunSummary() const;
+
   // ---- report (app/report.cpp) ----
   // The numbers of the current run as the analyses write them; exists only
-  // while a run with the report (Settings.Report) is in progress.
+  // while a run is in progress (also without the report, Settings.Report:
+  // the headline results come from it).
   std::unique_ptr<qvl::report::Results> Report;
   // Starts the collector of a run and records the data set.
   void StartReport();

@@ -9,6 +9,7 @@
 #include "core/analysedataobj.h"
 #include "distance/distancehelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/indpairs.h"
@@ -66,15 +67,23 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const int replicates = obj.BootstrapCount;
   std::vector<int> draws;
+  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
+  // One replicate: the pairs are the long loop.
+  qvl::ProgressLine pairs("Individual pairs",
+                          replicates < 2 ? static_cast<long>(individuals) * (individuals - 1) / 2 : 0);
+  const bool marks = !progress.active() && !pairs.active();
   for (int b = 0; b < replicates; ++b) {
+    progress.Update(b);
     tables.Clear();
     const int count = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     draws.clear();
     for (int d = 0; d < count; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
-      AUSGABE(50, "!");
+      if (marks) AUSGABE(50, "!");
     }
-    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr);
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
+                                         pairs.active() ? &pairs : nullptr);
+    pairs.Finish();
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
@@ -88,8 +97,10 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         obj.Report->AddSummary(std::move(summary));
       }
     }
-    AUSGABE(-1, nullptr);
+    if (marks) AUSGABE(-1, nullptr);
   }
+  progress.Update(replicates);
+  progress.Finish();
   AUSGABE(-1, nullptr);
   return 0;
 }

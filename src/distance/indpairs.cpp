@@ -1,6 +1,7 @@
 // Pair sums of the individual distances.
 #include "distance/indpairs.h"
 #include "distance/indpairs_kernel.h"
+#include "output/progress.h"
 
 #include <cmath>
 #include <cstdint>
@@ -271,13 +272,20 @@ bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) co
 
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws,
-                               const IndProfiles* profiles) {
+                               const IndProfiles* profiles, ProgressLine* progress) {
   const int n = static_cast<int>(individuals.size());
+  // Pairs done once individual t has met every later one.
+  auto report = [progress, n](int t) {
+    if (progress != nullptr)
+      progress->Update(static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
+  };
   if (profiles != nullptr) {
     DrawnProfiles drawn;
     drawn.Gather(*profiles, draws);
-    for (int t = 0; t + 1 < n; ++t)
+    for (int t = 0; t + 1 < n; ++t) {
       for (int u = t + 1; u < n; ++u) Store(layout, tables, t, u, drawn.Count(t, u));
+      report(t);
+    }
     return;
   }
   for (int t = 0; t + 1 < n; ++t) {
@@ -289,6 +297,7 @@ void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, con
         Accumulate(layout, tables, t, u, terms);
       }
     }
+    report(t);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "model/lociclass.h"
 
 namespace qvl {
+class ProgressLine;
 namespace dist {
 
 // One individual at one locus.
@@ -89,10 +90,11 @@ class DrawnProfiles {
 // Adds the contributions of the drawn loci (0-based, repeats allowed) to
 // every pair t < u. With `profiles` the counting walk is used, else the
 // per-counter walk of the measures; both give the same sums (the chord and
-// Q sums up to rounding in the last bits).
+// Q sums up to rounding in the last bits). `progress`, when given, is told
+// the pairs done after each individual.
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws,
-                               const IndProfiles* profiles);
+                               const IndProfiles* profiles, ProgressLine* progress = nullptr);
 
 }  // namespace dist
 }  // namespace qvl

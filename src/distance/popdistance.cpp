@@ -10,6 +10,7 @@
 #include "core/analysedataobj.h"
 #include "distance/distancehelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/measures.h"
@@ -72,6 +73,8 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const int replicates = obj.BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
+  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
+  const bool marks = !progress.active();
   // Without per-locus tables a replicate's loci are drawn first and the
   // pairs then summed over them on worker threads, each pair's sums in the
   // order of the draws.
@@ -96,18 +99,19 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
   auto nextLocus = [&](int d) {
     if (replicates < 2) return d;
-    std::printf("%d ", d);
+    if (marks) std::printf("%d ", d);
     return qvl::dist::DrawLocus(loci, obj.Draws().random);
   };
   std::vector<int> drawn;
   for (int b = 0; b < replicates; ++b) {
+    progress.Update(b);
     tables.Clear();
     const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     if (team) {
       drawn.clear();
       for (int d = 0; d < draws; ++d) {
         const int locus = nextLocus(d);
-        AUSGABE(50, "?");
+        if (marks) AUSGABE(50, "?");
         if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
       }
       // Each task takes a band of rows of pairs (i, i + 1 ... pops - 1), so
@@ -140,7 +144,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           if (locusFiles[m]) rows[m] = head;
       }
       const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
-      AUSGABE(50, "?");
+      if (marks) AUSGABE(50, "?");
       if (pooled.numAlleles > 0) {
         const int repeat = data.GetLociRepeatMuster(locus + 1);
         for (int i = 0; i + 1 < pops; ++i) {
@@ -180,8 +184,10 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
       }
     }
-    AUSGABE(-1, nullptr);
+    if (marks) AUSGABE(-1, nullptr);
   }
+  progress.Update(replicates);
+  progress.Finish();
   AUSGABE(-1, nullptr);
   for (FileHandle& f : locusFiles) obj.CloseResult(f);
   return 0;

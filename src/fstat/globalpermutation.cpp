@@ -4,6 +4,7 @@
 // A p-value is the share of permutations whose statistic reaches the
 // observed one.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
@@ -159,7 +161,7 @@ template <class Tally>
 void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shape,
                                    std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
                                    const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, int nLoci,
-                                   int nPops, Tally&& tally) {
+                                   int nPops, Tally&& tally, const std::function<void(int)>& mark) {
   const int permutations = obj.PermutationCount;
   const int threads = qvl::ThreadCount(obj.Settings.Threads);
   const int block = std::max(1, std::min(permutations, 4 * threads));
@@ -193,7 +195,7 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
 
   auto drawBlock = [&](int first, int n, std::vector<int>& into) {
     for (int r = 0; r < n; ++r) {
-      AUSGABE(76, first + r);
+      mark(first + r);
       MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, obj.Draws().random);
       int* entries = into.data() + 2 * perPermutation * static_cast<std::size_t>(r);
       int* pops = entries + perPermutation;
@@ -295,12 +297,18 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
 
   // Seeded once: the sequence runs on through all permutations.
   obj.Draws().SeedFromClock();
+  qvl::ProgressLine progress("Global permutations", obj.PermutationCount);
+  // Called before permutation r is drawn, in permutation order.
+  const std::function<void(int)> mark = [&](int r) {
+    if (!progress.active()) AUSGABE(76, r);
+    progress.Update(r);
+  };
   if (linked) {
     CountLinkedGlobalPermutations(obj, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, genotypes,
-                                  nLoci, nPops, tally);
+                                  nLoci, nPops, tally, mark);
   } else {
     for (int r = 0; r < obj.PermutationCount; ++r) {
-      AUSGABE(76, r);
+      mark(r);
       CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, linked,
                      genotypes, obj.Draws().random);
       double pf, pfit, pfis, pg, pgp;
@@ -308,6 +316,8 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
       tally(pf, pg, pgp, run.perLocus);
     }
   }
+  progress.Update(obj.PermutationCount);
+  progress.Finish();
 
   pFst = PValue(exceededFst, definedFst, undef);
   pGst = PValue(exceededGst, definedGst, undef);

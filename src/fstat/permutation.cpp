@@ -7,6 +7,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
@@ -41,11 +42,15 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
 
     // One seed for the whole test; the sequence then runs on.
     obj.Draws().SeedFromClock();
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
     if (genotypes && linked && jackknife == 0.0) {
       std::vector<std::array<std::int64_t, 3>> reached;
       pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, obj.PermutationCount,
                                                  qvl::ThreadCount(obj.Settings.Threads), obj.Draws().random,
-                                                 [&](int r) { AUSGABE(57, r); }, reached);
+                                                 [&](int r) {
+                                                   if (!progress.active()) AUSGABE(57, r);
+                                                   progress.Update(r);
+                                                 }, reached);
       std::size_t pair = 0;
       for (int j = 0; j < p - 1; ++j)
         for (int k = j + 1; k < p; ++k, ++pair)
@@ -53,7 +58,8 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
             pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
     } else {
       for (int r = 0; r < obj.PermutationCount; ++r) {
-        AUSGABE(57, r);
+        if (!progress.active()) AUSGABE(57, r);
+        progress.Update(r);
         for (int j = 0; j < p - 1; ++j) {
           for (int k = j + 1; k < p; ++k) {
             const qvl::fst::PairResult v = pair_fast::MixedPair(estimator, state, permutation, genotypes, linked,
@@ -65,6 +71,8 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
         }
       }
     }
+    progress.Update(obj.PermutationCount);
+    progress.Finish();
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     obj.ReportUnfinished(name, "not enough memory");

@@ -12,6 +12,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
@@ -167,8 +168,10 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
     state.slotMap.Create(obj.LociCount, slotCounts);
 
     obj.Draws().SeedFromClock();
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
     for (int r = 0; r < obj.PermutationCount; ++r) {
-      AUSGABE(57, r);
+      if (!progress.active()) AUSGABE(57, r);
+      progress.Update(r);
       CreateNewDataSheetMix(obj, state.slotMap);
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
@@ -202,6 +205,8 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
         }
       }
     }
+    progress.Update(obj.PermutationCount);
+    progress.Finish();
 
     for (int j = 0; j < p - 1; ++j) {
       for (int k = j + 1; k < p; ++k) {

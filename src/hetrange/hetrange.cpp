@@ -9,6 +9,7 @@
 #include "core/analysedataobj.h"
 #include "hetrange/hetrangehelpers.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "output/safename.h"
 #include "output/textappend.h"
 #include "hetrange/hetrangework.h"
@@ -86,6 +87,8 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
   const std::uint32_t hf = obj.Settings.HetRangeFlags;
   work.drawWhileCounting = (hf & HF_RESAMPLE) && !(hf & HF_LOCI_LINKED) && !(hf & HF_RANDOM_DISCARD);
   std::string line;
+  const long replicas = obj.Settings.HetRangeReplicas;
+  qvl::ProgressLine progress("Heterozygosity range replicas", replicas * data.GetPopAnzahl());
   for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
     results.SetZero();
     work.Prepare(data, p);
@@ -107,7 +110,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
       WriteHeader(varFile, data, obj.ColumnFormat);
       WriteHeader(alleleFile, data, obj.ColumnFormat);
     }
-    AUSGABE(79, ".");
+    if (!progress.active()) AUSGABE(79, ".");
 
     for (int r = 0; r < obj.Settings.HetRangeReplicas; ++r) {
       if (replicaFiles) {
@@ -120,6 +123,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
       }
       if (!work.drawWhileCounting) MakeHetReplika(obj, r, p - 1, work);
       AnalyseHetReplika(obj, r, p - 1, work, results, hetFile.get(), varFile.get(), alleleFile.get());
+      progress.Update((p - 1) * replicas + r + 1);
       if (replicaFiles) {
         const std::pair<const FileHandle*, HetRangeWork::Line*> lines[3] = {
             {&hetFile, &work.hetLine}, {&varFile, &work.varLine}, {&alleleFile, &work.alleleLine}};
@@ -155,6 +159,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
     obj.CloseResult(varFile);
     obj.CloseResult(alleleFile);
   }
+  progress.Finish();
   for (FileHandle& f : summary) obj.CloseResult(f);
   return 0;
 }

@@ -35,8 +35,10 @@
 //                           individual (no name line, or a first individual
 //                           without population name), not the name line
 //   kCheckEncoding      16  the file is UTF-16 or UTF-32 text, not 8-bit text
-// An accepted file whose population names differ only in leading or
-// trailing blanks or in case gets a warning on standard error naming them.
+// An accepted file is read as it stands; likely mistakes in it (a split
+// population, a blank in a field, allele text that is no number, a short
+// line, population names alike but for case or blanks) are collected in
+// LoadedData::Warnings with their line numbers.
 // GetDataFile and ReadIMInfo return 0 after reading; -1 when no file is
 // given, nothing can be read, a line is too long or the stream fails, or the
 // number of loci is too large for the read window (message 60); -4 when no
@@ -57,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "input/datawarnings.h"
 #include "model/lociclass.h"
 
 // The data set of a load and the shape its file was found to have.
@@ -80,6 +83,9 @@ class LoadedData {
   int ReadIMInfo(std::FILE* file);
   // True for data with two columns per locus.
   bool TwoColumnData() const { return ColumnFormat == 2; }
+  // Likely mistakes the check found in the data file (shown and written
+  // to "Warnings.txt" by the load).
+  qvl::DataWarnings Warnings;
 };
 
 namespace qvl {

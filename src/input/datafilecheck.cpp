@@ -15,6 +15,7 @@
 
 #include "output/ausgabe.h"
 #include "input/datafile.h"
+#include "input/datawarnings.h"
 
 namespace {
 
@@ -156,35 +157,153 @@ bool HasNameAndMark(const char* line, const char* end) {
   return mark < end && *mark != '\t';
 }
 
+// One run of consecutive data lines with the same population name.
+struct PopulationRun {
+  std::string name;
+  long individuals = 0;
+  long firstLine = 0;
+  long lastLine = 0;
+};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "a", "a and b", "a, b and c": the texts of `runs` as `text` gives them.
+template <typename Text>
+std::string ListOf(const std::vector<const PopulationRun*>& runs, Text text) {
+  std::string list;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) list += i + 1 == runs.size() ? " and " : ", ";
+    list += text(*runs[i]);
+  }
+  return list;
+}
+
 // Population names that differ only in leading or trailing blanks or in
-// case print alike in the result tables: one warning on standard error per
-// set of such names, naming each of them.
-void WarnNamesAlike(const std::vector<std::pair<std::string, long>>& runs) {
-  std::map<std::string, std::vector<std::string>> alike;
-  for (const auto& run : runs) {
-    const std::string& name = run.first;
+// case print alike in the result tables: one warning per set of such
+// names, naming each of them with the line where it first stands.
+void WarnNamesAlike(const std::vector<PopulationRun>& runs, qvl::DataWarnings& warnings) {
+  std::map<std::string, std::vector<const PopulationRun*>> alike;
+  for (const PopulationRun& run : runs) {
+    const std::string& name = run.name;
     std::size_t first = name.find_first_not_of(' ');
     std::size_t last = name.find_last_not_of(' ');
     std::string key = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
     for (char& c : key)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    std::vector<std::string>& names = alike[key];
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    std::vector<const PopulationRun*>& names = alike[key];
+    if (std::none_of(names.begin(), names.end(), [&](const PopulationRun* r) { return r->name == name; }))
+      names.push_back(&run);
   }
   for (const auto& entry : alike) {
-    const std::vector<std::string>& names = entry.second;
+    const std::vector<const PopulationRun*>& names = entry.second;
     if (names.size() < 2) continue;
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-      list += "\"" + ConsoleText(names[i]) + "\"";
+    const std::string list = ListOf(names, [](const PopulationRun& run) {
+      return Quoted(run.name) + " (line " + std::to_string(run.firstLine) + ")";
+    });
+    warnings.Add(names[1]->firstLine,
+                 "the population names " + list +
+                     " differ only in leading or trailing blanks or in case; they are different populations, "
+                     "but their rows look alike in the result tables");
+  }
+}
+
+// A population name that stands in more than one run of lines: each run
+// is a population of its own.
+void WarnSplitPopulations(const std::vector<PopulationRun>& runs, qvl::DataWarnings& warnings) {
+  std::map<std::string, std::vector<const PopulationRun*>> byName;
+  for (const PopulationRun& run : runs) byName[run.name].push_back(&run);
+  for (const auto& entry : byName) {
+    const std::vector<const PopulationRun*>& parts = entry.second;
+    if (parts.size() < 2) continue;
+    const std::string ranges = ListOf(parts, [](const PopulationRun& run) {
+      return std::to_string(run.firstLine) +
+             (run.lastLine != run.firstLine ? "-" + std::to_string(run.lastLine) : std::string());
+    });
+    warnings.Add(parts[1]->firstLine, "population " + Quoted(entry.first) + " is split into " +
+                                          std::to_string(parts.size()) + " runs of lines (lines " + ranges +
+                                          "); each run is read as a population of its own");
+  }
+}
+
+// Allele texts that are not numbers: where each stands.
+struct AlleleText {
+  long count = 0;
+  bool hasDigit = false;
+  std::vector<std::pair<long, long>> places;  // line, locus
+};
+
+// Blanks in a field, a line too short for its loci, and allele texts that
+// are not numbers (collected in `texts` for WarnAlleleTexts).
+void InspectDataLine(const char* line, const char* end, long lineNumber, long loci, int columnFormat,
+                     qvl::DataWarnings& warnings, std::map<std::string, AlleleText>& texts) {
+  const long needed = 3 + loci * columnFormat;
+  long field = 0;
+  long blankField = 0;
+  long blanks = 0;
+  std::string blankText;
+  for (const char* pos = line; field < needed && pos <= end; ++field) {
+    const void* tab = std::memchr(pos, '\t', static_cast<std::size_t>(end - pos));
+    const char* stop = tab ? static_cast<const char*>(tab) : end;
+    const std::string text(pos, stop);
+    if (text.find(' ') != std::string::npos && ++blanks == 1) {
+      blankField = field + 1;
+      blankText = text;
     }
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "\nWarning: the population names %s differ only in leading or trailing blanks or in case; "
-                 "they are different populations, but their rows look alike in the result tables\n",
-                 list.c_str());
-    std::fflush(stderr);
+    if (field >= 3) {
+      const std::size_t a = text.find_first_not_of(' ');
+      const std::size_t b = text.find_last_not_of(' ');
+      const std::string trimmed = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+      std::size_t d = trimmed[0] == '-' || trimmed[0] == '+' ? 1 : 0;
+      const bool number = d < trimmed.size() && trimmed.find_first_not_of("0123456789", d) == std::string::npos;
+      if (!trimmed.empty() && !number) {
+        AlleleText& entry = texts[trimmed];
+        ++entry.count;
+        entry.hasDigit = trimmed.find_first_of("0123456789") != std::string::npos;
+        entry.places.emplace_back(lineNumber, (field - 3) / columnFormat + 1);
+      }
+    }
+    if (tab == nullptr) {
+      ++field;
+      break;
+    }
+    pos = stop + 1;
+  }
+  if (blanks > 0) {
+    std::string what = blankField == 1 ? "the population name " : "field " + std::to_string(blankField) + " ";
+    warnings.Add(lineNumber, what + Quoted(blankText) + " holds a blank (fields are separated by tabs)" +
+                                 (blanks > 1 ? ", and " + std::to_string(blanks - 1) + " more field" +
+                                                   (blanks > 2 ? "s" : "") + " of the line too"
+                                             : ""));
+  }
+  if (field < needed) {
+    warnings.Add(lineNumber, "the line has " + std::to_string(field) + (field == 1 ? " field" : " fields") + ", but " + std::to_string(loci) +
+                                 " loci need " + std::to_string(needed) +
+                                 "; the alleles of the missing fields are read as missing");
+  }
+}
+
+// The file's missing marker is the allele text without digits that stands
+// most often (such as "?"); every other text that is no number is warned
+// about wherever it stands, with what the reader makes of it.
+void WarnAlleleTexts(const std::map<std::string, AlleleText>& texts, qvl::DataWarnings& warnings) {
+  const std::string* marker = nullptr;
+  long most = 0;
+  for (const auto& [text, entry] : texts) {
+    if (!entry.hasDigit && entry.count > most) {
+      marker = &text;
+      most = entry.count;
+    }
+  }
+  for (const auto& [text, entry] : texts) {
+    if (&text == marker) continue;
+    const char* pos = text.c_str();
+    bool overflow = false;
+    const long value = qvl::ParseIntField(pos, text.c_str() + text.size(), overflow);
+    const std::string reading = value == -1 ? "read as missing" : "read as " + std::to_string(value);
+    const std::string notMarker = marker ? " and not the missing marker " + Quoted(*marker) : "";
+    for (const auto& [line, locus] : entry.places)
+      warnings.Add(line, "locus " + std::to_string(locus) + ": the allele " + Quoted(text) + " is no number" +
+                             notMarker + "; " + reading);
   }
 }
 
@@ -330,7 +449,9 @@ int LoadedData::CheckDataFile(std::FILE* file) {
 
   // Population scan: runs of data lines with the same population name,
   // from the first data line, which is already in the window.
-  std::vector<std::pair<std::string, long>> runs;
+  std::vector<PopulationRun> runs;
+  std::map<std::string, AlleleText> alleleTexts;
+  Warnings.clear();
   const long maxRows = (INT_MAX - 2) / columnFormat;
   for (; !end; result = NextLine(window, name, end)) {
     if (result != 0) return result;  // the line after the previous one failed
@@ -350,13 +471,15 @@ int LoadedData::CheckDataFile(std::FILE* file) {
       RejectDataFile(name, window.lineNumber(), "field %d: %s", fault.field, fault.reason.c_str());
       return qvl::kCheckNumberRange;
     }
-    if (runs.empty() || runs.back().first.compare(0, std::string::npos, line, nameLength) != 0)
-      runs.emplace_back(std::string(line, nameLength), 0);
-    if (++runs.back().second > maxRows) {
+    if (runs.empty() || runs.back().name.compare(0, std::string::npos, line, nameLength) != 0)
+      runs.push_back({std::string(line, nameLength), 0, window.lineNumber(), 0});
+    runs.back().lastLine = window.lineNumber();
+    if (++runs.back().individuals > maxRows) {
       RejectDataFile(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
-             ConsoleText(runs.back().first).c_str(), maxRows);
+             ConsoleText(runs.back().name).c_str(), maxRows);
       return qvl::kCheckTooManyRows;
     }
+    InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);
   }
   if (runs.empty()) {
     RejectDataFile(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);
@@ -364,12 +487,14 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   }
 
   long largest = 0;
-  for (const auto& [population, individuals] : runs) {
-    DataSet->AddPopulation(population.c_str(), static_cast<int>(individuals * columnFormat + 2));
-    if (individuals > largest) largest = individuals;
+  for (const PopulationRun& run : runs) {
+    DataSet->AddPopulation(run.name.c_str(), static_cast<int>(run.individuals * columnFormat + 2));
+    if (run.individuals > largest) largest = run.individuals;
   }
   MaxChromosomes = static_cast<int>(columnFormat * largest);
   PopulationCount = static_cast<int>(runs.size());
-  WarnNamesAlike(runs);
+  WarnSplitPopulations(runs, Warnings);
+  WarnNamesAlike(runs, Warnings);
+  WarnAlleleTexts(alleleTexts, Warnings);
   return qvl::kCheckAccepted;
 }

@@ -149,6 +149,7 @@ class SeedSwitch {
     seed_ = seed;
   }
   void ClearFixedSeed() { fixed_ = false; }
+  bool HasFixedSeed() const { return fixed_; }
 
  private:
   bool fixed_ = false;
@@ -164,6 +165,28 @@ struct DrawState {
   SeedSwitch seed;
   // Seeds the generator for a randomised analysis from the seed switch.
   void SeedFromClock() { random.Seed(seed.ClockSeed()); }
+};
+
+// The seed of one run: while it exists, the switch gives one value for the
+// whole run, the fixed seed or the clock read once at its start, so that
+// "-seed" with that value repeats the run. The switch is as before at its end.
+class RunSeed {
+ public:
+  explicit RunSeed(SeedSwitch& seeds) : seeds_(seeds), seed_(seeds.ClockSeed()), fromClock_(!seeds.HasFixedSeed()) {
+    if (fromClock_) seeds_.SetFixedSeed(seed_);
+  }
+  ~RunSeed() {
+    if (fromClock_) seeds_.ClearFixedSeed();
+  }
+  RunSeed(const RunSeed&) = delete;
+  RunSeed& operator=(const RunSeed&) = delete;
+  long seed() const { return seed_; }
+  bool fromClock() const { return fromClock_; }
+
+ private:
+  SeedSwitch& seeds_;
+  long seed_;
+  bool fromClock_;
 };
 
 }  // namespace qvl

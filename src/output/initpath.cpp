@@ -2,6 +2,7 @@
 // file (or in the working folder for a bare name), made the working folder,
 // with a fresh run log "QVL.log" in it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,28 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
     baseName = DataFileAbsolute.substr(absSlash + 1);
   }
 
+  // -o: the numbered folders go into that folder (made when missing),
+  // resolved once against the working folder of the first load.
+  if (!ResultParent.empty()) {
+    if (ResultParent[0] != '/') ResultParent = cwd + "/" + ResultParent;
+    while (ResultParent.size() > 1 && ResultParent.back() == '/') ResultParent.pop_back();
+    struct stat st;
+    const char* reason = nullptr;
+    if (mkdir(ResultParent.c_str(), 0777) != 0 && errno != EEXIST)
+      reason = std::strerror(errno);
+    else if (stat(ResultParent.c_str(), &st) != 0)
+      reason = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+      reason = "it is no folder";
+    if (reason != nullptr) {
+      std::printf("\nCan't use %s as the folder of the result folders: %s\n", ConsoleText(ResultParent).c_str(),
+                  reason);
+      std::fflush(stdout);
+      return 1;
+    }
+    stem = (ResultParent == "/" ? std::string() : ResultParent) + "/" + baseName + "_QVLresult";
+  }
+
   // Creating the folder is what claims a counter: an existing folder is
   // never reused, whoever made it. The new folder is opened at once (never
   // through a link) and entered by its descriptor; everything in it is made
@@ -101,6 +124,7 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
   Results.where.clear();
   Results.failed.clear();
   WriteFailed = false;
+  Skipped.clear();
   RunLog.Close();
   RunLog = OpenResult(ResultFolder(), "QVL.log");
   return 0;

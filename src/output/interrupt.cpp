@@ -14,11 +14,13 @@ namespace {
 constexpr unsigned kGraceSeconds = 2;
 
 // The only state the signal handlers share with the program, so the only
-// mutable globals: the recorded signal (0 for none) and the descriptor of
-// the open run log (-1 for none).
+// mutable globals: the recorded signal (0 for none), the descriptor of
+// the open run log (-1 for none) and the text that goes before its end line.
 struct SignalState {
   volatile std::sig_atomic_t signal = 0;
   volatile std::sig_atomic_t logFd = -1;
+  const char* volatile before = nullptr;
+  volatile std::size_t beforeLength = 0;
 };
 SignalState g_state;
 
@@ -34,6 +36,11 @@ void EndNow() {
   const int signal = g_state.signal;
   const int fd = g_state.logFd;
   if (fd >= 0) {
+    const char* before = g_state.before;
+    if (before != nullptr) {
+      ssize_t ignoredBefore = write(fd, before, g_state.beforeLength);
+      (void)ignoredBefore;
+    }
     ssize_t ignored = signal == SIGINT ? write(fd, kIntLine, sizeof kIntLine - 1)
                                        : write(fd, kTermLine, sizeof kTermLine - 1);
     (void)ignored;
@@ -92,9 +99,17 @@ InterruptGuard::~InterruptGuard() {
   if (pending != 0) std::raise(pending);
 }
 
-RunLogForInterrupts::RunLogForInterrupts(std::FILE* log) { g_state.logFd = log != nullptr ? fileno(log) : -1; }
+RunLogForInterrupts::RunLogForInterrupts(std::FILE* log, const std::string* before) {
+  g_state.before = nullptr;
+  g_state.beforeLength = before != nullptr ? before->size() : 0;
+  g_state.before = before != nullptr ? before->c_str() : nullptr;
+  g_state.logFd = log != nullptr ? fileno(log) : -1;
+}
 
-RunLogForInterrupts::~RunLogForInterrupts() { g_state.logFd = -1; }
+RunLogForInterrupts::~RunLogForInterrupts() {
+  g_state.logFd = -1;
+  g_state.before = nullptr;
+}
 
 void CheckInterrupt() {
   if (g_state.signal == 0) return;

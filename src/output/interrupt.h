@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace qvl {
 
@@ -39,10 +40,11 @@ class InterruptGuard {
 };
 
 // While it exists, `log` (an open run log whose every write is flushed) is
-// where the signal handler writes the end line when it ends the process.
+// where the signal handler writes the end line when it ends the process,
+// after the text `before` (when given; it must outlive the object).
 class RunLogForInterrupts {
  public:
-  explicit RunLogForInterrupts(std::FILE* log);
+  explicit RunLogForInterrupts(std::FILE* log, const std::string* before = nullptr);
   ~RunLogForInterrupts();
   RunLogForInterrupts(const RunLogForInterrupts&) = delete;
   RunLogForInterrupts& operator=(const RunLogForInterrupts&) = delete;

@@ -123,5 +123,6 @@ void ResultFolders::MarkFailed(const std::string& relative) {
 void ResultFolders::ReportUnfinished(const char* analysis, const char* reason) {
   std::printf("\n!! ERROR %s could not finish: %s ERROR !!\n", analysis, reason);
   std::fflush(stdout);
+  Skipped.push_back(std::string(analysis) + ": " + reason);
   WriteFailed = true;
 }

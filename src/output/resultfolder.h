@@ -100,6 +100,11 @@ class ResultFolders {
   // The current result folder: its descriptor, what this program made in
   // it, the sub-folder worked in, and the names of what failed.
   ResultTree Results;
+  // The folder that holds the numbered result folders (-o); empty: beside
+  // the data file. Made absolute by the first InitPath.
+  std::string ResultParent;
+  // What did not run or finish in the current result folder, each "what: why".
+  std::vector<std::string> Skipped;
 
   // Creates and enters a new numbered result folder "NAME_QVLresultNN" for
   // the data file `dataFileName` and opens its run log; 0, or 1 when no

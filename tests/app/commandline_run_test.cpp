@@ -277,7 +277,8 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
     const std::string line = std::string("\nThreads: ") + counts[i] + "\nRun completed\n";
     ASSERT_GE(log.size(), line.size()) << name;
     EXPECT_EQ(log.substr(log.size() - line.size()), line) << name;
-    log.erase(log.size() - line.size());
+    // The record names the command line, which differs in its -threads word.
+    log = qvltest::WithoutRunRecord(log);
     ASSERT_TRUE(files.count("F-Statistic/FST_WC84-pValue.xls")) << name;
     ASSERT_TRUE(files.count("Distance_data/POSA_Pop.txt")) << name;
     if (i == 0)
@@ -293,6 +294,32 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
   const std::string every = "\nThreads: " + std::to_string(qvl::AvailableCores()) + "\nRun completed\n";
   ASSERT_GE(log.size(), every.size());
   EXPECT_EQ(log.substr(log.size() - every.size()), every);
+}
+
+// Likely mistakes in the data file go to standard error and, all of them,
+// to Warnings.txt in the result folder; the run completes. A clean file
+// gets no Warnings.txt.
+TEST(CommandLineRun, DataWarningsGoToWarningsTxt) {
+  qvltest::TempDir dir;
+  std::string text = "1\t\t\t\n\t\t\tL\n";
+  for (int i = 0; i < 30; ++i) text += std::string(i % 2 ? "A" : "B") + "\td\t1\t12" + std::to_string(i % 10) + "\n";
+  qvltest::WriteFile(dir.file("split.dat"), text);
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "split.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output.find("split into"), std::string::npos) << "warnings belong on standard error";
+  const std::string warnings = qvltest::ReadFile(dir.file("split.dat_QVLresult00/Warnings.txt"));
+  EXPECT_EQ(warnings,
+            "Possible mistakes in data file split.dat (the file was read as it stands):\n"
+            "line 5: population \"B\" is split into 15 runs of lines (lines 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, "
+            "25, 27, 29 and 31); each run is read as a population of its own\n"
+            "line 6: population \"A\" is split into 15 runs of lines (lines 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, "
+            "26, 28, 30 and 32); each run is read as a population of its own\n");
+
+  CopyFixture("small.dat", dir.path(), "small.dat");
+  r = qvltest::RunQvl({"-i", "small.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  struct stat st;
+  EXPECT_NE(stat(dir.file("small.dat_QVLresult00/Warnings.txt").c_str(), &st), 0);
 }
 
 }  // namespace

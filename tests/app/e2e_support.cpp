@@ -52,12 +52,19 @@ std::string CheckStepLines(const std::string& rest) {
   };
   // The lines after the settings block: empty lines and the step texts of
   // the analyses, in pipeline order, every line ended by a line feed, then
-  // the thread count line and last the end line of a completed run.
+  // the record of the run (its last line the thread count) and last the end
+  // line of a completed run.
   if (!rest.empty() && rest.back() != '\n') return "the log does not end with a line feed";
   const std::string endLine = "\nRun completed\n";
   if (rest.size() < endLine.size() || rest.compare(rest.size() - endLine.size(), endLine.size(), endLine) != 0)
     return "the log does not end with the line 'Run completed'";
-  const std::size_t stepsEnd = rest.size() - endLine.size() + 1;
+  const std::string record = qvltest::RunRecordOf(rest);
+  if (record.empty()) return "the log has no run record before its end line";
+  const std::size_t threads = record.rfind("\nThreads: ");
+  if (threads == std::string::npos || record.find('\n', threads + 1) != record.size() - 1 ||
+      record.find_first_not_of("0123456789\n", threads + 10) != std::string::npos || record[threads + 10] == '0')
+    return "the run record does not end with a thread count line";
+  const std::size_t stepsEnd = rest.size() - endLine.size() + 1 - record.size();
   int lastRank = -1;
   std::size_t pos = 0;
   while (pos < stepsEnd) {
@@ -65,13 +72,6 @@ std::string CheckStepLines(const std::string& rest) {
     const std::string text = rest.substr(pos, end - pos);
     pos = end + 1;
     if (text.empty()) continue;
-    // The thread count closes the log, after every step line.
-    if (text.compare(0, 9, "Threads: ") == 0) {
-      if (text.size() == 9 || text.find_first_not_of("0123456789", 9) != std::string::npos || text[9] == '0')
-        return "bad thread count line '" + text + "'";
-      if (pos != stepsEnd) return "lines between '" + text + "' and the end line";
-      continue;
-    }
     const Step* found = nullptr;
     for (const Step& s : kSteps)
       if (text == s.text) found = &s;

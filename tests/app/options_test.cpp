@@ -73,15 +73,33 @@ const OptionCase kCases[] = {
        e.switches |= SW_FSTAT;
        e.fst &= ~(FF_BETA | kFstGlobalOnly);
      }},
-    {"FstPairwiseAfterBothGivesPairwiseOnly", {"-fst global pairwise", "-fst p"}, 1,
+    // A repeated -fst adds its words to the earlier ones.
+    {"RepeatedFstKeepsBoth", {"-fst global pairwise", "-fst p"}, 1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
-       e.fst &= ~(FF_BETA | kFstGlobalOnly);
+       e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
      }},
-    {"FstGlobalAfterPairwiseGivesGlobalOnly", {"-fst pairwise", "-fst global"}, 1,
+    {"RepeatedFstPairwiseThenGlobalGivesBoth", {"-fst pairwise n=1000", "-fst global n=1000"}, 1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
-       e.fst &= ~FF_BETA;
+       e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
+       e.permutations = 1000;
+     }},
+    {"RepeatedFstKeepsBetaOfTheFirst", {"-fst beta", "-fst locus"}, 1,
+     [](Expected& e) {
+       e.switches |= SW_FSTAT;
+       e.fst |= FF_PER_LOCUS_PAIR;
+       e.permutations = 0;
+     }},
+    {"FstWordsBeginningWithGAndP", {"-fst glob pw"}, 1,
+     [](Expected& e) {
+       e.switches |= SW_FSTAT;
+       e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
+     }},
+    {"FstHeterogeneity", {"-fst heterogeneity", "-fst:het"}, 1,
+     [](Expected& e) {
+       e.switches |= SW_FSTAT;
+       e.fst = (e.fst & ~FF_BETA) | FF_HETEROGENEITY;
      }},
     {"FstPermutationsAndRandomDiscard", {"-fst n=500 RD=ON"}, 1,
      [](Expected& e) {
@@ -94,7 +112,7 @@ const OptionCase kCases[] = {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
      }},
-    {"FstRDOtherwiseChangesNothing", {"-fst RDX"}, 1,
+    {"FstRDAloneChangesNothing", {"-fst RD"}, 1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
@@ -105,7 +123,7 @@ const OptionCase kCases[] = {
        e.fst &= ~FF_BETA;
        e.permutations = 0;
      }},
-    {"FstPermutationsStopAtNonDigit", {"-fst n=12x5 locus"}, 1,
+    {"FstPermutationsWithSign", {"-fst n=+12 locus"}, 1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~FF_BETA) | FF_PER_LOCUS_PAIR;
@@ -147,11 +165,6 @@ const OptionCase kCases[] = {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_PER_LOCUS_PAIR;
      }},
-    {"FstUnknownWordSkipped", {"-fst foo pairwise"}, 1,
-     [](Expected& e) {
-       e.switches |= SW_FSTAT;
-       e.fst &= ~(FF_BETA | kFstGlobalOnly);
-     }},
     {"FstTrailingBlankEndsOption", {"-fst pairwise "}, 1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
@@ -166,8 +179,20 @@ const OptionCase kCases[] = {
      }},
     {"DistAllMeasures", {"-dist posa FSS ada KSC asd DSG"}, 1,
      [](Expected& e) { e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_D1 | DF_DS; }},
-    {"DistChordByEveryName", {"-dist CAS", "-dist cas", "-dist DAN", "-dist dan"}, 1,
+    {"DistChordByEveryName", {"-dist CAS", "-dist cas", "-dist DAN", "-dist dan", "-dist Dc Da Dc+Da"}, 1,
      [](Expected& e) { e.popDist |= DF_DC_DA; }},
+    {"DistMeasureSymbols", {"-dist Dps Dfs Dad Dkf", "-dist Dmu D1 Ds"}, 1,
+     [](Expected& e) { e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DS; }},
+    {"DistAllNineMeasures", {"-dist population all"}, 1,
+     [](Expected& e) {
+       e.switches |= SW_POP_DIST;
+       e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DC_DA | DF_DS;
+     }},
+    {"DistWordsBeginningWithPIAndL", {"-dist pop ind loc"}, 1,
+     [](Expected& e) {
+       e.switches |= SW_POP_DIST | SW_IND_DIST;
+       e.popDist |= DF_PER_LOCUS;
+     }},
     {"DistShortPopulationAndIndividual", {"-dist p i"}, 1,
      [](Expected& e) { e.switches |= SW_POP_DIST | SW_IND_DIST; }},
     {"DistIndividualOnly", {"-dist individual"}, 1, [](Expected& e) { e.switches |= SW_IND_DIST; }},
@@ -190,8 +215,8 @@ const OptionCase kCases[] = {
     // -format
     {"FormatAllWords", {"-format msvar arlequin migrate im"}, 1,
      [](Expected& e) { e.switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM; }},
-    {"FormatUnknownWordSkipped", {"-format genepop migrate"}, 1,
-     [](Expected& e) { e.switches |= SW_FMT_MIGRATE; }},
+    {"FormatAll", {"-format all"}, 1,
+     [](Expected& e) { e.switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM; }},
     // -hetrange
     {"HetRangeWithoutWords", {"-hetrange"}, 1, [](Expected& e) { e.switches |= SW_HETRANGE; }},
     {"HetRangeColonLinked", {"-hetrange:linked"}, 1,
@@ -226,7 +251,6 @@ const OptionCase kCases[] = {
     {"RareColon", {"-rare:7.5"}, 1, [](Expected& e) { e.richness = 15; }},
     {"RareNegative", {"-rare -3"}, 1, [](Expected& e) { e.richness = -1; }},
     {"RareZero", {"-rare 0"}, 1, [](Expected& e) { e.richness = 0; }},
-    {"RareNotANumber", {"-rare abc"}, 1, [](Expected& e) { e.richness = 0; }},
     {"RareTruncates", {"-rare 3.3"}, 1, [](Expected& e) { e.richness = 6; }},
     // unknown options
     {"UnknownOption", {"-x"}, -1, [](Expected&) {}},
@@ -321,9 +345,86 @@ TEST(OptionGrammarHelp, UsageNamesEveryOptionAndWord) {
        {"-i ", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare", "-seed", "-threads", "--help", "--version", "global",
         "pairwise", "beta", "locus", "HW=YES", "HW=NO", "RD=ON", "RD=OFF", "n=N", "population", "individual", "POSA",
         "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG", "bl=N", "calc=ln", "calc=1", "nexus", "msvar",
-        "arlequin", "migrate", " im", "linked", "zero=ON", "zero=OFF"}) {
+        "arlequin", "migrate", " im", "linked", "zero=ON", "zero=OFF", "heterogeneity", "Dps", "Dfs", "Dad", "Dkf",
+        "Dmu", "D1", "Dc", "Da", "Ds", "all", "-o DIR"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
+}
+
+// Words that mean nothing, malformed numbers and distances without a
+// measure stop the run before anything is loaded (the data file does not
+// exist, so loading would say so): exit status 255, the word named, the
+// option's valid words listed, then the "Setting is incorrect!" lines.
+struct RejectedLine {
+  const char* name;
+  std::vector<std::string> args;  // after "qvl -i missing.dat"
+  std::string named;              // the text the message names in quotes
+  std::string listed;             // a piece of the valid-word list
+  std::string option;             // the option the last line names
+};
+
+const RejectedLine kRejected[] = {
+    {"DistUnknownMeasure", {"-dist", "population", "XYZ"}, "\"XYZ\"", "POSA, FSS", "-dist population XYZ"},
+    {"DistColonsAfterPopulation", {"-dist:population:POSA"}, "\"population:POSA\"", "all", "-dist:population:POSA"},
+    {"DistMalformedBootstraps", {"-dist", "population", "POSA", "n=x"}, "\"n=x\"", "bl=N", "-dist population POSA n=x"},
+    {"DistEmptyLociPerBootstrap", {"-dist", "bl="}, "\"bl=\"", "n=N", "-dist bl="},
+    {"DistMeasureAfterMeasureGarbage", {"-dist", "POSAx"}, "\"POSAx\"", "Dps", "-dist POSAx"},
+    {"FstMalformedPermutations", {"-fst", "pairwise", "n=abc"}, "\"n=abc\"", "heterogeneity", "-fst pairwise n=abc"},
+    {"FstEmptyPermutations", {"-fst", "n="}, "\"n=\"", "RD=ON", "-fst n="},
+    {"FstPermutationsWithTrailingText", {"-fst", "n=12x5"}, "\"n=12x5\"", "beta", "-fst n=12x5"},
+    {"FstUnknownWord", {"-fst", "foo", "pairwise"}, "\"foo\"", "pairwise (p)", "-fst foo pairwise"},
+    {"FstRDWithOtherText", {"-fst", "RDX"}, "\"RDX\"", "RD=OFF", "-fst RDX"},
+    {"FormatGenepop", {"-format", "genepop"}, "\"genepop\"", "msvar, arlequin, migrate, im, all", "-format genepop"},
+    {"FormatImWithTail", {"-format", "imx"}, "\"imx\"", "all", "-format imx"},
+    {"HetRangeUnknown", {"-hetrange", "linked", "fast"}, "\"fast\"", "zero=OFF", "-hetrange linked fast"},
+    {"HetRangeMalformedReplicas", {"-hetrange", "n=1e3"}, "\"n=1e3\"", "individual (ind)", "-hetrange n=1e3"},
+    {"RareNotANumber", {"-rare", "x"}, "\"x\"", "X", "-rare x"},
+    {"RareEmpty", {"-rare"}, "\"\"", "X", "-rare"},
+    {"RareTrailingText", {"-rare", "12.5", "ind"}, "\"12.5 ind\"", "X", "-rare 12.5 ind"},
+    {"ReportUnknown", {"-report", "maybe"}, "\"maybe\"", "off, on", "-report maybe"},
+    {"PopulationWithoutMeasure", {"-dist", "population"}, "population distances", "DSG (Ds)", "-dist population"},
+    {"IndividualWithoutMeasure", {"-dist", "individual", "n=10"}, "individual distances", "or all",
+     "-dist individual n=10"},
+    {"BothWithoutMeasure", {"-dist", "p", "i"}, "population and individual distances", "POSA (Dps)", "-dist p i"},
+};
+
+void PrintTo(const RejectedLine& c, std::ostream* os) { *os << c.name; }
+
+class RejectedCommandLine : public ::testing::TestWithParam<RejectedLine> {};
+
+TEST_P(RejectedCommandLine, NamesTheWordAndEndsWith255) {
+  const RejectedLine& c = GetParam();
+  std::vector<std::string> args = {"qvl", "-i", "missing.dat"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  CCommandZeileQVL line;
+  ::testing::internal::CaptureStdout();
+  const int status = line.Analyse(static_cast<int>(argv.size()), argv.data());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status & 0xFF, 255);
+  EXPECT_NE(out.find(c.named), std::string::npos) << out;
+  EXPECT_NE(out.find(c.listed), std::string::npos) << out;
+  const std::string tail = "\nSetting is incorrect!\nPlease check command:" + c.option + " !";
+  ASSERT_GE(out.size(), tail.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+  EXPECT_EQ(out.find("Wrong Filename"), std::string::npos) << out;  // nothing was loaded
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommandLine, ::testing::ValuesIn(kRejected),
+                         [](const ::testing::TestParamInfo<RejectedLine>& info) { return info.param.name; });
+
+// A measure named in a later -dist serves the distances asked for earlier.
+TEST(RejectedCommandLine, MeasureInALaterDistIsEnough) {
+  std::vector<std::string> args = {"qvl", "-i", "missing.dat", "-dist", "individual", "-dist", "Dmu"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  CCommandZeileQVL line;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(line.Analyse(static_cast<int>(argv.size()), argv.data()), -1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Wrong Filename"), std::string::npos) << out;  // the options passed, the load failed
+  EXPECT_EQ(out.find("Setting is incorrect"), std::string::npos) << out;
 }
 
 // Arguments are joined into options: a name of two arguments is one name

@@ -113,7 +113,10 @@ TEST_P(InterruptedRun, MarksTheRunLogAndEndsAsShellsExpect) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "wait status " << status;
   }
 
-  const std::string log = qvltest::ReadFile(dir.file("nancycats.dat_QVLresult00/QVL.log"));
+  const std::string whole = qvltest::ReadFile(dir.file("nancycats.dat_QVLresult00/QVL.log"));
+  // The record of the run stands before the end line; the seed is there.
+  EXPECT_NE(qvltest::RunRecordOf(whole).find("\nSeed: "), std::string::npos) << whole;
+  const std::string log = qvltest::WithoutRunRecord(whole);
   char endLine[200];
   std::snprintf(endLine, sizeof endLine, c.work->endLine, c.signal == SIGINT ? "SIGINT" : "SIGTERM");
   // The step lines of the analyses that ended stay as they were, and the

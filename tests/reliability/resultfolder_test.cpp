@@ -81,10 +81,10 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
   EXPECT_EQ(folders, expected);
 
   // Every run log is one whole run: one settings block, each step line once,
-  // the last analysis, then the thread count and the end line of a
-  // completed run.
+  // the last analysis, then (the record of the run left out) the end line
+  // of a completed run.
   for (const std::string& folder : expected) {
-    const std::string log = qvltest::ReadFile(dir.file(folder + "/QVL.log"));
+    const std::string log = qvltest::WithoutRunRecord(qvltest::ReadFile(dir.file(folder + "/QVL.log")));
     auto count = [&log](const std::string& text) {
       int n = 0;
       for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
@@ -94,12 +94,8 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
     EXPECT_EQ(count("Count Allels..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Calculate Distances..."), 1) << folder << ":\n" << log;
     EXPECT_EQ(count("Do some F-statistics..."), 1) << folder << ":\n" << log;
-    const std::size_t last = log.rfind("Do some F-statistics...\nThreads: ");
-    ASSERT_NE(last, std::string::npos) << folder << ":\n" << log;
-    const std::string tail = log.substr(last + std::string("Do some F-statistics...\nThreads: ").size());
-    const std::size_t digits = tail.find_first_not_of("0123456789");
-    EXPECT_GT(digits, 0u) << folder << ":\n" << log;
-    EXPECT_EQ(tail.substr(digits), "\nRun completed\n") << folder << ":\n" << log;
+    const std::string tail = "Do some F-statistics...\nRun completed\n";
+    EXPECT_EQ(log.size() >= tail.size() ? log.substr(log.size() - tail.size()) : log, tail) << folder << ":\n" << log;
     EXPECT_TRUE(qvltest::FileExists(dir.file(folder + "/Distance_data/POSA_Pop.txt"))) << folder;
   }
 }

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,9 +62,31 @@ void FillUp(const std::string& file) {
 // or "Can't write result file X completely").
 std::vector<std::string> FailedFiles(const std::string& output) {
   std::vector<std::string> names;
-  static const std::regex pattern("Can't (create|write) result file (.+?)( completely)? ERROR !!");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), pattern); it != std::sregex_iterator(); ++it)
-    names.push_back((*it)[2]);
+  const std::string kinds[] = {"Can't create result file ", "Can't write result file "};
+  const std::string end = " ERROR !!";
+  const std::string completely = " completely";
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t found = std::string::npos;
+    std::size_t length = 0;
+    for (const std::string& kind : kinds) {
+      const std::size_t at = output.find(kind, pos);
+      if (at < found) {
+        found = at;
+        length = kind.size();
+      }
+    }
+    if (found == std::string::npos) break;
+    const std::size_t nameBegin = found + length;
+    const std::size_t stop = output.find(end, nameBegin + 1);
+    if (stop == std::string::npos) break;
+    std::string name = output.substr(nameBegin, stop - nameBegin);
+    if (name.size() > completely.size() && name.compare(name.size() - completely.size(), std::string::npos,
+                                                        completely) == 0)
+      name.erase(name.size() - completely.size());
+    names.push_back(name);
+    pos = stop + end.size();
+  }
   return names;
 }
 
@@ -198,10 +219,11 @@ TEST_F(WriteFailure, NoInodesForTheSubFoldersNamesEachAndEndsWith255) {
     EXPECT_NE(log.find(std::string(folder) + "/"), std::string::npos) << folder << "\n" << log;
   }
   // Population and individual distances: Distance_data twice, never for the F-statistics.
-  const std::regex distance("Can't create Subfolder Distance_data!");
-  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), distance), std::sregex_iterator()),
-            2)
-      << run.output;
+  const std::string distance = "Can't create Subfolder Distance_data!";
+  int distanceMessages = 0;
+  for (std::size_t at = run.output.find(distance); at != std::string::npos; at = run.output.find(distance, at + 1))
+    ++distanceMessages;
+  EXPECT_EQ(distanceMessages, 2) << run.output;
   EXPECT_NE(log.find("\nRun incomplete; not written: "), std::string::npos) << log;
 }
 

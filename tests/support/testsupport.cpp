@@ -102,4 +102,32 @@ KeepCwd::~KeepCwd() {
   if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) std::fprintf(stderr, "could not return to %s\n", cwd_.c_str());
 }
 
+std::string RunRecordOf(const std::string& log) {
+  const std::size_t start = log.rfind("\nProgram: Quorvel ");
+  const std::size_t end = log.rfind("\nRun ");
+  if (start == std::string::npos || end == std::string::npos || end < start) return "";
+  static const char* const kRecordLines[] = {"Program: ", "Command line: ", "Seed: ", "Conversions: ",
+                                             "Heterozygosity range: ", "Data file warnings: ", "Threads: "};
+  const std::string record = log.substr(start + 1, end - start);
+  for (std::size_t pos = 0; pos < record.size();) {
+    const std::size_t stop = record.find('\n', pos);
+    const std::string line = record.substr(pos, stop - pos);
+    bool known = false;
+    for (const char* prefix : kRecordLines) known = known || line.rfind(prefix, 0) == 0;
+    if (!known) return "";
+    pos = stop + 1;
+  }
+  return record;
+}
+
+std::string WithoutRunRecord(const std::string& log) {
+  const std::string record = RunRecordOf(log);
+  if (record.empty()) return log;
+  // The record follows an empty line of its own.
+  std::size_t at = log.rfind(record);
+  if (at >= 2 && log[at - 1] == '\n' && log[at - 2] == '\n') --at;
+  const std::size_t after = log.rfind(record) + record.size();
+  return log.substr(0, at) + log.substr(after);
+}
+
 }  // namespace qvltest

@@ -56,4 +56,11 @@ class KeepCwd {
   std::string cwd_;
 };
 
+// The record of the run in a run log: its lines from "Program: Quorvel"
+// up to the end line (each ending in a line feed), or "" when there is
+// none or it holds a line of another kind.
+std::string RunRecordOf(const std::string& log);
+// The run log without that record and the empty line before it.
+std::string WithoutRunRecord(const std::string& log);
+
 }  // namespace qvltest
