@@ -21,8 +21,8 @@
 #include "benchsupport.h"
 #include "core/analysedataobj.h"
 #include "hetrange/slotdrawer.h"
-#include "output/textcells.h"
 #include "numeric/randsci.h"
+#include "output/textcells.h"
 
 namespace {
 
@@ -77,9 +77,7 @@ struct Loaded {
   std::string folder;
   std::unique_ptr<AnalyseDataObj> obj;
   Loaded() = default;
-  Loaded(Loaded&& other) noexcept : folder(std::move(other.folder)), obj(std::move(other.obj)) {
-    other.folder.clear();
-  }
+  Loaded(Loaded&& other) noexcept : folder(std::move(other.folder)), obj(std::move(other.obj)) { other.folder.clear(); }
   ~Loaded() {
     if (folder.size() > 5 && folder.compare(0, 5, "/tmp/") == 0) {
       if (chdir("/tmp") != 0) return;
@@ -166,7 +164,8 @@ void TimeHetRange(benchmark::State& state, bool replicaFiles) {
   l.obj->Settings.HetRangeReplicas = static_cast<int>(state.range(0));
   const std::uint32_t flags = l.obj->Settings.HetRangeFlags;
   if (!replicaFiles) l.obj->Settings.HetRangeFlags &= ~HF_REPLICA_FILES;
-  TimeEach(state, l, [&l] { return l.obj->CalcHetRange(); }, true);
+  TimeEach(
+      state, l, [&l] { return l.obj->CalcHetRange(); }, true);
   l.obj->Settings.HetRangeFlags = flags;
   state.counters["draws"] = static_cast<double>(kLoci) * 2.0 * kIndividuals * static_cast<double>(state.range(0));
 }

@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
   obj.LociCount = loci;
   obj.PopulationCount = pops;
   obj.ResultFolderPath = folder;
-  std::fprintf(stderr, "data set: %d individuals, %d loci, %d populations: %.2f s, peak %.0f MiB\n", individuals,
-               loci, pops, Seconds(start), PeakMiB());
+  std::fprintf(stderr, "data set: %d individuals, %d loci, %d populations: %.2f s, peak %.0f MiB\n", individuals, loci,
+               pops, Seconds(start), PeakMiB());
 
   start = std::chrono::steady_clock::now();
   obj.CountAllels();
   obj.CountIAllels();
-  std::fprintf(stderr, "allele counting (population and individual counters): %.2f s, peak %.0f MiB\n",
-               Seconds(start), PeakMiB());
+  std::fprintf(stderr, "allele counting (population and individual counters): %.2f s, peak %.0f MiB\n", Seconds(start),
+               PeakMiB());
 
   // The pair walk alone, as the run does it for one replicate of all loci.
   {
@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
                                          compact ? &profiles : nullptr);
-    std::fprintf(stderr, "individual pair sums, nine measures: profiles %.2f s, pairs %.2f s (%s walk), peak %.0f MiB\n",
-                 build, Seconds(start), compact ? "compact" : "counter", PeakMiB());
+    std::fprintf(stderr,
+                 "individual pair sums, nine measures: profiles %.2f s, pairs %.2f s (%s walk), peak %.0f MiB\n", build,
+                 Seconds(start), compact ? "compact" : "counter", PeakMiB());
   }
 
   // The whole individual run: pair sums and nine matrix files.
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   const double cpu = CpuSeconds();
   obj.CalcDistancesInd(1);
-  std::fprintf(stderr, "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
+  std::fprintf(stderr,
+               "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
                Seconds(start), CpuSeconds() - cpu, PeakMiB());
 
   // Population distances: one bootstrap replicate (of two) over all loci,

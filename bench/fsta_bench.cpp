@@ -17,13 +17,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "allelmix_reference.h"
+#include "app/loaddata.h"
 #include "benchsupport.h"
 #include "core/analysedataobj.h"
-#include "app/loaddata.h"
-#include "allelmix_reference.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ double CounterBased(AnalyseDataObj& data, CMatrix* observed, int permutations) {
   for (int r = 0; r < permutations; ++r) {
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked,
-                               1, 0, state.pool, data.Draws().random);
+        qvltest::AllelMix(*data.DataSet, data.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes,
+                          linked, 1, 0, state.pool, data.Draws().random);
         FST_SINGLE_WC84(data, j, k, local, mix, data.LociCount, 0, 1, nullptr, perLocus);
         if (local[0].Cell(j, k) >= observed[0].Cell(j, k)) ++reached;
       }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/loaddata.h"
 #include "benchsupport.h"
 #include "core/analysedataobj.h"
-#include "app/loaddata.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL;
   data.perLocus.Create(5, o.LociCount);
   FST_GLOBAL_WC84(o, data.fst, data.fit, data.fis, data.gst, data.gstPrime, &data.perLocus, o.PopCounts, o.LociCount,
-                    o.DataSet->GetPopAnzahl());
+                  o.DataSet->GetPopAnzahl());
 
   benchmark::RegisterBenchmark("GlobalPermutation/chromosomes", GlobalPermutations, &data, 0u)
       ->Unit(benchmark::kMillisecond);
@@ -166,8 +166,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("MakeMixGlobal/fenwick", MixFenwick, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/plainArray", MixPlainArray, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CountMixGlobal/coded", Rebuild, &data, true)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   data.obj.reset();

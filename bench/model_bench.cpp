@@ -14,7 +14,8 @@ std::vector<int> Sample(int individuals, int alleles) {
   std::vector<int> sizes;
   qvl::RandomGenerator random;
   random.Seed(42);
-  for (int i = 0; i < 2 * individuals; ++i) sizes.push_back(100 + 2 * static_cast<int>(qvl::Scaled(random, static_cast<float>(alleles))));
+  for (int i = 0; i < 2 * individuals; ++i)
+    sizes.push_back(100 + 2 * static_cast<int>(qvl::Scaled(random, static_cast<float>(alleles))));
   return sizes;
 }
 

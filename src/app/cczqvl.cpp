@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
-#include "output/ausgabe.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
+#include "output/ausgabe.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ enum class WordKind {
   Prefix,   // the front begins with the word; `removed` characters go
   Initial,  // as Prefix, and the word stands for any word that begins with it:
             // what follows in the same word goes too unless it is a word itself
-  Whole,   // the whole remaining text is the word
-  Number,  // the word, then a decimal integer up to the next blank
+  Whole,    // the whole remaining text is the word
+  Number,   // the word, then a decimal integer up to the next blank
 };
 
 // One word of a word option (-fst, -dist, -format, -hetrange).
@@ -79,8 +79,9 @@ std::string ShellWords(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i] != nullptr ? argv[i] : "";
     if (i > 0) line += ' ';
-    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789_-+=.,:/@%") == std::string::npos;
+    const bool plain = !arg.empty() && arg.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789_-+=.,:/@%") == std::string::npos;
     if (plain) {
       line += arg;
       continue;
@@ -106,8 +107,8 @@ struct DistanceMeasureName {
   std::uint32_t bit;
 };
 const DistanceMeasureName kDistanceMeasureNames[] = {
-    {"POSA", "posa", "Dps", DF_DPS}, {"FSS", "fss", "Dfs", DF_DFS}, {"ADA", "ada", "Dad", DF_DAD},
-    {"KSC", "ksc", "Dkf", DF_DKF},   {"DMS", "dms", "Dmu", DF_DMU}, {"ASD", "asd", "D1", DF_D1},
+    {"POSA", "posa", "Dps", DF_DPS}, {"FSS", "fss", "Dfs", DF_DFS},  {"ADA", "ada", "Dad", DF_DAD},
+    {"KSC", "ksc", "Dkf", DF_DKF},   {"DMS", "dms", "Dmu", DF_DMU},  {"ASD", "asd", "D1", DF_D1},
     {"CAS", "cas", "Dc", DF_DC_DA},  {"DAN", "dan", "Da", DF_DC_DA}, {"DSG", "dsg", "Ds", DF_DS},
 };
 // Resampling genotypes and loci linked: what "HW" switches off.
@@ -259,7 +260,8 @@ int CCommandZeileQVL::FstOption(std::string text) {
       {"p", WordKind::Initial, 1, [this](int) { fstPairwise_ = true; }, nullptr},
       {"beta", WordKind::Prefix, 4, [this](int) { fstBeta_ = true; }, "beta"},
       {"locus", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_PER_LOCUS_PAIR; }, "locus"},
-      {"heterogeneity", WordKind::Prefix, 13, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, "heterogeneity (het)"},
+      {"heterogeneity", WordKind::Prefix, 13, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; },
+       "heterogeneity (het)"},
       {"het", WordKind::Prefix, 3, [this](int) { settings_.FstFlags |= FF_HETEROGENEITY; }, nullptr},
       {"HW", WordKind::Whole, 2, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW"},
       {"HW=YES", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~kHardyWeinbergBits; }, "HW=YES"},
@@ -506,8 +508,8 @@ bool CCommandZeileQVL::DistanceMeasuresNamed() const {
   const std::uint32_t asked = settings_.Switches & (SW_POP_DIST | SW_IND_DIST);
   if (asked == 0 || (settings_.PopDistFlags & kAllDistanceMeasures) != 0) return true;
   const char* what = asked == (SW_POP_DIST | SW_IND_DIST) ? "population and individual distances"
-                     : asked == SW_POP_DIST                ? "population distances"
-                                                           : "individual distances";
+                     : asked == SW_POP_DIST               ? "population distances"
+                                                          : "individual distances";
   std::printf("\n-dist: %s need a measure, and none was named. Name one or more of: ", what);
   for (const DistanceMeasureName& m : kDistanceMeasureNames) std::printf("%s (%s) ", m.upper, m.symbol);
   std::printf("or all\n");

@@ -130,14 +130,19 @@ void CMenuAllg::DropData() { data_.reset(); }
 
 bool CMenuAllg::MainKey(int key) {
   switch (key) {
-    case 'd': case 'D': page_ = 1; return true;
-    case 'c': case 'C': page_ = 5; return true;
-    case 'r': case 'R': page_ = 6; return true;
-    case 'i': case 'I':
+    case 'd':
+    case 'D': page_ = 1; return true;
+    case 'c':
+    case 'C': page_ = 5; return true;
+    case 'r':
+    case 'R': page_ = 6; return true;
+    case 'i':
+    case 'I':
       DropData();
       EnterFileName();
       return true;
-    case 's': case 'S':
+    case 's':
+    case 'S':
       if (data_) WriteInformation(6);
       return true;
     case 'a': {
@@ -166,9 +171,12 @@ bool CMenuAllg::DistanceMenuKey(int key) {
   switch (key) {
     case '+': settings_.Switches |= SW_POP_DIST | SW_FSTAT; return true;
     case '-': settings_.Switches &= ~(SW_POP_DIST | SW_FSTAT); return true;
-    case 'p': case 'P': page_ = 2; return true;
-    case 's': case 'S': page_ = 4; return true;
-    case 'm': case 'M': page_ = 0; return true;
+    case 'p':
+    case 'P': page_ = 2; return true;
+    case 's':
+    case 'S': page_ = 4; return true;
+    case 'm':
+    case 'M': page_ = 0; return true;
     default: return false;
   }
 }
@@ -176,35 +184,45 @@ bool CMenuAllg::DistanceMenuKey(int key) {
 bool CMenuAllg::DistanceSettingsKey(int key) {
   std::uint32_t& df = settings_.PopDistFlags;
   switch (key) {
-    case 'c': case 'C': Toggle(settings_.Switches, SW_POP_DIST); return true;
-    case 'i': case 'I': Toggle(settings_.Switches, SW_IND_DIST); return true;
+    case 'c':
+    case 'C': Toggle(settings_.Switches, SW_POP_DIST); return true;
+    case 'i':
+    case 'I': Toggle(settings_.Switches, SW_IND_DIST); return true;
     case '1': Toggle(df, DF_DPS); return true;
     case '2': Toggle(df, DF_DFS); return true;
     case '3': Toggle(df, DF_DAD); return true;
     case '4': Toggle(df, DF_DKF); return true;
     case '5': Toggle(df, DF_DMU); return true;
     case '6': Toggle(df, DF_D1); return true;
-    case '7': case '8': Toggle(df, DF_DC_DA); return true;
+    case '7':
+    case '8': Toggle(df, DF_DC_DA); return true;
     case '9': Toggle(df, DF_DS); return true;
-    case 'l': case 'L': Toggle(settings_.Switches, SW_DIST_LN); return true;
-    case 'o': case 'O': Toggle(df, DF_PER_LOCUS); return true;
-    case 'x': case 'X': Toggle(df, DF_NEXUS); return true;
-    case 'n': case 'N': {
+    case 'l':
+    case 'L': Toggle(settings_.Switches, SW_DIST_LN); return true;
+    case 'o':
+    case 'O': Toggle(df, DF_PER_LOCUS); return true;
+    case 'x':
+    case 'X': Toggle(df, DF_NEXUS); return true;
+    case 'n':
+    case 'N': {
       std::printf("\nPlease input new number of bootstraps\n(1=no bootstraping):");
       int n = 0;
       if (ReadInt(n)) settings_.Bootstraps = n < 1 ? 1 : n;
       std::printf("\n");
       return true;
     }
-    case 'r': case 'R': {
+    case 'r':
+    case 'R': {
       std::printf("\nPlease input number of used loci by bootstrapping\n(-1=no bootstraping):");
       int n = 0;
       if (ReadInt(n)) settings_.BootstrapLoci = n <= 0 ? -1 : n;
       std::printf("\n");
       return true;
     }
-    case 'b': case 'B': page_ = 1; return true;
-    case 'm': case 'M': page_ = 0; return true;
+    case 'b':
+    case 'B': page_ = 1; return true;
+    case 'm':
+    case 'M': page_ = 0; return true;
     default: return false;
   }
 }
@@ -212,14 +230,16 @@ bool CMenuAllg::DistanceSettingsKey(int key) {
 bool CMenuAllg::FstSettingsKey(int key) {
   std::uint32_t& ff = settings_.FstFlags;
   switch (key) {
-    case 'c': case 'C': Toggle(settings_.Switches, SW_FSTAT); return true;
+    case 'c':
+    case 'C': Toggle(settings_.Switches, SW_FSTAT); return true;
     case '1': {
       // Hobs -> Hexp -> AUTO -> Hobs; exactly one of the three afterwards.
       const std::uint32_t next = (ff & FF_H_OBS) ? FF_H_EXP : (ff & FF_H_EXP) ? FF_H_AUTO : FF_H_OBS;
       ff = (ff & ~(FF_H_OBS | FF_H_EXP | FF_H_AUTO)) | next;
       return true;
     }
-    case 'g': case 'G':
+    case 'g':
+    case 'G':
       // global only -> global and pairwise -> pairwise only -> global only
       if ((ff & FF_GLOBAL) && (ff & FF_NO_PAIRWISE))
         ff &= ~FF_NO_PAIRWISE;
@@ -228,7 +248,8 @@ bool CMenuAllg::FstSettingsKey(int key) {
       else
         ff |= FF_GLOBAL | FF_NO_PAIRWISE;
       return true;
-    case 'h': case 'H': Toggle(ff, FF_BETA); return true;
+    case 'h':
+    case 'H': Toggle(ff, FF_BETA); return true;
     case '4':
       if (ff & FF_RESAMPLE_GENOTYPES)
         ff &= ~(FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED);
@@ -236,16 +257,19 @@ bool CMenuAllg::FstSettingsKey(int key) {
         ff |= FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED;
       return true;
     case '6': Toggle(ff, FF_PER_LOCUS_PAIR); return true;
-    case 'r': case 'R': Toggle(ff, FF_RANDOM_DISCARD); return true;
+    case 'r':
+    case 'R': Toggle(ff, FF_RANDOM_DISCARD); return true;
     case '7': Toggle(ff, FF_HETEROGENEITY); return true;
-    case 'n': case 'N': {
+    case 'n':
+    case 'N': {
       std::printf("\nPlease enter the new number of permutations:");
       int n = 0;
       if (ReadInt(n)) settings_.Permutations = n < 0 ? 0 : n;
       std::printf("\n");
       return true;
     }
-    case 'l': case 'L': {
+    case 'l':
+    case 'L': {
       std::printf("\nPlease enter the new number of loci\n");
       std::printf(" 0          =  number of available loci (NL)\n");
       std::printf("-1,-2,-3..  =  NL-1, NL-2, NL-3, ...\n");
@@ -256,7 +280,8 @@ bool CMenuAllg::FstSettingsKey(int key) {
       std::printf("\n");
       return true;
     }
-    case 'a': case 'A': {
+    case 'a':
+    case 'A': {
       std::printf("\nPlease enter the new number of replicas:");
       int n = 0;
       if (ReadInt(n)) {
@@ -272,8 +297,10 @@ bool CMenuAllg::FstSettingsKey(int key) {
       std::printf("\n");
       return true;
     }
-    case 'b': case 'B': page_ = 1; return true;
-    case 'm': case 'M': page_ = 0; return true;
+    case 'b':
+    case 'B': page_ = 1; return true;
+    case 'm':
+    case 'M': page_ = 0; return true;
     default: return false;
   }
 }
@@ -284,28 +311,36 @@ bool CMenuAllg::ConversionKey(int key) {
     case '2': Toggle(settings_.Switches, SW_FMT_MIGRATE); return true;
     case '3': Toggle(settings_.Switches, SW_FMT_ARLEQUIN); return true;
     case '4': Toggle(settings_.Switches, SW_FMT_IM); return true;
-    case 'r': case 'R': Toggle(settings_.Switches, SW_REDUCE_STEPSIZE); return true;
+    case 'r':
+    case 'R': Toggle(settings_.Switches, SW_REDUCE_STEPSIZE); return true;
     case 'f': EnterIMFileName(); return true;
-    case 'm': case 'M': page_ = 0; return true;
+    case 'm':
+    case 'M': page_ = 0; return true;
     default: return false;
   }
 }
 
 bool CMenuAllg::HetRangeKey(int key) {
   switch (key) {
-    case 'c': case 'C': Toggle(settings_.Switches, SW_HETRANGE); return true;
-    case 'n': case 'N': {
+    case 'c':
+    case 'C': Toggle(settings_.Switches, SW_HETRANGE); return true;
+    case 'n':
+    case 'N': {
       std::printf("\nPlease input new number of randomisations:");
       int n = 0;
       if (ReadInt(n)) settings_.HetRangeReplicas = n < 0 ? 0 : n;
       std::printf("\n");
       return true;
     }
-    case 'r': case 'R': Toggle(settings_.HetRangeFlags, HF_RANDOM_DISCARD); return true;
+    case 'r':
+    case 'R': Toggle(settings_.HetRangeFlags, HF_RANDOM_DISCARD); return true;
     case '0': Toggle(settings_.HetRangeFlags, HF_ZERO_CORRECT); return true;
-    case 'l': case 'L': Toggle(settings_.HetRangeFlags, HF_LOCI_LINKED); return true;
-    case 's': case 'S': Toggle(settings_.HetRangeFlags, HF_SAMPLE_INDIVIDUALS); return true;
-    case 'm': case 'M': page_ = 0; return true;
+    case 'l':
+    case 'L': Toggle(settings_.HetRangeFlags, HF_LOCI_LINKED); return true;
+    case 's':
+    case 'S': Toggle(settings_.HetRangeFlags, HF_SAMPLE_INDIVIDUALS); return true;
+    case 'm':
+    case 'M': page_ = 0; return true;
     default: return false;
   }
 }
@@ -367,9 +402,10 @@ int CMenuAllg::DoWork(int) {
         data_->ReadIMInfo(imFile.get());
         imFile.Close();
       } else {
-        std::printf("\n!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\nCan't read IMInfofile: %s\n\n"
-                    "!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\n",
-                    imName.c_str());
+        std::printf(
+            "\n!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\nCan't read IMInfofile: %s\n\n"
+            "!!!!!!!!!!!!!!!Error!!!!!!!!!!!!!!!!\n",
+            imName.c_str());
       }
     }
   }

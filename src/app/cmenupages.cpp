@@ -175,8 +175,10 @@ int CMenuAllg::WriteInformation(int what) {
       std::printf("     (g) Fst calculated pairwise       : %s\n", OnOff(!globalOnly));
       std::printf("     (h) Betai/ij calculation          : %s\n", OnOff(ff & FF_BETA));
       std::printf("\n");
-      const char* basis = (ff & FF_H_OBS) ? "Hobs" : (ff & FF_H_EXP) ? "Hexp"
-                                                   : (ff & FF_H_AUTO) ? "Hexp only for inbred Pop." : "";
+      const char* basis = (ff & FF_H_OBS)    ? "Hobs"
+                          : (ff & FF_H_EXP)  ? "Hexp"
+                          : (ff & FF_H_AUTO) ? "Hexp only for inbred Pop."
+                                             : "";
       std::printf("     (1) Calculation based on          : %s\n", basis);
       std::printf("     (4) Assume Hardy-Weinberg         : %s\n", (ff & FF_RESAMPLE_GENOTYPES) ? "No" : "Yes");
       if (!globalOnly) {

@@ -26,7 +26,7 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
-    reason = !known ? std::strerror(errno)
+    reason = !known                ? std::strerror(errno)
              : S_ISDIR(st.st_mode) ? "it is a folder, not a file"
                                    : "it is not a regular file (a device or a pipe)";
     close(fd);
@@ -43,9 +43,9 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
   return FileHandle(file, name);
 }
 
-std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile, std::string* imReason,
-                                            const qvl::InputChoice& input, const std::string& resultParent) {
+std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
+                                            std::string* imReason, const qvl::InputChoice& input,
+                                            const std::string& resultParent) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name;
   data->ResultParent = resultParent;

@@ -29,8 +29,8 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // Structure files are converted in memory before the check.
 // `resultParent`, when not empty, is the folder of the numbered result
 // folders instead of the data file's.
-std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName,
-                                            FileHandle* imFile, std::string* imReason = nullptr,
+std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
+                                            std::string* imReason = nullptr,
                                             const qvl::InputChoice& input = qvl::InputChoice(),
                                             const std::string& resultParent = std::string());
 

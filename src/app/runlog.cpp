@@ -61,7 +61,8 @@ int AnalyseDataObj::WriteDataLog(long bootstraps, long permutations) {
     std::fprintf(log, "\n");
     std::fprintf(log, (ff & FF_RESAMPLE_GENOTYPES) ? "Resampling Genotypes\n" : "Resampling Alleles\n");
     std::fprintf(log, (ff & FF_LOCI_LINKED) ? "Loci are linked together\n" : "Loci are unlinked\n");
-    std::fprintf(log, (ff & FF_PERMUTATION) ? "Randomisationmode: Permutation\n" : "Randomisationmode: Randomisation\n");
+    std::fprintf(log,
+                 (ff & FF_PERMUTATION) ? "Randomisationmode: Permutation\n" : "Randomisationmode: Randomisation\n");
     if (ff & FF_PER_LOCUS_PAIR) std::fprintf(log, "All Fst's per loci and population pairs\n");
     if (permutations > 0) {
       if (ff & FF_RANDOM_DISCARD) std::fprintf(log, "Make Randomdiscarding before permutation\n");
@@ -102,8 +103,7 @@ void AnalyseDataObj::LogEndOfRun(int signal) {
     if (Results.failed.size() > kListedFailures)
       line += " and " + std::to_string(Results.failed.size() - kListedFailures) + " more";
   }
-  for (std::size_t i = 0; i < UnusedInputs.size(); ++i)
-    line += (i == 0 ? "; not used: " : ", ") + UnusedInputs[i];
+  for (std::size_t i = 0; i < UnusedInputs.size(); ++i) line += (i == 0 ? "; not used: " : ", ") + UnusedInputs[i];
   if (Results.failed.empty() && UnusedInputs.empty() && WriteFailed && signal == 0)
     line += ": an analysis was skipped (see the console)";
   std::fprintf(log, "%s\n", line.c_str());

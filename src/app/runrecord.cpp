@@ -27,8 +27,7 @@ std::string Number(double value) {
 long FilesBelow(const std::string& folder) {
   long files = 0;
   std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error))
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (it->is_regular_file(error)) ++files;
   return files;
 }
@@ -105,7 +104,8 @@ void AnalyseDataObj::CollectHeadlines() {
       long significant = 0;
       for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
-          const double p = fst->p[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)];
+          const double p =
+              fst->p[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)];
           if (std::isfinite(p) && p < 0.05) ++significant;
         }
       Headlines.push_back("Pairwise Fst: " + std::to_string(significant) + " of " + std::to_string(pairs) +

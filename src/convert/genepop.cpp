@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/analysedataobj.h"
 #include "convert/converthelpers.h"
+#include "core/analysedataobj.h"
+#include "numeric/randsci.h"
 #include "output/ausgabe.h"
 #include "output/textappend.h"
-#include "numeric/randsci.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ int GenePopCodeDigits(const CounterRow& pooled) {
 }  // namespace
 
 std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, GenePopLines& lines,
-                                       qvl::RandomGenerator& random,
-                                       int codeDigits) const {
+                                       qvl::RandomGenerator& random, int codeDigits) const {
   std::string line;
   lines.genepopRD.clear();
   lines.twoColumn.clear();
@@ -68,8 +67,8 @@ std::string Datensatz::MakeGenePopLine(int p, int j, const CounterRow& pooled, G
   // A code takes at least codeDigits digits and more where a locus numbers
   // 1000 sizes or more, so the room is that of any int.
   const std::size_t n = static_cast<std::size_t>(numLoci);
-  std::string* texts[7] = {&line, &lines.genepopRD, &lines.twoColumn, &lines.oneColumn1,
-                           &lines.oneColumn2, &lines.struct1, &lines.struct2};
+  std::string* texts[7] = {&line,          &lines.genepopRD, &lines.twoColumn, &lines.oneColumn1, &lines.oneColumn2,
+                           &lines.struct1, &lines.struct2};
   const std::size_t room[7] = {1 + 2 * qvl::kMaxIntText, 1 + 2 * qvl::kMaxIntText, 2 * (1 + qvl::kMaxIntText),
                                1 + qvl::kMaxIntText,     1 + qvl::kMaxIntText,     1 + qvl::kMaxIntText,
                                1 + qvl::kMaxIntText};

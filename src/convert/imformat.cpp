@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/analysedataobj.h"
 #include "convert/converthelpers.h"
+#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "output/safename.h"
 #include "output/textcells.h"
@@ -65,8 +65,8 @@ std::string LocusLineTail(double inheritance, double rate) {
 // fixed parts.
 struct IMCopyTexts {
   int nLoci = 0;
-  std::vector<std::string> text;  // population-major: [p * nLoci + l]
-  std::vector<int> written;       // lines in each text
+  std::vector<std::string> text;       // population-major: [p * nLoci + l]
+  std::vector<int> written;            // lines in each text
   std::vector<std::string> locusName;  // per locus
   std::vector<std::string> locusTail;  // per locus, LocusLineTail
 };
@@ -94,9 +94,10 @@ int AnalyseDataObj::MakeIMFormat() {
   const long long pops = DataSet->GetPopAnzahl();
   const long long pairs = pops * (pops - 1) / 2;
   if (pairs > kMaxIMPairFiles) {
-    std::printf("\n!! ERROR %lld populations make %lld IM pair files, more than the %lld allowed: "
-                "no IM files are written ERROR !!\n",
-                pops, pairs, kMaxIMPairFiles);
+    std::printf(
+        "\n!! ERROR %lld populations make %lld IM pair files, more than the %lld allowed: "
+        "no IM files are written ERROR !!\n",
+        pops, pairs, kMaxIMPairFiles);
     std::fflush(stdout);
     MarkFailed("Formats&Data/IM_Format/");
     return -6;
@@ -126,8 +127,8 @@ int AnalyseDataObj::MakeIMFormat() {
       const std::size_t i = static_cast<std::size_t>(p) * static_cast<std::size_t>(nLoci) + static_cast<std::size_t>(l);
       const AllelCount& pooled = PopCounts[0][static_cast<std::size_t>(l)];
       AppendCopies(texts.text[i], texts.written[i], data, p + 1, l, name,
-                   pooled.numAlleles > 0 ? pooled.alleles[0].size : 0, IMDivisor(*this, l, steps[static_cast<std::size_t>(l)]),
-                   pooled.numAlleles <= 1);
+                   pooled.numAlleles > 0 ? pooled.alleles[0].size : 0,
+                   IMDivisor(*this, l, steps[static_cast<std::size_t>(l)]), pooled.numAlleles <= 1);
     }
   }
   bool allWritten = true;
@@ -145,8 +146,7 @@ int AnalyseDataObj::MakeIMFormat() {
         continue;
       }
       out.clear();
-      for (int l = 0; l < nLoci; ++l)
-        AppendIMLocus(*this, out, a, b, l, texts);
+      for (int l = 0; l < nLoci; ++l) AppendIMLocus(*this, out, a, b, l, texts);
       out += '\n';
       qvl::Flush(out, file.get());
       CloseResult(file);
@@ -159,8 +159,9 @@ int AnalyseDataObj::MakeIMFormat() {
 }
 
 FileHandle WriteIMHeader(AnalyseDataObj& obj, const qvl::Folder& folder, int a, int b, const std::string& nameA,
-                                         const std::string& nameB) {
-  const std::string fileName = qvl::UnusedFileName(folder, "IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
+                         const std::string& nameB) {
+  const std::string fileName =
+      qvl::UnusedFileName(folder, "IM_" + qvl::SafeFileName(nameA) + "_" + qvl::SafeFileName(nameB), ".txt");
   if (fileName.size() > kMaxPath) {
     std::printf("\n!! ERROR Can't create result file %s ERROR !!\n", fileName.c_str());
     std::fflush(stdout);

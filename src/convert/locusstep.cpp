@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/analysedataobj.h"
 #include "convert/converthelpers.h"
+#include "core/analysedataobj.h"
 
 namespace qvl {
 
@@ -24,8 +24,7 @@ int LocusStep(const std::vector<int>& sizes, int repeat) {
     if (repeat <= 0) {
       if (h <= 9999 && gap % h != 0 && h < gap) gap = LargestDivisorBelow(gap, h);
     } else {
-      if (h <= 9999 && gap % repeat != 0 && gap % h != 0)
-        gap = LargestDivisorBelow(gap, std::min(h, repeat));
+      if (h <= 9999 && gap % repeat != 0 && gap % h != 0) gap = LargestDivisorBelow(gap, std::min(h, repeat));
     }
     h = std::min(h, gap);
     previous = sizes[i];

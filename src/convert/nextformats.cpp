@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/analysedataobj.h"
 #include "convert/converthelpers.h"
+#include "core/analysedataobj.h"
 #include "output/ausgabe.h"
 #include "output/safename.h"
 #include "output/textappend.h"
@@ -21,15 +21,13 @@ int Divisor(int reduce, int repeat, int step) {
 
 }  // namespace
 
-int Datensatz::MakeMigrateLine(int k, int j, int reduce, std::string& migrate,
-                               std::string& arlequin1, std::string& arlequin2,
-                               const std::vector<int>& steps) const {
+int Datensatz::MakeMigrateLine(int k, int j, int reduce, std::string& migrate, std::string& arlequin1,
+                               std::string& arlequin2, const std::vector<int>& steps) const {
   migrate.clear();
   arlequin1.clear();
   arlequin2.clear();
   const int p = k + 1;
-  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p))
-    return 0;
+  if (numLoci < 1 || p < 1 || p > loci[0].numPops || j < 0 || 2 * j + 1 >= loci[0].GetAnzDatenChromosome(p)) return 0;
   // Written in place into room for the longest items, then cut to length.
   const std::size_t n = static_cast<std::size_t>(numLoci);
   migrate.resize(n * (3 + 2 * qvl::kMaxIntText));

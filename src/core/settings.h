@@ -73,8 +73,8 @@ constexpr std::uint32_t HF_RANDOM_DISCARD = 0x4000;
 // fewer analyses switched on, see CommandLineDefaultSettings).
 constexpr std::uint32_t SW_DEFAULT = SW_ALLELE_COUNTS | SW_ALLELE_FREQS | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE;
 constexpr std::uint32_t DF_DEFAULT = DF_CALC | DF_DPS | DF_DMU | DF_DC_DA;
-constexpr std::uint32_t FF_DEFAULT = FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION |
-                                     FF_CI_TEST | FF_GLOBAL | FF_NO_PAIRWISE | FF_BETA;
+constexpr std::uint32_t FF_DEFAULT = FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION | FF_CI_TEST |
+                                     FF_GLOBAL | FF_NO_PAIRWISE | FF_BETA;
 constexpr std::uint32_t HF_DEFAULT = HF_REPLICA_FILES | HF_RESAMPLE | HF_ZERO_CORRECT;
 
 // Everything a run is steered by.
@@ -84,17 +84,17 @@ struct RunSettings {
   std::uint32_t IndDistFlags = DF_DEFAULT;
   std::uint32_t FstFlags = FF_DEFAULT;
   std::uint32_t HetRangeFlags = HF_DEFAULT;
-  int Bootstraps = 1;           // bootstrap replicates of the distances
-  int BootstrapLoci = -1;       // loci drawn per bootstrap replicate; -1 all
-  int Permutations = 10000;     // permutations of the F-statistics tests
-  int HetRangeReplicas = 1000;  // replicas of the heterozygosity range
-  int ReplicaLoci = -1;         // loci per replica of the heterogeneity analysis; -1 all
-  int ReplicaCount = 1000;      // replicas of the heterogeneity analysis
-  int RichnessSampleSize = -1;  // allelic richness sample in copies; -1 smallest sample per locus
-  double ConfidenceAlpha = 0.05;    // confidence bounds after random discarding: 1 - alpha
-  double JackknifeFraction = 0.1;   // share of a population's individuals one jackknife draw leaves out
-  bool Report = true;               // report.html, its figures and results.tsv
-  int Threads = 0;                  // threads of the resampling engines; 0 = every available core
+  int Bootstraps = 1;              // bootstrap replicates of the distances
+  int BootstrapLoci = -1;          // loci drawn per bootstrap replicate; -1 all
+  int Permutations = 10000;        // permutations of the F-statistics tests
+  int HetRangeReplicas = 1000;     // replicas of the heterozygosity range
+  int ReplicaLoci = -1;            // loci per replica of the heterogeneity analysis; -1 all
+  int ReplicaCount = 1000;         // replicas of the heterogeneity analysis
+  int RichnessSampleSize = -1;     // allelic richness sample in copies; -1 smallest sample per locus
+  double ConfidenceAlpha = 0.05;   // confidence bounds after random discarding: 1 - alpha
+  double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
+  bool Report = true;              // report.html, its figures and results.tsv
+  int Threads = 0;                 // threads of the resampling engines; 0 = every available core
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -6,15 +6,15 @@
 
 #include "core/analysedataobj.h"
 #include "distance/distancehelpers.h"
+#include "numeric/randsci.h"
 #include "output/ausgabe.h"
 #include "output/matrixfiles.h"
-#include "numeric/randsci.h"
 
 namespace qvl {
 namespace dist {
 
-int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
-                    const char* logLine, int (*measures)(AnalyseDataObj&, const qvl::Folder&)) {
+int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title, const char* logLine,
+                    int (*measures)(AnalyseDataObj&, const qvl::Folder&)) {
   if (obj.Settings.PopDistFlags == 0) return 2;
   if (!obj.DataSet) return -4;
   if (obj.PopCounts.empty()) obj.CountAllels();

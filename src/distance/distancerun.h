@@ -21,8 +21,8 @@ namespace dist {
 // DF_CALC is set, writes the run-log line and returns to the result folder.
 // Returns 2 without measure settings or when the folder cannot be used, -4
 // without data, 1 when the folder was made but cannot be entered, else 0.
-int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title,
-                    const char* logLine, int (*measures)(AnalyseDataObj&, const qvl::Folder&));
+int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, const char* title, const char* logLine,
+                    int (*measures)(AnalyseDataObj&, const qvl::Folder&));
 
 // The number of replicates as the run stores it (an int), kept inside the
 // int range.
@@ -44,8 +44,7 @@ bool CreateMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std:
 // Reopens a matrix file, positions at its end and appends one block. A file
 // that cannot be reopened prints message 51 and is skipped.
 void AppendMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name,
-                      const std::vector<std::string>& labels, bool nexus,
-                      const std::function<double(int, int)>& entry);
+                      const std::vector<std::string>& labels, bool nexus, const std::function<double(int, int)>& entry);
 
 }  // namespace dist
 }  // namespace qvl

@@ -8,19 +8,19 @@
 
 #include "core/analysedataobj.h"
 #include "distance/distancehelpers.h"
-#include "output/ausgabe.h"
-#include "output/progress.h"
-#include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
+#include "output/progress.h"
 
 using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
-  return qvl::dist::RunDistanceStep(*this, bootstraps, true, "Distances per individuals", "Calculate Individual Distances...",
-                                    IND_DIST_POSA);
+  return qvl::dist::RunDistanceStep(*this, bootstraps, true, "Distances per individuals",
+                                    "Calculate Individual Distances...", IND_DIST_POSA);
 }
 
 int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
@@ -90,10 +90,11 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry);
       if (obj.Report && b == 0) {
-        qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
-            "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
-            obj.UndefinedValue, entry);
-        if (replicates >= 2) summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+        qvl::report::MatrixSummary summary =
+            qvl::report::SummarisePairs("individual distance", qvl::dist::Info(m).prefix,
+                                        "Distance_data/" + matrixNames[m], individuals, obj.UndefinedValue, entry);
+        if (replicates >= 2)
+          summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
         obj.Report->AddSummary(std::move(summary));
       }
     }

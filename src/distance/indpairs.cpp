@@ -191,7 +191,8 @@ bool IndProfiles::Build(const CounterTable& individuals, const CounterRow& poole
       if (c.numAlleles < 1) continue;
       if (c.numAlleles > 2 || c.numCopies > 2 || c.numCopies < c.numAlleles) return false;
       for (int r = 0; r < c.numAlleles; ++r) {
-        const int row1 = pooled[static_cast<std::size_t>(l)].GetAllelNummer(c.alleles[static_cast<std::size_t>(r)].size);
+        const int row1 =
+            pooled[static_cast<std::size_t>(l)].GetAllelNummer(c.alleles[static_cast<std::size_t>(r)].size);
         if (row1 == 0) return false;
         p.idx[r] = static_cast<std::int16_t>(row1 - 1);
       }
@@ -271,13 +272,12 @@ bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) co
 }
 
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
-                               const CounterRow& pooled, const std::vector<int>& draws,
-                               const IndProfiles* profiles, ProgressLine* progress) {
+                               const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
+                               ProgressLine* progress) {
   const int n = static_cast<int>(individuals.size());
   // Pairs done once individual t has met every later one.
   auto report = [progress, n](int t) {
-    if (progress != nullptr)
-      progress->Update(static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
+    if (progress != nullptr) progress->Update(static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
   };
   if (profiles != nullptr) {
     DrawnProfiles drawn;

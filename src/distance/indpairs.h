@@ -43,7 +43,9 @@ class IndProfiles {
     return profiles_.data() + static_cast<std::size_t>(individual) * static_cast<std::size_t>(loci_);
   }
   int loci() const { return loci_; }
-  int individuals() const { return loci_ == 0 ? 0 : static_cast<int>(profiles_.size() / static_cast<std::size_t>(loci_)); }
+  int individuals() const {
+    return loci_ == 0 ? 0 : static_cast<int>(profiles_.size() / static_cast<std::size_t>(loci_));
+  }
   // Middle of the range of mean2, subtracted to fit 16 bits.
   std::int32_t meanCentre() const { return meanCentre_; }
 
@@ -55,15 +57,15 @@ class IndProfiles {
 
 // Integer counts of one pair over the drawn loci.
 struct IndPairCounts {
-  std::int64_t eligible = 0;  // loci typed in both
-  std::int64_t A = 0, U = 0;  // shared alleles, alleles in at least one
-  std::int64_t S4 = 0, K4 = 0;  // 4 * sum of min(x), 4 * sum of x*x'
+  std::int64_t eligible = 0;                        // loci typed in both
+  std::int64_t A = 0, U = 0;                        // shared alleles, alleles in at least one
+  std::int64_t S4 = 0, K4 = 0;                      // 4 * sum of min(x), 4 * sum of x*x'
   std::int64_t ds = 0, dsK4 = 0, jxa = 0, jxb = 0;  // Ds loci, 4 * Jxy, Jx', Jy' there
-  std::int64_t halfQ = 0;     // Q in units of 1/2 (heterozygote pairs, single-allele pairs)
-  std::int64_t rootQ = 0;     // Q in units of sqrt(1/2), also the loci with that Q
-  std::int64_t chordZero = 0; // eligible loci with Q = 0 (chord sqrt 2)
-  std::int64_t chordHalf = 0; // loci with Q = 1/2 (chord 1)
-  std::int64_t means = 0, dad2 = 0, dmu4 = 0;  // loci with both means, 2 * sum |diff|, 4 * sum diff^2
+  std::int64_t halfQ = 0;                           // Q in units of 1/2 (heterozygote pairs, single-allele pairs)
+  std::int64_t rootQ = 0;                           // Q in units of sqrt(1/2), also the loci with that Q
+  std::int64_t chordZero = 0;                       // eligible loci with Q = 0 (chord sqrt 2)
+  std::int64_t chordHalf = 0;                       // loci with Q = 1/2 (chord 1)
+  std::int64_t means = 0, dad2 = 0, dmu4 = 0;       // loci with both means, 2 * sum |diff|, 4 * sum diff^2
 };
 
 // The drawn loci of one replicate, gathered per individual into contiguous
@@ -93,8 +95,8 @@ class DrawnProfiles {
 // Q sums up to rounding in the last bits). `progress`, when given, is told
 // the pairs done after each individual.
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
-                               const CounterRow& pooled, const std::vector<int>& draws,
-                               const IndProfiles* profiles, ProgressLine* progress = nullptr);
+                               const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
+                               ProgressLine* progress = nullptr);
 
 }  // namespace dist
 }  // namespace qvl

@@ -14,9 +14,9 @@ namespace {
 
 // Class bits of a drawn locus.
 constexpr std::int16_t kTyped = 1;
-constexpr std::int16_t kHet = 2;   // two alleles (frequencies 1/2)
-constexpr std::int16_t kTwo = 4;   // two copies: Ds applies
-constexpr std::int16_t kHom = 8;   // homozygote: Jx' = 1 (a heterozygote has Jx' = 0)
+constexpr std::int16_t kHet = 2;  // two alleles (frequencies 1/2)
+constexpr std::int16_t kTwo = 4;  // two copies: Ds applies
+constexpr std::int16_t kHom = 8;  // homozygote: Jx' = 1 (a heterozygote has Jx' = 0)
 constexpr std::int16_t kMeanOk = 16;
 
 // Drawn loci are padded to a multiple of the widest vector.

@@ -17,8 +17,8 @@ namespace dist {
 namespace {
 
 const MeasureInfo kInfo[kMeasureCount] = {
-    {DF_DPS, "POSA", true}, {DF_DFS, "FSS", true},    {DF_DAD, "ADA", false},
-    {DF_DKF, "KSC", true},  {DF_DMU, "DMS", false},   {DF_D1, "ASD", false},
+    {DF_DPS, "POSA", true},   {DF_DFS, "FSS", true},    {DF_DAD, "ADA", false},
+    {DF_DKF, "KSC", true},    {DF_DMU, "DMS", false},   {DF_D1, "ASD", false},
     {DF_DC_DA, "CAS", false}, {DF_DC_DA, "DAN", false}, {DF_DS, "DSG", true},
 };
 
@@ -298,8 +298,7 @@ double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, in
     case kDps:
     case kDfs:
     case kDkf:
-      return SimilarityEntry(tables.Sum(s, i, j), tables.Count(s, i, j), lnTransform, undefinedValue,
-                             infiniteDistance);
+      return SimilarityEntry(tables.Sum(s, i, j), tables.Count(s, i, j), lnTransform, undefinedValue, infiniteDistance);
     case kDad:
     case kDmu:
     case kD1: {
@@ -317,8 +316,7 @@ double MatrixEntry(int m, const SlotLayout& layout, const PairTables& tables, in
     case kDs:
       return DsEntry(tables.Sum(s, i, j), tables.Sum(s + 1, i, j), tables.Count(s + 1, i, j), tables.Count(s, i, j),
                      lnTransform, undefinedValue, infiniteDistance);
-    default:
-      return undefinedValue;
+    default: return undefinedValue;
   }
 }
 

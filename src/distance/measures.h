@@ -46,10 +46,10 @@ struct PairTerms {
   double Jx = 0, Jy = 0;  // sums of squared frequencies of each sample
   bool meansOk = false;   // Dad and Dmu defined
   double dad = 0, dmu = 0;
-  bool d1Ok = false;      // D1 defined (means and both variances defined)
+  bool d1Ok = false;  // D1 defined (means and both variances defined)
   double d1 = 0;
-  double chord = 0;       // c = sqrt(2 (1 - Q)), never below 0
-  bool dsOk = false;      // both samples hold more than one copy
+  double chord = 0;         // c = sqrt(2 (1 - Q)), never below 0
+  bool dsOk = false;        // both samples hold more than one copy
   double Jxp = 0, Jyp = 0;  // Nei's unbiased homozygosities
 };
 
@@ -75,7 +75,7 @@ struct SampleProfile {
   std::vector<std::pair<int, double>> alleles;
   bool typed = false;  // the counter holds at least one allele
   double mean = -1, variance = -1;
-  double copies = 0;   // N
+  double copies = 0;  // N
 };
 SampleProfile MakeProfile(const AllelCount& c, const AllelCount& pooled);
 

@@ -1,27 +1,27 @@
 // Population distance run: the sub-folder step, the replicate loop with the
 // bootstrap over loci, the matrices and the per-locus pair tables.
 #include <array>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/analysedataobj.h"
 #include "distance/distancehelpers.h"
-#include "output/ausgabe.h"
-#include "output/progress.h"
-#include "output/matrixfiles.h"
 #include "distance/distancerun.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
+#include "output/ausgabe.h"
+#include "output/matrixfiles.h"
+#include "output/progress.h"
 
 using qvl::dist::kMeasureCount;
 
 int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
-  return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others", "Calculate Distances...",
-                                    POP_DIST_POSA);
+  return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others",
+                                    "Calculate Distances...", POP_DIST_POSA);
 }
 
 int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
@@ -177,9 +177,9 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry);
       if (obj.Report && b == 0) {
-        qvl::report::PairMatrix& matrix = obj.Report->AddPairs(
-            "population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
-            obj.UndefinedValue, entry);
+        qvl::report::PairMatrix& matrix =
+            obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],
+                                 pops, obj.UndefinedValue, entry);
         if (replicates >= 2)
           matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
       }

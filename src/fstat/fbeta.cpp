@@ -70,8 +70,7 @@ int F_HELPER(AnalyseDataObj& obj, CMatrix& n, CMatrix& a, CMatrix& s) {
 
 // perLocusMean selects the unweighted mean of the per-locus coefficients
 // instead of the ratio of sums over loci.
-int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s,
-                                   bool perLocusMean) {
+int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s, bool perLocusMean) {
   double num = 0.0, den = 0.0, meanSum = 0.0;
   int used = 0;
   for (int l = 0; l < obj.LociCount; ++l) {
@@ -99,8 +98,8 @@ int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& /*n*/, CMatr
   return 0;
 }
 
-int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& /*n*/, CMatrix& a,
-                                    CMatrix& s, bool perLocusMean) {
+int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& /*n*/, CMatrix& a, CMatrix& s,
+                    bool perLocusMean) {
   if (i == j) return -1;
   double num = 0.0, den = 0.0, meanSum = 0.0;
   int used = 0;
@@ -181,9 +180,9 @@ int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.Report) {
     for (int i = 0; i < nPops; ++i)
       obj.Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
-                  b.Cell(i, i) == obj.UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
+                      b.Cell(i, i) == obj.UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
     obj.Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, obj.UndefinedValue,
-                     [&b](int i, int j) { return b.Cell(i, j); });
+                         [&b](int i, int j) { return b.Cell(i, j); });
   }
   return 0;
 }

@@ -14,7 +14,8 @@
 int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci, int rowA,
                     int rowB, std::FILE* file, CMatrix& perLocus);
 // The estimator over every pair of the loaded data set (fstat/wc84.cpp).
-int FST_PAIR_WC84(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters, CMatrix& perLocus);
+int FST_PAIR_WC84(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters,
+                  CMatrix& perLocus);
 // Pairwise F-statistics run (fstat/pairwise.cpp).
 int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder);
 // Global F-statistics run (fstat/globalfst.cpp).
@@ -42,8 +43,8 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
                     CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops);
 // Global permutation test (fstat/globalpermutation.cpp): p-values of the
 // observed global Fst, Gst, Gst', over loci and per locus (3-row matrix).
-int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime, CMatrix& perLocus,
-                      double& pFst, double& pGst, double& pGstPrime, CMatrix& pPerLocus);
+int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime, CMatrix& perLocus, double& pFst,
+                      double& pGst, double& pGstPrime, CMatrix& pPerLocus);
 // Heterogeneity among loci over all populations, from the 5-row per-locus
 // matrix; appends to "LocusFHeterogeneity.xls" (fstat/heterogeneity.cpp).
 int LocusHeterogeneityGlobal(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix& perLocus);

@@ -167,17 +167,16 @@ int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry
 
 namespace {
 
-void Assign(std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
-            int destPop, int destEntry, int sourcePop, int sourceEntry) {
+void Assign(std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop, int destPop, int destEntry,
+            int sourcePop, int sourceEntry) {
   srcEntry[static_cast<std::size_t>(destPop)][static_cast<std::size_t>(destEntry)] = sourceEntry;
   srcPop[static_cast<std::size_t>(destPop)][static_cast<std::size_t>(destEntry)] = sourcePop;
 }
 
 }  // namespace
 
-int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
-                  std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                  GlobalPool& pool, int genotypes, qvl::RandomGenerator& random) {
+int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
+                  const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, qvl::RandomGenerator& random) {
   if (pool.Total() != total) pool.Prepare(c);
   // Pairs can move only when every population consists of whole
   // individuals; otherwise single chromosomes move.
@@ -188,7 +187,7 @@ int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
   int n = total;
   while (n > unit) {
     int j = static_cast<int>(qvl::Scaled(random, static_cast<float>(n)));
-    if (j >= n) j = n - 1;  // single-precision rounding may reach n
+    if (j >= n) j = n - 1;             // single-precision rounding may reach n
     const int dp = pool.PopOf(n - 1);  // the highest position still free
     const int de = pool.EntryOf(n - 1);
     if (unit == 1) {

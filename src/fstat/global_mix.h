@@ -87,17 +87,16 @@ int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry
 // source chromosome of destination entry s of population p. With genotypes
 // non-zero whole individuals (chromosome pairs) move together. Population
 // sizes are kept. Returns 0.
-int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry,
-                  std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                  GlobalPool& pool, int genotypes, qvl::RandomGenerator& random);
+int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
+                  const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, qvl::RandomGenerator& random);
 
 // Rebuilds every permuted counter (mix: pooled row first, population k at
 // k) of `data` from a new reassignment (one for all loci when linked, else
 // one per locus). pool must be prepared with c; when it also holds the
 // allele codes of this data set the chromosomes are counted through them.
 int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
-                   std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total,
-                   GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random);
+                   std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total, GlobalPool& pool,
+                   int linked, int genotypes, qvl::RandomGenerator& random);
 
 // Counts locus l of the permuted counters (mix: pooled row first, population
 // k at k) of `data` from the reassignment srcEntry / srcPop, through the

@@ -42,9 +42,8 @@ bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
 // N_k, c_k copies and count of x in sampled population k:
 //   sum_x sum_k n_k (p_k - pbar)^2 = sum_k [sum_x (c_k M - C N_k)^2] / (2 N_k M^2),
 //   sum_x pbar (1 - pbar) = (M^2 - sum_x C^2) / M^2.
-int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, double& gst,
-                                    double& gstPrime, CMatrix* perLocus,
-                                    const CounterTable& counters, int nLoci, int nPops) {
+int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, double& gst, double& gstPrime,
+                    CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops) {
   using namespace qvl::fst;
   const double undef = obj.UndefinedValue;
   fst = fit = fis = gst = gstPrime = undef;
@@ -111,8 +110,7 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
       if (h >= 0.0) {
         // n h: for the observed heterozygosity N hetero / positions, an
         // integer (exact) for samples without half-typed individuals.
-        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h
-                                                        : static_cast<Real>(s.copies) * s.hetero / s.positions);
+        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h : static_cast<Real>(s.copies) * s.hetero / s.positions);
         sumNWithH += n;
       }
       const std::int64_t nk = counter.numCopies;
@@ -192,8 +190,7 @@ void PValueCell(std::FILE* file, double p, double undefined) {
 
 // Hands the global run's values, as "GlobFst.xls" holds them, to the report.
 void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis, double gst, double gstPrime,
-                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime,
-                        const CMatrix& pPerLocus) {
+                        const CMatrix& perLocus, double pFst, double pGst, double pGstPrime, const CMatrix& pPerLocus) {
   const double undef = obj.UndefinedValue;
   const bool tested = obj.PermutationCount > 0;
   auto v = [undef](double x) { return x == undef ? qvl::report::kNA : x; };
@@ -207,7 +204,7 @@ void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis,
   for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
     for (int s = 0; s < 5; ++s)
       obj.Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
-                  pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
+                      pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
 }
 
 }  // namespace
@@ -239,8 +236,7 @@ int FST_ALLGGLOBAL(AnalyseDataObj& obj, const qvl::Folder& folder) {
   double pFst = undef, pGst = undef, pGstPrime = undef;
   const int m = obj.PermutationCount;
   // A test that cannot finish has reported itself; no file holds its gaps.
-  if (m > 0 && FST_GLOBAL_P_WC84(obj, fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0)
-    return -1;
+  if (m > 0 && FST_GLOBAL_P_WC84(obj, fst, gst, gstPrime, perLocus, pFst, pGst, pGstPrime, pPerLocus) != 0) return -1;
 
   FileHandle file = obj.OpenResult(folder, "GlobFst.xls", "wb+");
   if (file) {

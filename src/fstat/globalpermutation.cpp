@@ -11,11 +11,11 @@
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
-#include "output/ausgabe.h"
-#include "output/progress.h"
 #include "fstat/global_mix.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ inline void AddCoded(AllelCount& counter, GlobalPool::RowCache& rows, int code, 
 }  // namespace
 
 int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::vector<int>>& srcEntry,
-                              std::vector<std::vector<int>>& srcPop, const std::vector<int>& c,
-                              int total, GlobalPool& pool, int linked, int genotypes, qvl::RandomGenerator& random) {
+                   std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int total, GlobalPool& pool,
+                   int linked, int genotypes, qvl::RandomGenerator& random) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
   std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
@@ -243,9 +243,8 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
 
 }  // namespace
 
-int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime,
-                                      CMatrix& perLocus, double& pFst, double& pGst,
-                                      double& pGstPrime, CMatrix& pPerLocus) {
+int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gstPrime, CMatrix& perLocus, double& pFst,
+                      double& pGst, double& pGstPrime, CMatrix& pPerLocus) {
   const double undef = obj.UndefinedValue;
   const int nLoci = obj.LociCount;
   pFst = pGst = pGstPrime = undef;

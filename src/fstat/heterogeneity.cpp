@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
-#include "fstat/fstathelpers.h"
 #include "fstat/cconfidenz.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/global_replica.h"
 #include "numeric/randsci.h"
 
@@ -141,8 +141,7 @@ int LocusHeterogeneityPairs(AnalyseDataObj& obj, const qvl::Folder& folder, CMat
         values.Init(obj.Settings.ReplicaCount);
         // A pair without any defined per-locus value cannot fill a replica.
         bool anyDefined = false;
-        for (int l = 0; l < nLoci && !anyDefined; ++l)
-          anyDefined = perLocus.Cell(l, column) != undef;
+        for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = perLocus.Cell(l, column) != undef;
         if (anyDefined) {
           auto value = [&](int l) { return perLocus.Cell(l, column); };
           for (int rep = 0; rep < obj.Settings.ReplicaCount; ++rep) {
@@ -150,8 +149,7 @@ int LocusHeterogeneityPairs(AnalyseDataObj& obj, const qvl::Folder& folder, CMat
             values.DatenUebergabe(draws.Sum(value) / perReplica);
           }
         }
-        std::fprintf(f, "\n%s\t%s\t", obj.DataSet->GetPopName(i + 1).c_str(),
-                     obj.DataSet->GetPopName(k + 1).c_str());
+        std::fprintf(f, "\n%s\t%s\t", obj.DataSet->GetPopName(i + 1).c_str(), obj.DataSet->GetPopName(k + 1).c_str());
         WriteInterval(f, "", values, false);
         WriteInterval(f, "\t", values, true);
         if (obj.Report) ReportInterval(*obj.Report, 0, i, k, values);
@@ -187,8 +185,7 @@ int LocusHeterogeneityGlobal(AnalyseDataObj& obj, const qvl::Folder& folder, CMa
   // A locus enters a replica only with all three values defined (they are
   // defined together except where a denominator vanishes).
   auto usable = [&](int l) {
-    return perLocus.Cell(0, l) != undef && perLocus.Cell(1, l) != undef &&
-           perLocus.Cell(2, l) != undef;
+    return perLocus.Cell(0, l) != undef && perLocus.Cell(1, l) != undef && perLocus.Cell(2, l) != undef;
   };
   bool anyDefined = false;
   for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);

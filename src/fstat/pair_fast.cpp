@@ -25,8 +25,8 @@ int SortedRow(const AllelCount& pooled, int size) {
 }
 }  // namespace
 
-void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCounts, int loci,
-                              std::uint32_t fstFlags, double undefined) {
+void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags,
+                              double undefined) {
   choice_ = qvl::fst::HetChoiceFromFlags(fstFlags);
   genotypes_ = (fstFlags & FF_RESAMPLE_GENOTYPES) != 0;
   undefined_ = undefined;
@@ -46,7 +46,8 @@ void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCoun
   base_.assign(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(totalSlots_), -1);
   typed_.assign(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(pops_), 0);
   maxAlleles_ = 1;
-  for (int l = 0; l < loci_; ++l) maxAlleles_ = std::max(maxAlleles_, popCounts[0][static_cast<std::size_t>(l)].numAlleles);
+  for (int l = 0; l < loci_; ++l)
+    maxAlleles_ = std::max(maxAlleles_, popCounts[0][static_cast<std::size_t>(l)].numAlleles);
   for (int l = 0; l < loci_; ++l) {
     const LociObj& locus = data.Locus(l + 1);
     const AllelCount& pooled = popCounts[0][static_cast<std::size_t>(l)];
@@ -130,7 +131,8 @@ void PairFastEstimator::RefreshPopulations() {
     for (int q = 0; q < pops_; ++q) {
       const int* row = Codes(l, q);
       int* counts = popAllele_.data() + Index(l, q) * static_cast<std::size_t>(maxAlleles_);
-      popRaw_[Index(l, q)] = Summarise(slots_[static_cast<std::size_t>(q)], [&](int k) { return row[k]; }, counts);
+      popRaw_[Index(l, q)] = Summarise(
+          slots_[static_cast<std::size_t>(q)], [&](int k) { return row[k]; }, counts);
     }
 }
 
@@ -153,9 +155,9 @@ qvl::fst::PairResult PairFastEstimator::Own(int popA, int popB) {
     const int* pb = PopAlleles(l, popB);
     int length = 0;
     const std::int32_t* u = Union(pair, l, length);
-    const qvl::fst::LocusComponents lc =
-        Locus(u, length, ToSummary(popRaw_[Index(l, popA)]), ToSummary(popRaw_[Index(l, popB)]),
-              [&](int a) { return pa[a]; }, [&](int a) { return pb[a]; });
+    const qvl::fst::LocusComponents lc = Locus(
+        u, length, ToSummary(popRaw_[Index(l, popA)]), ToSummary(popRaw_[Index(l, popB)]), [&](int a) { return pa[a]; },
+        [&](int a) { return pb[a]; });
     if (lc.defined) {
       sumA += lc.a;
       sumB += lc.b;

@@ -79,8 +79,7 @@ class PairFastEstimator {
  public:
   // Reads the slot alleles of the data set and the pooled allele lists of
   // `popCounts` (row 0 pooled, row q + 1 population q, sorted counters).
-  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags,
-             double undefined);
+  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags, double undefined);
 
   // Slot codes read from now on: the data as they are.
   void UseData();
@@ -103,8 +102,8 @@ class PairFastEstimator {
   // which both populations have data; it returns true when it drew a new
   // reassignment (unlinked loci).
   template <class Draw>
-  qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
-                             int n1, int n2, Draw&& drawForLocus);
+  qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
+                             Draw&& drawForLocus);
 
   // Fst, Fit, Fis of the pair from the populations' own slots (the reduced
   // data of a random-discarding draw, or the observed data).
@@ -159,28 +158,26 @@ class PairFastEstimator {
   int pops_ = 0;
   int maxSlots_ = 0;
   int maxAlleles_ = 1;
-  int totalSlots_ = 0;                    // slots of all populations at one locus
-  std::vector<int> slots_;                // slots per population
-  std::vector<int> prefix_;               // first slot of each population within a locus block
-  std::vector<int> pairRowStart_;         // pair index of (a, a + 1)
-  std::vector<int> base_;                 // [locus][population][slot]: (allele << 1 | haploid), -1 missing
-  std::vector<int> current_;              // codes in use (base_ or seen through a slot map)
-  std::vector<char> typed_;               // population has data at the locus (numCopies > 0)
-  std::vector<RawSummary> popRaw_;        // [locus][population] summary of the codes in use
-  std::vector<int> popAllele_;            // [locus][population][allele] counts of the codes in use
-  std::vector<std::int32_t> unionData_;   // ascending allele indices of each pair and locus
-  std::vector<std::size_t> unionStart_;   // [pair * loci + locus] -> start; one extra entry at the end
-  std::vector<int> count1_;               // scratch allele counts of the first sample
-  std::vector<int> count2_;               // and of the second
-  std::vector<int> rel1_;                 // scratch: code of position k at rowA[rel[k]]
+  int totalSlots_ = 0;                   // slots of all populations at one locus
+  std::vector<int> slots_;               // slots per population
+  std::vector<int> prefix_;              // first slot of each population within a locus block
+  std::vector<int> pairRowStart_;        // pair index of (a, a + 1)
+  std::vector<int> base_;                // [locus][population][slot]: (allele << 1 | haploid), -1 missing
+  std::vector<int> current_;             // codes in use (base_ or seen through a slot map)
+  std::vector<char> typed_;              // population has data at the locus (numCopies > 0)
+  std::vector<RawSummary> popRaw_;       // [locus][population] summary of the codes in use
+  std::vector<int> popAllele_;           // [locus][population][allele] counts of the codes in use
+  std::vector<std::int32_t> unionData_;  // ascending allele indices of each pair and locus
+  std::vector<std::size_t> unionStart_;  // [pair * loci + locus] -> start; one extra entry at the end
+  std::vector<int> count1_;              // scratch allele counts of the first sample
+  std::vector<int> count2_;              // and of the second
+  std::vector<int> rel1_;                // scratch: code of position k at rowA[rel[k]]
   std::vector<int> rel2_;
 };
 
 template <class C1, class C2>
-qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int length,
-                                                   const qvl::fst::SampleSummary& s1,
-                                                   const qvl::fst::SampleSummary& s2, C1&& count1,
-                                                   C2&& count2) const {
+qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int length, const qvl::fst::SampleSummary& s1,
+                                                   const qvl::fst::SampleSummary& s2, C1&& count1, C2&& count2) const {
   using namespace qvl::fst;
   double h1;
   double h2;
@@ -205,8 +202,8 @@ qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int le
 }
 
 template <class Draw>
-qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA,
-                                              const PairSelection& selB, int n1, int n2, Draw&& drawForLocus) {
+qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
+                                              int n1, int n2, Draw&& drawForLocus) {
   double sumA = 0.0;
   double sumB = 0.0;
   double sumC = 0.0;
@@ -227,7 +224,8 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
     const std::int32_t* u = Union(pair, l, length);
     const int* row = Codes(l, popA);
     const int* r1 = rel1_.data();
-    const RawSummary raw1 = Summarise(n1, [&](int k) { return row[r1[k]]; }, c1);
+    const RawSummary raw1 = Summarise(
+        n1, [&](int k) { return row[r1[k]]; }, c1);
     const qvl::fst::SampleSummary s1 = ToSummary(raw1);
     qvl::fst::LocusComponents lc;
     if (derive) {
@@ -241,12 +239,14 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
       raw2.positions = ra.positions + rb.positions - raw1.positions;
       const int* pa = PopAlleles(l, popA);
       const int* pb = PopAlleles(l, popB);
-      lc = Locus(u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; },
-                 [&](int a) { return pa[a] + pb[a] - c1[a]; });
+      lc = Locus(
+          u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return pa[a] + pb[a] - c1[a]; });
     } else {
       const int* r2 = rel2_.data();
-      const RawSummary raw2 = Summarise(n2, [&](int k) { return row[r2[k]]; }, c2);
-      lc = Locus(u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return c2[a]; });
+      const RawSummary raw2 = Summarise(
+          n2, [&](int k) { return row[r2[k]]; }, c2);
+      lc = Locus(
+          u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return c2[a]; });
     }
     for (int i = 0; i < length; ++i) {
       c1[u[i]] = 0;
@@ -265,9 +265,8 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
 // of the two populations' slots serves every locus when the loci are linked,
 // otherwise the estimator asks for one per locus. Draws exactly what the
 // reassignment draws, in the same order.
-inline qvl::fst::PairResult MixedPair(PairFastEstimator& estimator, PairMixState& state, int permutation,
-                                      int genotypes, int linked, double jackknife, int popA, int popB,
-                                      qvl::RandomGenerator& random) {
+inline qvl::fst::PairResult MixedPair(PairFastEstimator& estimator, PairMixState& state, int permutation, int genotypes,
+                                      int linked, double jackknife, int popA, int popB, qvl::RandomGenerator& random) {
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
   if (linked)

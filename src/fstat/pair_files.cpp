@@ -36,7 +36,8 @@ int WriteTextMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char*
   return 0;
 }
 
-int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& tested, const CMatrix& printed) {
+int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& tested,
+                     const CMatrix& printed) {
   FileHandle file = data.OpenResult(folder, name, "wb+");
   if (!file) return 1;
   std::FILE* f = file.get();
@@ -52,7 +53,8 @@ int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char
   return 0;
 }
 
-int WritePValueTable(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& fst, const CMatrix& pValues) {
+int WritePValueTable(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& fst,
+                     const CMatrix& pValues) {
   FileHandle file = data.OpenResult(folder, name, "wb+");
   if (!file) return 1;
   std::FILE* f = file.get();

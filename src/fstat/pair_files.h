@@ -17,10 +17,12 @@ int WriteTextMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char*
 // Mean and bound layout: the population count, one line per population with
 // the whole name and, per column, "\tn.d." where `tested` holds the
 // undefined value, else "\t%f" of `printed`; then an empty line.
-int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& tested, const CMatrix& printed);
+int WriteValueMatrix(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& tested,
+                     const CMatrix& printed);
 
 // "FST_WC84-pValue.xls": the Fst values, two empty lines, the p-values
 // (below the diagonal "n.s." above 0.05), an empty line.
-int WritePValueTable(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& fst, const CMatrix& pValues);
+int WritePValueTable(AnalyseDataObj& data, const qvl::Folder& folder, const char* name, const CMatrix& fst,
+                     const CMatrix& pValues);
 
 }  // namespace pair_files

@@ -183,15 +183,9 @@ qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
     const int width = info.width;
     Lanes* sum = sum_.data();
     switch (width) {
-      case 1:
-        SumRows<1>(rows, sample, n);
-        break;
-      case 2:
-        SumRows<2>(rows, sample, n);
-        break;
-      case 3:
-        SumRows<3>(rows, sample, n);
-        break;
+      case 1: SumRows<1>(rows, sample, n); break;
+      case 2: SumRows<2>(rows, sample, n); break;
+      case 3: SumRows<3>(rows, sample, n); break;
       default:
         for (int w = 0; w < width; ++w) sum[w] = Lanes{};
         for (int i = 0; i < n; ++i) {
@@ -248,12 +242,12 @@ qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
       h1 = HetObserved(s1);
       h2 = HetObserved(s2);
     }
-    const LocusComponents lc = WcLocusFromSums(
-        s1, s2, h1, h2, s1.copies > 0 || s2.copies > 0,
-        [&](std::int64_t N1, std::int64_t, std::int64_t T, std::int64_t& sumD2, std::int64_t& sumP) {
-          sumD2 = T * T * sq - 2 * T * N1 * sct + N1 * N1 * info.sumCt2;
-          sumP = T * T - info.sumCt2;
-        });
+    const LocusComponents lc =
+        WcLocusFromSums(s1, s2, h1, h2, s1.copies > 0 || s2.copies > 0,
+                        [&](std::int64_t N1, std::int64_t, std::int64_t T, std::int64_t& sumD2, std::int64_t& sumP) {
+                          sumD2 = T * T * sq - 2 * T * N1 * sct + N1 * N1 * info.sumCt2;
+                          sumP = T * T - info.sumCt2;
+                        });
     if (lc.defined) {
       sumA += lc.a;
       sumB += lc.b;

@@ -128,4 +128,3 @@ int JackknifeSlots(int n, double fraction);
 // `linked` is not used here (the caller decides how often to draw).
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
              PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random);
-

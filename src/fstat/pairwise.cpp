@@ -8,9 +8,9 @@
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
+#include "fstat/pair_files.h"
 #include "output/ausgabe.h"
 #include "output/memorylimit.h"
-#include "fstat/pair_files.h"
 
 int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (!obj.DataSet) return -4;
@@ -61,8 +61,8 @@ int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.Report) {
     const char* statistics[3] = {"Fst", "Fit", "Fis"};
     for (int m = 0; m < 3; ++m)
-      obj.Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p, obj.UndefinedValue,
-                       [&results, m](int i, int j) { return results[m].Cell(i, j); });
+      obj.Report->AddPairs("pairwise F", statistics[m], std::string("F-Statistic/") + textNames[m], p,
+                           obj.UndefinedValue, [&results, m](int i, int j) { return results[m].Cell(i, j); });
   }
 
   if (flags & FF_HETEROGENEITY_ANY) LocusHeterogeneityPairs(obj, folder, perLocus);
@@ -111,7 +111,9 @@ int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
     if (fst != nullptr) {
       fst->p.resize(static_cast<std::size_t>(p) * static_cast<std::size_t>(p));
       for (int i = 0; i < p; ++i)
-        for (int j = 0; j < p; ++j) fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] = pValues[0].Cell(i, j);
+        for (int j = 0; j < p; ++j)
+          fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] =
+              pValues[0].Cell(i, j);
       obj.Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
     }
   }

@@ -6,14 +6,14 @@
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
-#include "output/ausgabe.h"
-#include "output/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
 
 int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, CounterTable& counts, CMatrix& perLocus) {
   // The permuted per-locus values are never read: the heterogeneity analysis
@@ -45,12 +45,13 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
     qvl::ProgressLine progress("Permutations", obj.PermutationCount);
     if (genotypes && linked && jackknife == 0.0) {
       std::vector<std::array<std::int64_t, 3>> reached;
-      pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, obj.PermutationCount,
-                                                 qvl::ThreadCount(obj.Settings.Threads), obj.Draws().random,
-                                                 [&](int r) {
-                                                   if (!progress.active()) AUSGABE(57, r);
-                                                   progress.Update(r);
-                                                 }, reached);
+      pair_fast::CountLinkedGenotypePermutations(
+          estimator, state, observed, obj.PermutationCount, qvl::ThreadCount(obj.Settings.Threads), obj.Draws().random,
+          [&](int r) {
+            if (!progress.active()) AUSGABE(57, r);
+            progress.Update(r);
+          },
+          reached);
       std::size_t pair = 0;
       for (int j = 0; j < p - 1; ++j)
         for (int k = j + 1; k < p; ++k, ++pair)

@@ -11,13 +11,13 @@
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
-#include "output/ausgabe.h"
-#include "output/progress.h"
 #include "fstat/pair_fast.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/ordering.h"
 #include "numeric/randsci.h"
+#include "output/ausgabe.h"
+#include "output/progress.h"
 
 int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
   if (!obj.DataSet) return 0;
@@ -119,7 +119,7 @@ void EnterHigh(double* high, int u, double v) {
 }  // namespace
 
 int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
-                                CMatrix& upperBound, CMatrix& perLocus) {
+                CMatrix& upperBound, CMatrix& perLocus) {
   // The per-locus values of the draws are never read (see FST_P_WC84).
   (void)perLocus;
   const char* const name = (obj.Settings.FstFlags & FF_JACKKNIFE)
@@ -176,11 +176,12 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
       estimator.UseSlotMap(state.slotMap);
       for (int j = 0; j < p - 1; ++j) {
         for (int k = j + 1; k < p; ++k) {
-          const qvl::fst::PairResult perm =
-              pair_fast::MixedPair(estimator, state, permutation, genotypes, linked, jackknife, j, k, obj.Draws().random);
+          const qvl::fst::PairResult perm = pair_fast::MixedPair(estimator, state, permutation, genotypes, linked,
+                                                                 jackknife, j, k, obj.Draws().random);
           const qvl::fst::PairResult red = estimator.Own(j, k);
           if (red.fst == obj.UndefinedValue) continue;
-          const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+          const std::size_t cell =
+              static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
           defined[cell] += 1.0;
           results[0].Cell(j, k) += red.fst;
           if (red.fit != obj.UndefinedValue) {
@@ -210,7 +211,8 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
 
     for (int j = 0; j < p - 1; ++j) {
       for (int k = j + 1; k < p; ++k) {
-        const std::size_t cell = static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+        const std::size_t cell =
+            static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
         const double d = defined[cell];
         const double counted[3] = {d, definedFit[cell], definedFis[cell]};
         for (int m = 0; m < 3; ++m) {

@@ -69,14 +69,14 @@ int CountOf(const AllelCount& counter, int size) {
 }  // namespace fst
 }  // namespace qvl
 
-int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci,
-                                    int rowA, int rowB, std::FILE* file, CMatrix& perLocus) {
+int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, CounterTable& counters, int nLoci, int rowA,
+                    int rowB, std::FILE* file, CMatrix& perLocus) {
   using namespace qvl::fst;
   const HetChoice choice = HetChoiceFromFlags(obj.Settings.FstFlags);
   const bool wantPerLocus = (obj.Settings.FstFlags & FF_HETEROGENEITY_ANY) != 0;
   const bool wantFile = file != nullptr && (obj.Settings.FstFlags & FF_PER_LOCUS_PAIR) != 0;
-  const int column = pA < pB ? ConvertPoptoPoint(pA, pB, obj.PopulationCount)
-                             : ConvertPoptoPoint(pB, pA, obj.PopulationCount);
+  const int column =
+      pA < pB ? ConvertPoptoPoint(pA, pB, obj.PopulationCount) : ConvertPoptoPoint(pB, pA, obj.PopulationCount);
   const std::size_t r0 = 0;
   const std::size_t r1 = static_cast<std::size_t>(rowA + 1);
   const std::size_t r2 = static_cast<std::size_t>(rowB + 1);
@@ -137,7 +137,7 @@ int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, Coun
 }
 
 int FST_PAIR_WC84(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix* matrices, CounterTable& counters,
-                                  CMatrix& perLocus) {
+                  CMatrix& perLocus) {
   if (matrices == nullptr || counters.empty() || !obj.DataSet) return 1;
   FileHandle file;
   if (obj.Settings.FstFlags & FF_PER_LOCUS_PAIR) {

@@ -31,10 +31,10 @@ HetChoice HetChoiceFromFlags(std::uint32_t fstFlags);
 
 // What the estimator reads of one sample at one locus.
 struct SampleSummary {
-  int copies = -1;     // typed allele copies (N); -1 for a sample without data
-  int weight = -1;     // sum of copy weights (2 ordinary, 1 haploid-flagged)
-  int hetero = 0;      // heterozygous individuals
-  int positions = 0;   // positions of individuals with at least one typed allele
+  int copies = -1;    // typed allele copies (N); -1 for a sample without data
+  int weight = -1;    // sum of copy weights (2 ordinary, 1 haploid-flagged)
+  int hetero = 0;     // heterozygous individuals
+  int positions = 0;  // positions of individuals with at least one typed allele
 };
 
 // Observed heterozygosity: hetero / (positions / 2); -1 when not computable.
@@ -44,9 +44,7 @@ inline double HetObserved(const SampleSummary& s) {
 }
 
 // True when at least one copy came from a haploid-flagged chromosome.
-inline bool SampleIsHaploid(const SampleSummary& s) {
-  return s.copies > 0 && s.weight < 2 * s.copies;
-}
+inline bool SampleIsHaploid(const SampleSummary& s) { return s.copies > 0 && s.weight < 2 * s.copies; }
 
 // Corrected expected heterozygosity from the sum of squared frequencies;
 // -1 when not computable.
@@ -179,16 +177,16 @@ inline LocusComponents WcLocusFromSums(const SampleSummary& s1, const SampleSumm
 template <class ForEach>
 inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2, double h1, double h2,
                                bool pooledHasAlleles, ForEach&& forEachAllele) {
-  return WcLocusFromSums(s1, s2, h1, h2, pooledHasAlleles,
-                         [&](std::int64_t N1, std::int64_t N2, std::int64_t T, std::int64_t& sumD2,
-                             std::int64_t& sumP) {
-                           forEachAllele([&](int c1, int c2) {
-                             const std::int64_t d = c1 * N2 - c2 * N1;
-                             const std::int64_t ct = static_cast<std::int64_t>(c1) + c2;
-                             sumD2 += d * d;
-                             sumP += ct * (T - ct);
-                           });
-                         });
+  return WcLocusFromSums(
+      s1, s2, h1, h2, pooledHasAlleles,
+      [&](std::int64_t N1, std::int64_t N2, std::int64_t T, std::int64_t& sumD2, std::int64_t& sumP) {
+        forEachAllele([&](int c1, int c2) {
+          const std::int64_t d = c1 * N2 - c2 * N1;
+          const std::int64_t ct = static_cast<std::int64_t>(c1) + c2;
+          sumD2 += d * d;
+          sumP += ct * (T - ct);
+        });
+      });
 }
 
 // Fst of one locus, a / (a + b + c); `undefined` for an undefined locus,

@@ -3,26 +3,35 @@
 // maximum per population and locus, and optionally every replica's values.
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "core/analysedataobj.h"
 #include "hetrange/hetrangehelpers.h"
+#include "hetrange/hetrangework.h"
+#include "hetrange/zerocorrect.h"
+#include "numeric/randsci.h"
 #include "output/ausgabe.h"
 #include "output/progress.h"
 #include "output/safename.h"
 #include "output/textappend.h"
-#include "hetrange/hetrangework.h"
-#include "hetrange/zerocorrect.h"
-#include "numeric/randsci.h"
 
 namespace {
 
 // Columns of the result table.
 enum : int {
-  kHetLast = 0, kHetMin, kHetSum, kHetMax,
-  kVarLast, kVarMin, kVarSum, kVarMax,
-  kValid, kAlleleMin, kAlleleSum, kAlleleMax,
+  kHetLast = 0,
+  kHetMin,
+  kHetSum,
+  kHetMax,
+  kVarLast,
+  kVarMin,
+  kVarSum,
+  kVarMax,
+  kValid,
+  kAlleleMin,
+  kAlleleSum,
+  kAlleleMax,
   kResultColumns = 13
 };
 
@@ -66,10 +75,9 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
   CMatrix results;
   results.Create(std::max(nLoci, 1), kResultColumns);
 
-  static const char* const kSummaryNames[9] = {
-      "HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
-      "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",
-      "AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"};
+  static const char* const kSummaryNames[9] = {"HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
+                                               "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",
+                                               "AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"};
   static const char* const kReportNames[9] = {"He minimum",       "He mean",       "He maximum",
                                               "variance minimum", "variance mean", "variance maximum",
                                               "alleles minimum",  "alleles mean",  "alleles maximum"};
@@ -134,8 +142,8 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
       }
     }
 
-    static const int kColumn[9] = {kHetMin, kHetSum, kHetMax, kVarMin, kVarSum, kVarMax,
-                                   kAlleleMin, kAlleleSum, kAlleleMax};
+    static const int kColumn[9] = {kHetMin, kHetSum,    kHetMax,    kVarMin,   kVarSum,
+                                   kVarMax, kAlleleMin, kAlleleSum, kAlleleMax};
     for (int f = 0; f < 9; ++f) {
       line.clear();
       for (int l = 0; l < nLoci; ++l) {
@@ -150,7 +158,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
         qvl::AppendFixed6(line, v);
         if (obj.Report)
           obj.Report->Add("heterozygosity range", kReportNames[f], p - 1, qvl::report::kNone, l, v, qvl::report::kNA,
-                      static_cast<long>(valid));
+                          static_cast<long>(valid));
       }
       line.push_back('\n');
       PutText(summary[f], line);
@@ -196,7 +204,7 @@ int MakeHetReplika(AnalyseDataObj& obj, int /*replica*/, int /*population*/, Het
 }
 
 int AnalyseHetReplika(AnalyseDataObj& obj, int replica, int /*population*/, HetRangeWork& work, CMatrix& results,
-                                      std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile) {
+                      std::FILE* hetFile, std::FILE* varFile, std::FILE* alleleFile) {
   const std::uint32_t flags = obj.Settings.HetRangeFlags;
   const bool linked = (flags & HF_LOCI_LINKED) != 0;
   const bool discard = (flags & HF_RANDOM_DISCARD) != 0;
@@ -210,8 +218,7 @@ int AnalyseHetReplika(AnalyseDataObj& obj, int replica, int /*population*/, HetR
   // Drawing while counting takes the draws from the slot drawer when it can
   // (the generator's table built, a count it holds).
   const int draws = sampleIndividuals ? n / 2 : n;
-  const bool drawer = work.drawWhileCounting && draws > 0 &&
-                      work.drawer.Begin(generator, draws);
+  const bool drawer = work.drawWhileCounting && draws > 0 && work.drawer.Begin(generator, draws);
   // The statistics of locus l, its cells in the replica files and its
   // place in the result table.
   auto finish = [&](int l) {
@@ -317,7 +324,8 @@ int AnalyseHetReplika(AnalyseDataObj& obj, int replica, int /*population*/, HetR
       if (sampleIndividuals && n % 2 != 0) add(code[n - 1]);  // the slot no individual covers keeps its place
     } else {
       // The slots the sample table holds for this locus, pair by pair.
-      const int* samp = work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
+      const int* samp =
+          work.samples.data() + static_cast<std::size_t>(linked ? 0 : l) * static_cast<std::size_t>(work.columns);
       for (int j = 0; j < n; j += 2) {
         std::int32_t c1 = code[samp[j]];
         // An odd slot count leaves the last slot without a partner: missing.

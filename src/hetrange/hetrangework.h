@@ -16,8 +16,8 @@
 
 #include "hetrange/slotdrawer.h"
 #include "hetrange/slotindex.h"
-#include "output/textcells.h"
 #include "model/lociclass.h"
+#include "output/textcells.h"
 
 struct HetRangeWork {
   int nLoci = 0;
@@ -129,8 +129,8 @@ struct HetRangeWork {
   };
   inline ReplicaStats TakeCounts(int l, bool wide);
   // The statistics from the sums.
-  inline ReplicaStats Finish(ReplicaStats stats, std::int64_t copies, std::int64_t haploidCopies,
-                             std::uint64_t squares, std::int64_t sum1, __int128 sum2) const;
+  inline ReplicaStats Finish(ReplicaStats stats, std::int64_t copies, std::int64_t haploidCopies, std::uint64_t squares,
+                             std::int64_t sum1, __int128 sum2) const;
 
   // Sizes the tables for the data set.
   void Setup(const Datensatz& data);

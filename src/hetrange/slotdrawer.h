@@ -32,11 +32,11 @@ struct SlotDrawState {
   alignas(32) Entry table[32];
   alignas(32) Entry ring[kRing];
   alignas(32) std::uint32_t next[8];  // states of the next eight entries to compute
-  unsigned pos;         // draws taken (the ring position of the next)
-  unsigned made;        // entries computed
-  std::size_t slot;     // slot the next draw reads
-  std::uint32_t lastOut;  // output of the last draw
-  std::uint32_t state;    // congruential state after the last draw
+  unsigned pos;                       // draws taken (the ring position of the next)
+  unsigned made;                      // entries computed
+  std::size_t slot;                   // slot the next draw reads
+  std::uint32_t lastOut;              // output of the last draw
+  std::uint32_t state;                // congruential state after the last draw
   int n;
 };
 

@@ -58,9 +58,9 @@ struct Lanes {
     const __m256d scale = _mm256_set1_pd(1.0 / 2147483647.0);
     const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), scale);
     const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), scale);
-    const __m256 unit = _mm256_min_ps(
-        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1),
-        _mm256_set1_ps(0.99999988079071044921875f));
+    const __m256 unit =
+        _mm256_min_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1),
+                      _mm256_set1_ps(0.99999988079071044921875f));
     const __m256i index = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_set1_ps(static_cast<float>(n)), unit));
     const __m256i word = _mm256_or_si256(_mm256_slli_epi32(index, 8), _mm256_srli_epi32(s, 26));
     // Unpacking works within the 128-bit halves: entries 0 1 4 5 and 2 3 6 7.

@@ -180,11 +180,11 @@ class LineWindow {
 
   std::FILE* file_;
   std::vector<char> buffer_;
-  std::size_t filled_ = 0;     // bytes of the buffer holding file data
-  std::size_t pos_ = 0;        // start of the next line
+  std::size_t filled_ = 0;  // bytes of the buffer holding file data
+  std::size_t pos_ = 0;     // start of the next line
   std::size_t lineBegin_ = 0;
   std::size_t lineEnd_ = 0;
-  std::size_t scan_ = 0;       // bytes before this offset hold no line end of the current line
+  std::size_t scan_ = 0;  // bytes before this offset hold no line end of the current line
   static constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
   std::size_t nextLineFeed_ = kNoLineFeed;  // first line feed at or after scan_, filled_ when none
   bool atEof_ = false;
@@ -217,10 +217,8 @@ void SkipField(const char*& pos, const char* lineEnd);
 // to `lineEnd`: one field per locus (GetOneCData) or two (GetTwoCData),
 // stored with Datensatz::AddTier for loci 1 .. loci. Alleles whose field
 // starts at or beyond the line end are -1. Return 0.
-int GetOneCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info,
-                int population);
-int GetTwoCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info,
-                int population);
+int GetOneCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info, int population);
+int GetTwoCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info, int population);
 // The same on a zero-terminated text; the line ends at its first carriage
 // return, line feed or zero byte.
 int GetOneCData(Datensatz* data, long loci, char* fields, int info, int population);
@@ -229,8 +227,6 @@ int GetTwoCData(Datensatz* data, long loci, char* fields, int info, int populati
 // Locus fields of one IM data line: per locus the first of its columnFormat
 // fields is read with ParseRealField and stored into the inheritance scalar
 // (kind != 0) or the mutation rate (kind == 0) of loci 1 .. loci. Returns 0.
-int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind,
-              int columnFormat);
+int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind, int columnFormat);
 // The same on a zero-terminated text (ends at CR, LF or a zero byte).
 int GetIMData(Datensatz* data, long loci, char* fields, int kind, int columnFormat);
-

@@ -2,20 +2,20 @@
 // file, counts loci, populations and individuals, and builds the empty data
 // set. Every rejected file gets a non-zero result and one message naming
 // the file, the line and the reason; the load then ends.
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "output/ausgabe.h"
 #include "input/datafile.h"
 #include "input/datawarnings.h"
+#include "output/ausgabe.h"
 
 namespace {
 
@@ -42,8 +42,7 @@ struct LineFault {
 };
 
 // Repeat lengths or rests: the first locus field of every locus must fit 32 bits.
-LineFault CheckRepeatLine(const char* line, const char* end, long loci, int columnFormat,
-                          const char* what) {
+LineFault CheckRepeatLine(const char* line, const char* end, long loci, int columnFormat, const char* what) {
   LineFault fault;
   const char* pos = line;
   for (int i = 0; i < 3; ++i) qvl::SkipField(pos, end);
@@ -54,8 +53,8 @@ LineFault CheckRepeatLine(const char* line, const char* end, long loci, int colu
     qvl::ParseIntField(pos, end, overflow);
     if (overflow) {
       fault.field = field;
-      fault.reason = std::string(what) + " \"" + NumberText(start, end) + "\" of locus " +
-                     std::to_string(locus) + " does not fit in 32 bits";
+      fault.reason = std::string(what) + " \"" + NumberText(start, end) + "\" of locus " + std::to_string(locus) +
+                     " does not fit in 32 bits";
       return fault;
     }
     for (int c = 1; c < columnFormat; ++c) qvl::SkipField(pos, end);
@@ -108,8 +107,8 @@ LineFault CheckDataLine(const char* line, const char* end, long loci, int column
     qvl::ParseIntField(pos, end, overflow);
     if (overflow) {
       fault.field = static_cast<int>(4 + n);
-      fault.reason = "allele size \"" + NumberText(start, end) + "\" of locus " +
-                     std::to_string(n / columnFormat + 1) + " does not fit in 32 bits";
+      fault.reason = "allele size \"" + NumberText(start, end) + "\" of locus " + std::to_string(n / columnFormat + 1) +
+                     " does not fit in 32 bits";
       return fault;
     }
   }
@@ -276,8 +275,8 @@ void InspectDataLine(const char* line, const char* end, long lineNumber, long lo
                                              : ""));
   }
   if (field < needed) {
-    warnings.Add(lineNumber, "the line has " + std::to_string(field) + (field == 1 ? " field" : " fields") + ", but " + std::to_string(loci) +
-                                 " loci need " + std::to_string(needed) +
+    warnings.Add(lineNumber, "the line has " + std::to_string(field) + (field == 1 ? " field" : " fields") + ", but " +
+                                 std::to_string(loci) + " loci need " + std::to_string(needed) +
                                  "; the alleles of the missing fields are read as missing");
   }
 }
@@ -313,17 +312,13 @@ void WarnAlleleTexts(const std::map<std::string, AlleleText>& texts, qvl::DataWa
 int NextLine(LineWindow& window, const std::string& fileName, bool& end) {
   end = false;
   switch (window.Next()) {
-    case LineWindow::Status::Line:
-      return 0;
-    case LineWindow::Status::End:
-      end = true;
-      return 0;
+    case LineWindow::Status::Line: return 0;
+    case LineWindow::Status::End: end = true; return 0;
     case LineWindow::Status::TooLong:
       RejectDataFile(fileName, window.lineNumber(), "the line is %zu bytes or longer (lines must be shorter)",
-             qvl::kReadWindow);
+                     qvl::kReadWindow);
       return qvl::kCheckLineTooLong;
-    case LineWindow::Status::ReadError:
-      break;
+    case LineWindow::Status::ReadError: break;
   }
   RejectDataFile(fileName, 0, "the file cannot be read");
   return qvl::kCheckReadError;
@@ -347,7 +342,8 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     return qvl::kCheckEmpty;
   }
   if (const char* encoding = qvl::WideTextEncoding(window.head(), window.headLength())) {
-    RejectDataFile(name, 0, "the file is %s text, not plain text: save it as plain text (ASCII or UTF-8) and load it again",
+    RejectDataFile(name, 0,
+                   "the file is %s text, not plain text: save it as plain text (ASCII or UTF-8) and load it again",
                    encoding);
     return qvl::kCheckEncoding;
   }
@@ -412,7 +408,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
 
   if (loci < 1) {
     RejectDataFile(name, 1, "%ld fields give no locus column (three leading fields, then %d per locus)", fields,
-           columnFormat);
+                   columnFormat);
     return qvl::kCheckNoLoci;
   }
   LociCount = static_cast<int>(loci);
@@ -425,10 +421,9 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     RejectDataFile(name, 0, "the data set could not hold %d loci", LociCount);
     return qvl::kCheckLoci;
   }
-  const std::pair<long, LineFault*> headerFaults[] = {
-      {1, headerLines == 3 ? &line1 : nullptr},
-      {2, headerLines == 3 ? &line2Repeat : &line2Names},
-      {3, headerLines == 3 ? &line3Names : nullptr}};
+  const std::pair<long, LineFault*> headerFaults[] = {{1, headerLines == 3 ? &line1 : nullptr},
+                                                      {2, headerLines == 3 ? &line2Repeat : &line2Names},
+                                                      {3, headerLines == 3 ? &line3Names : nullptr}};
   for (const auto& [line, fault] : headerFaults) {
     if (fault == nullptr || fault->field == 0) continue;
     RejectDataFile(name, line, "field %d: %s", fault->field, fault->reason.c_str());
@@ -438,8 +433,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   // the name line is missing, or the first individual has no population
   // name (its leading tab made it a header line). Reading on would lose
   // that individual and name the loci after its allele sizes.
-  if ((headerLines == 3 ? line3Individual : line2Individual) && !end &&
-      HasNameAndMark(window.begin(), window.end())) {
+  if ((headerLines == 3 ? line3Individual : line2Individual) && !end && HasNameAndMark(window.begin(), window.end())) {
     RejectDataFile(name, headerLines,
                    "this line, read as the locus-name line, holds a population name, ploidy mark or group number and "
                    "numbers as locus names: it looks like an individual. The name line begins with three tabs; add "
@@ -463,7 +457,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     std::size_t nameLength = static_cast<std::size_t>((tab ? static_cast<const char*>(tab) : lineEnd) - line);
     if (nameLength > qvl::kMaxNameLength) {
       RejectDataFile(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
-             nameLength, qvl::kMaxNameLength);
+                     nameLength, qvl::kMaxNameLength);
       return qvl::kCheckNameTooLong;
     }
     LineFault fault = CheckDataLine(line, lineEnd, loci, columnFormat);
@@ -476,7 +470,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     runs.back().lastLine = window.lineNumber();
     if (++runs.back().individuals > maxRows) {
       RejectDataFile(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
-             ConsoleText(runs.back().name).c_str(), maxRows);
+                     ConsoleText(runs.back().name).c_str(), maxRows);
       return qvl::kCheckTooManyRows;
     }
     InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "output/ausgabe.h"
 #include "input/datafile.h"
+#include "output/ausgabe.h"
 
 namespace qvl {
 
@@ -202,8 +202,10 @@ long long LeadingInteger(const char* p, const char* end, bool& digits, bool& big
   big = false;
   for (; p < end && IsDigit(*p); ++p) {
     digits = true;
-    if (value <= (1LL << 32)) value = value * 10 + (*p - '0');
-    else big = true;
+    if (value <= (1LL << 32))
+      value = value * 10 + (*p - '0');
+    else
+      big = true;
   }
   if (value > (1LL << 32)) big = true;
   return negative ? -value : value;
@@ -320,8 +322,7 @@ const char* TextLineEnd(const char* text) { return text + std::strcspn(text, "\r
 
 }  // namespace
 
-int GetOneCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info,
-                int population) {
+int GetOneCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info, int population) {
   const char* pos = fields;
   bool overflow = false;
   for (long locus = 1; locus <= loci; ++locus) {
@@ -331,15 +332,13 @@ int GetOneCData(Datensatz* data, long loci, const char* fields, const char* line
   return 0;
 }
 
-int GetTwoCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info,
-                int population) {
+int GetTwoCData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int info, int population) {
   const char* pos = fields;
   bool overflow = false;
   for (long locus = 1; locus <= loci; ++locus) {
     long first = qvl::ParseIntField(pos, lineEnd, overflow);
     long second = qvl::ParseIntField(pos, lineEnd, overflow);
-    data->AddTier(static_cast<int>(locus), population, static_cast<int>(first),
-                  static_cast<int>(second), info);
+    data->AddTier(static_cast<int>(locus), population, static_cast<int>(first), static_cast<int>(second), info);
   }
   return 0;
 }
@@ -385,8 +384,7 @@ std::string NameField(const char*& pos, const char* lineEnd) {
 }
 
 // Repeat lengths (line 1) or repeat rests (line 2) of the loci.
-void ReadRepeatLine(Datensatz& data, const char* line, const char* lineEnd, long loci,
-                    int columnFormat, bool rest) {
+void ReadRepeatLine(Datensatz& data, const char* line, const char* lineEnd, long loci, int columnFormat, bool rest) {
   const char* pos = line;
   for (int i = 0; i < 3; ++i) qvl::SkipField(pos, lineEnd);
   bool overflow = false;
@@ -438,10 +436,10 @@ int LoadedData::GetDataFile(std::FILE* file) {
       long fields = 1;
       for (const char* p = window.begin(); p < window.end(); ++p)
         if (*p == '\t') ++fields;
-      if (window.length() == 0 || window.begin()[0] != '0' + ColumnFormat ||
-          (fields - 3) / ColumnFormat != LociCount) {
-        ReportChanged(DataFileName, 1, "line 1 no longer gives " + std::to_string(LociCount) + " loci of " +
-                                           std::to_string(ColumnFormat) + " columns");
+      if (window.length() == 0 || window.begin()[0] != '0' + ColumnFormat || (fields - 3) / ColumnFormat != LociCount) {
+        ReportChanged(DataFileName, 1,
+                      "line 1 no longer gives " + std::to_string(LociCount) + " loci of " +
+                          std::to_string(ColumnFormat) + " columns");
         return -1;
       }
     }
@@ -467,8 +465,8 @@ int LoadedData::GetDataFile(std::FILE* file) {
     const long counted = CountedIndividuals(data, population, ColumnFormat);
     if (individuals == counted) return true;
     ReportChanged(DataFileName, window.lineNumber(),
-                  "population " + Quoted(current) + " now has " + std::to_string(individuals) +
-                      " individuals, " + std::to_string(counted) + " were counted");
+                  "population " + Quoted(current) + " now has " + std::to_string(individuals) + " individuals, " +
+                      std::to_string(counted) + " were counted");
     return false;
   };
   LineWindow::Status status;
@@ -497,8 +495,8 @@ int LoadedData::GetDataFile(std::FILE* file) {
     }
     if (++individuals > CountedIndividuals(data, population, ColumnFormat)) {
       ReportChanged(DataFileName, window.lineNumber(),
-                    "population " + Quoted(current) + " now has more than the " +
-                        std::to_string(individuals - 1) + " individuals counted");
+                    "population " + Quoted(current) + " now has more than the " + std::to_string(individuals - 1) +
+                        " individuals counted");
       return -1;
     }
     const char* pos = line;

@@ -39,8 +39,7 @@ bool DataWarnings::Write(ResultFolders& folders, const std::string& fileName) co
   if (items_.empty()) return true;
   FileHandle file = folders.OpenResult(folders.ResultFolder(), "Warnings.txt", "wb");
   if (!file) return false;
-  std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n",
-               fileName.c_str());
+  std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n", fileName.c_str());
   for (const std::string& line : Lines()) std::fprintf(file.get(), "%s\n", line.c_str());
   return folders.CloseResult(file);
 }

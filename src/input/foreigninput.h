@@ -93,8 +93,8 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
 // loci in the last columns; what the file does not decide comes from
 // `layout`, and a file whose layout stays open is rejected with the words
 // to give.
-bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table,
-                   InputError& error, ReadNote& note);
+bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table, InputError& error,
+                   ReadNote& note);
 
 // The table as a data file in the program's own two-column layout.
 std::string OwnLayoutText(const GenotypeTable& table);
@@ -121,7 +121,7 @@ class LoadSource {
   // Makes `text` the stream to read; false after a message when it cannot.
   bool HoldInMemory(std::string text, const std::string& name);
 
-  std::string text_;       // must outlive converted_, which reads from it
+  std::string text_;  // must outlive converted_, which reads from it
   FileHandle converted_;
 };
 

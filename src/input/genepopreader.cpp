@@ -32,7 +32,8 @@ std::vector<LocusName> LocusNames(const std::vector<TextLine>& header, std::size
       std::size_t pos = 0;
       for (;;) {
         const std::size_t comma = line.text.find(',', pos);
-        pieces.push_back({line.number, Trimmed(line.text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos))});
+        pieces.push_back({line.number, Trimmed(line.text.substr(
+                                           pos, comma == std::string::npos ? std::string::npos : comma - pos))});
         if (comma == std::string::npos) break;
         pos = comma + 1;
       }
@@ -63,13 +64,14 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
   std::vector<TextLine> header;
   while (i < lines.size() && !IsGenepopPopLine(lines[i].text)) header.push_back(lines[i++]);
   if (i == lines.size())
-    return RejectAt(error, 0, "no \"Pop\" line: a Genepop file lists its locus names after the title line, then "
-                          "each population after a line \"Pop\"");
+    return RejectAt(error, 0,
+                    "no \"Pop\" line: a Genepop file lists its locus names after the title line, then "
+                    "each population after a line \"Pop\"");
   if (header.empty()) return RejectAt(error, lines[i].number, "the first \"Pop\" line comes before any locus name");
 
-  std::vector<std::string> names;       // individual names, for the population names
-  std::vector<std::size_t> lastOfPop;   // index of each population's last individual
-  std::size_t width = 0;                // digits per genotype, the same for the whole file
+  std::vector<std::string> names;      // individual names, for the population names
+  std::vector<std::size_t> lastOfPop;  // index of each population's last individual
+  std::size_t width = 0;               // digits per genotype, the same for the whole file
   long widthLine = 0;
   std::size_t loci = 0;
   long lociLine = 0;
@@ -78,8 +80,9 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
     const TextLine& line = lines[i];
     if (IsGenepopPopLine(line.text)) {
       if (popLine != 0 && (lastOfPop.empty() || lastOfPop.size() < table.populations.size()))
-        return RejectAt(error, line.number, "\"Pop\" line right after the \"Pop\" line " + std::to_string(popLine) +
-                                            ": expected individuals \"name, genotypes\" in between");
+        return RejectAt(error, line.number,
+                        "\"Pop\" line right after the \"Pop\" line " + std::to_string(popLine) +
+                            ": expected individuals \"name, genotypes\" in between");
       table.populations.emplace_back();
       popLine = line.number;
       continue;
@@ -93,9 +96,9 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
       loci = genotypes.size();
       lociLine = line.number;
     } else if (genotypes.size() != loci) {
-      return RejectAt(error, line.number, std::to_string(genotypes.size()) + " genotypes, but line " +
-                                          std::to_string(lociLine) + " has " + std::to_string(loci) +
-                                          " (one per locus)");
+      return RejectAt(error, line.number,
+                      std::to_string(genotypes.size()) + " genotypes, but line " + std::to_string(lociLine) + " has " +
+                          std::to_string(loci) + " (one per locus)");
     }
     GenotypeTable::Individual ind;
     ind.population = static_cast<int>(table.populations.size()) - 1;
@@ -104,15 +107,17 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
       if (g.find_first_not_of("0123456789") != std::string::npos)
         return RejectAt(error, line.number, "\"" + g + "\" where a genotype of digits must stand");
       if (g.size() != 2 && g.size() != 3 && g.size() != 4 && g.size() != 6)
-        return RejectAt(error, line.number, "genotype \"" + g + "\" of " + std::to_string(g.size()) +
-                                            " digits: expected 4 or 6 (2 or 3 per allele), or 2 or 3 for haploid data");
+        return RejectAt(error, line.number,
+                        "genotype \"" + g + "\" of " + std::to_string(g.size()) +
+                            " digits: expected 4 or 6 (2 or 3 per allele), or 2 or 3 for haploid data");
       if (width == 0) {
         width = g.size();
         widthLine = line.number;
       } else if (g.size() != width) {
-        return RejectAt(error, line.number, "genotype \"" + g + "\" of " + std::to_string(g.size()) +
-                                            " digits, but the genotypes of line " + std::to_string(widthLine) +
-                                            " have " + std::to_string(width));
+        return RejectAt(error, line.number,
+                        "genotype \"" + g + "\" of " + std::to_string(g.size()) +
+                            " digits, but the genotypes of line " + std::to_string(widthLine) + " have " +
+                            std::to_string(width));
       }
       const bool haploid = width == 2 || width == 3;
       const std::size_t digits = width == 2 || width == 4 ? 2 : 3;
@@ -133,14 +138,15 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
   const std::vector<LocusName> locusNames = LocusNames(header, loci);
   if (locusNames.size() != loci)
     return RejectAt(error, header.front().number,
-                "the header names " + std::to_string(locusNames.size()) + " loci, but line " +
-                    std::to_string(lociLine) + " has " + std::to_string(loci) + " genotypes");
+                    "the header names " + std::to_string(locusNames.size()) + " loci, but line " +
+                        std::to_string(lociLine) + " has " + std::to_string(loci) + " genotypes");
   for (std::size_t l = 0; l < loci; ++l) {
     std::string name = CleanName(locusNames[l].name);
     if (name.empty()) name = "Loc" + std::to_string(l + 1);
     if (name.size() > kMaxNameLength)
-      return RejectAt(error, locusNames[l].line, "locus name of " + std::to_string(name.size()) +
-                                                 " characters (at most " + std::to_string(kMaxNameLength) + " allowed)");
+      return RejectAt(error, locusNames[l].line,
+                      "locus name of " + std::to_string(name.size()) + " characters (at most " +
+                          std::to_string(kMaxNameLength) + " allowed)");
     table.loci.push_back(name);
   }
 
@@ -158,9 +164,8 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
     }
     table.populations[p] = name;
   }
-  note.text = "Read as a Genepop file: " + std::to_string(loci) + " loci, " +
-              std::to_string(table.populations.size()) + " populations, " +
-              std::to_string(table.individuals.size()) + " individuals" +
+  note.text = "Read as a Genepop file: " + std::to_string(loci) + " loci, " + std::to_string(table.populations.size()) +
+              " populations, " + std::to_string(table.individuals.size()) + " individuals" +
               (width <= 3 ? " (haploid)" : "") + "; each population is named after its last individual";
   if (!fallbacks.empty()) note.text += ", except " + fallbacks + " (that name was empty, too long or repeated)";
   return true;

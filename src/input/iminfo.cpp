@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "output/ausgabe.h"
 #include "input/datafile.h"
+#include "output/ausgabe.h"
 
-int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind,
-              int columnFormat) {
+int GetIMData(Datensatz* data, long loci, const char* fields, const char* lineEnd, int kind, int columnFormat) {
   const char* pos = fields;
   for (long locus = 1; locus <= loci; ++locus) {
     double value = qvl::ParseRealField(pos, lineEnd);

@@ -215,9 +215,9 @@ bool ParseInputWords(const std::string& words, InputChoice& choice, std::string&
       int lowest;
       int highest;
     };
-    const Word known[] = {{"rows", &layout.rows, 1, 2},          {"label", &layout.label, 0, INT_MAX},
-                          {"pop", &layout.pop, 0, INT_MAX},      {"loci", &layout.loci, 1, INT_MAX},
-                          {"markers", &layout.markers, 0, 1},    {"poplabel", &layout.popLabel, 1, INT_MAX}};
+    const Word known[] = {{"rows", &layout.rows, 1, 2},       {"label", &layout.label, 0, INT_MAX},
+                          {"pop", &layout.pop, 0, INT_MAX},   {"loci", &layout.loci, 1, INT_MAX},
+                          {"markers", &layout.markers, 0, 1}, {"poplabel", &layout.popLabel, 1, INT_MAX}};
     bool applied = false;
     for (const Word& w : known) {
       int number = 0;
@@ -227,7 +227,8 @@ bool ParseInputWords(const std::string& words, InputChoice& choice, std::string&
       applied = true;
     }
     if (!applied) {
-      error = "\"" + word + "\" is not a structure word (rows=1|2 label=N pop=N loci=N markers=0|1 missing=X poplabel=N)";
+      error =
+          "\"" + word + "\" is not a structure word (rows=1|2 label=N pop=N loci=N markers=0|1 missing=X poplabel=N)";
       return false;
     }
   }

@@ -43,8 +43,8 @@ int RowsFromLabels(const std::vector<Row>& data) {
 
 }  // namespace
 
-bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table,
-                   InputError& error, ReadNote& note) {
+bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table, InputError& error,
+                   ReadNote& note) {
   table = GenotypeTable();
   std::vector<Row> rows;
   for (const TextLine& line : SplitLines(text, true)) rows.push_back({line.number, SplitWords(line.text)});
@@ -60,16 +60,18 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
   const std::size_t columns = data[0].words.size();
   for (const Row& row : data)
     if (row.words.size() != columns)
-      return RejectAt(error, row.line, std::to_string(row.words.size()) + " fields, but line " +
-                                       std::to_string(data[0].line) + " has " + std::to_string(columns) +
-                                       " (every row must have the same fields)");
+      return RejectAt(error, row.line,
+                      std::to_string(row.words.size()) + " fields, but line " + std::to_string(data[0].line) + " has " +
+                          std::to_string(columns) + " (every row must have the same fields)");
 
   // Number of loci: the words, else the marker names.
   int loci = layout.loci;
   if (loci == StructureLayout::kDecide && markers) loci = static_cast<int>(rows[0].words.size());
   if (loci == StructureLayout::kDecide)
-    return RejectAt(error, 0, "the number of loci cannot be told from a file without a marker-name row: give loci=N"
-                          " (the loci are the last N columns)" + std::string(kWordsHint));
+    return RejectAt(error, 0,
+                    "the number of loci cannot be told from a file without a marker-name row: give loci=N"
+                    " (the loci are the last N columns)" +
+                        std::string(kWordsHint));
   if (loci < 1) return RejectAt(error, rows[0].line, "the marker-name row names no locus");
 
   // Rows per individual: the words; else the one layout that leaves at most
@@ -89,16 +91,18 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
       perIndividual = RowsFromLabels(data);
     }
     if (perIndividual == StructureLayout::kDecide || perIndividual == 0)
-      return RejectAt(error, 0, "one or two rows per individual cannot be told from the file: give rows=1 or rows=2" +
-                                std::string(kWordsHint));
+      return RejectAt(error, 0,
+                      "one or two rows per individual cannot be told from the file: give rows=1 or rows=2" +
+                          std::string(kWordsHint));
   }
   const long leading = Leading(columns, perIndividual, loci);
   if (leading < 0)
-    return RejectAt(error, data[0].line, std::to_string(columns) + " fields are too few for " + std::to_string(loci) +
-                                         " loci with " + std::to_string(perIndividual) + " row(s) per individual");
+    return RejectAt(error, data[0].line,
+                    std::to_string(columns) + " fields are too few for " + std::to_string(loci) + " loci with " +
+                        std::to_string(perIndividual) + " row(s) per individual");
   if (perIndividual == 2 && data.size() % 2 != 0)
-    return RejectAt(error, data.back().line, std::to_string(data.size()) +
-                                             " data rows: with two rows per individual their number must be even");
+    return RejectAt(error, data.back().line,
+                    std::to_string(data.size()) + " data rows: with two rows per individual their number must be even");
   const std::size_t individuals = data.size() / static_cast<std::size_t>(perIndividual);
 
   // Label and population columns: the words (the other one is then none);
@@ -117,17 +121,20 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
       label = 1;
       pop = 2;
     } else {
-      return RejectAt(error, 0, std::to_string(leading) + " columns stand before the loci: give label=N and pop=N"
-                            " (0 for none; the other columns are skipped)" + std::string(kWordsHint));
+      return RejectAt(error, 0,
+                      std::to_string(leading) +
+                          " columns stand before the loci: give label=N and pop=N"
+                          " (0 for none; the other columns are skipped)" +
+                          std::string(kWordsHint));
     }
   }
   if (label == StructureLayout::kDecide) label = 0;
   if (pop == StructureLayout::kDecide) pop = 0;
   if (label > leading || pop > leading)
-    return RejectAt(error, 0, "label=" + std::to_string(label) + " pop=" + std::to_string(pop) + ": only " +
-                              std::to_string(leading) + " columns stand before the loci");
-  if (layout.popLabel > 0 && label == 0)
-    return RejectAt(error, 0, "poplabel= needs a label column (label=N)");
+    return RejectAt(error, 0,
+                    "label=" + std::to_string(label) + " pop=" + std::to_string(pop) + ": only " +
+                        std::to_string(leading) + " columns stand before the loci");
+  if (layout.popLabel > 0 && label == 0) return RejectAt(error, 0, "poplabel= needs a label column (label=N)");
 
   // Marker names: the last `loci` words of the marker row (a row that also
   // names the leading columns names the loci last); LocN where it has too few.
@@ -138,8 +145,9 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
                        : l < markerCount        ? rows[0].words[l]
                                                 : "Loc" + std::to_string(l + 1);
     if (name.size() > kMaxNameLength)
-      return RejectAt(error, rows[0].line, "marker name of " + std::to_string(name.size()) + " characters (at most " +
-                                           std::to_string(kMaxNameLength) + " allowed)");
+      return RejectAt(error, rows[0].line,
+                      "marker name of " + std::to_string(name.size()) + " characters (at most " +
+                          std::to_string(kMaxNameLength) + " allowed)");
     table.loci.push_back(name);
   }
 
@@ -152,15 +160,17 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
     if (layout.popLabel > 0) {
       const std::string& text = first.words[static_cast<std::size_t>(label - 1)];
       if (text.size() <= static_cast<std::size_t>(layout.popLabel))
-        return RejectAt(error, first.line, "label \"" + text + "\" is not longer than poplabel=" +
-                                           std::to_string(layout.popLabel) + " characters");
+        return RejectAt(
+            error, first.line,
+            "label \"" + text + "\" is not longer than poplabel=" + std::to_string(layout.popLabel) + " characters");
       population = text.substr(0, text.size() - static_cast<std::size_t>(layout.popLabel));
     } else if (pop > 0) {
       population = first.words[static_cast<std::size_t>(pop - 1)];
     }
     if (population.size() > kMaxNameLength)
-      return RejectAt(error, first.line, "population name of " + std::to_string(population.size()) +
-                                         " characters (at most " + std::to_string(kMaxNameLength) + " allowed)");
+      return RejectAt(error, first.line,
+                      "population name of " + std::to_string(population.size()) + " characters (at most " +
+                          std::to_string(kMaxNameLength) + " allowed)");
     const auto found = populationIndex.emplace(population, static_cast<int>(table.populations.size()));
     if (found.second) table.populations.push_back(population);
 
@@ -175,9 +185,11 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
         const std::string& word = row.words[column];
         int value = -1;
         if (word != layout.missing && !WordToInt(word, value))
-          return RejectAt(error, row.line, "field " + std::to_string(column + 1) + ": \"" + word +
-                                           "\" where an allele must stand (a whole number of at most 32 bits, or the "
-                                           "missing value " + layout.missing + ")");
+          return RejectAt(error, row.line,
+                          "field " + std::to_string(column + 1) + ": \"" + word +
+                              "\" where an allele must stand (a whole number of at most 32 bits, or the "
+                              "missing value " +
+                              layout.missing + ")");
         if (word == layout.missing) value = -1;
         ind.alleles.push_back(value);
       }
@@ -187,8 +199,8 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
   note.text = "Read as a Structure file: " + std::to_string(perIndividual) + " row(s) per individual, " +
               std::to_string(loci) + " loci, label column " + std::to_string(label) + ", population " +
-              (layout.popLabel > 0 ? "from the label" : "column " + std::to_string(pop)) +
-              ", marker-name row " + (markers ? "yes" : "no") + ", missing value " + layout.missing + "; " +
+              (layout.popLabel > 0 ? "from the label" : "column " + std::to_string(pop)) + ", marker-name row " +
+              (markers ? "yes" : "no") + ", missing value " + layout.missing + "; " +
               std::to_string(table.populations.size()) + " populations, " + std::to_string(individuals) +
               " individuals";
   return true;

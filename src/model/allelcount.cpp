@@ -121,8 +121,7 @@ long double AllelCount::GetFrequenz(int i) const {
   if (numCopies == -1) return -1.0L;
   if (i < 0) return -3.0L;
   if (i < numAlleles && numCopies > 0) {
-    return static_cast<long double>(alleles[static_cast<std::size_t>(i)].count) /
-           static_cast<long double>(numCopies);
+    return static_cast<long double>(alleles[static_cast<std::size_t>(i)].count) / static_cast<long double>(numCopies);
   }
   return -2.0L;
 }
@@ -153,6 +152,5 @@ void AllelCount::AllelFreq(std::FILE* file, int i) const {
     return;
   }
   const AlleleEntry& row = alleles[static_cast<std::size_t>(i)];
-  std::fprintf(file, "%d\t%f\t", row.size,
-               static_cast<double>(row.count) / static_cast<double>(numCopies));
+  std::fprintf(file, "%d\t%f\t", row.size, static_cast<double>(row.count) / static_cast<double>(numCopies));
 }

@@ -41,8 +41,7 @@ class CMatrix {
   // The cell (i, j), or the spare cell for an index outside the table.
   double& Cell(int i, int j) {
     if (i < 0 || j < 0 || i > lastRow || j > lastCol) return spare;
-    return cells_[static_cast<std::size_t>(i) * static_cast<std::size_t>(lastCol + 1) +
-                  static_cast<std::size_t>(j)];
+    return cells_[static_cast<std::size_t>(i) * static_cast<std::size_t>(lastCol + 1) + static_cast<std::size_t>(j)];
   }
   double Cell(int i, int j) const { return const_cast<CMatrix*>(this)->Cell(i, j); }
   // Sets every cell of the table to 0 (the spare cell is kept).

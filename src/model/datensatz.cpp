@@ -58,13 +58,9 @@ int Datensatz::SetLociRepeatRest(int i, int v) {
 
 int Datensatz::GetPopAnzahl() const { return loci.empty() ? 0 : loci[0].numPops; }
 
-std::string Datensatz::GetPopName(int p) const {
-  return loci.empty() ? std::string() : loci[0].GetPopName(p);
-}
+std::string Datensatz::GetPopName(int p) const { return loci.empty() ? std::string() : loci[0].GetPopName(p); }
 
-int Datensatz::GetAnzDatenChromosome(int p) const {
-  return loci.empty() ? -1 : loci[0].GetAnzDatenChromosome(p);
-}
+int Datensatz::GetAnzDatenChromosome(int p) const { return loci.empty() ? -1 : loci[0].GetAnzDatenChromosome(p); }
 
 std::string Datensatz::GetLociName(int i) const {
   if (!ValidLocus(i, numLoci)) return std::string();

@@ -200,10 +200,10 @@ class LociObj {
   std::string name;
   std::string name2;
   bool hasName2 = false;
-  std::int32_t repeatMotif = -1;   // repeat unit in bases; -1 not given
-  std::int32_t repeatRest = -1;    // non-repeat part of the size; -1 not given
-  double inheritanceScalar = -1.0; // IM format; -1 unset
-  double mutationRate = -1.0;      // IM format; -1 unset
+  std::int32_t repeatMotif = -1;    // repeat unit in bases; -1 not given
+  std::int32_t repeatRest = -1;     // non-repeat part of the size; -1 not given
+  double inheritanceScalar = -1.0;  // IM format; -1 unset
+  double mutationRate = -1.0;       // IM format; -1 unset
 };
 
 // The data set: one LociObj per locus, in the column order of the data file.
@@ -296,7 +296,7 @@ class Datensatz {
     std::string twoColumn;   // two-column data line after random discarding
     std::string oneColumn1;  // one-column data lines (first and second chromosome)
     std::string oneColumn2;
-    std::string struct1;     // the two rows of the two-rows-per-individual layout
+    std::string struct1;  // the two rows of the two-rows-per-individual layout
     std::string struct2;
   };
   // Lines of individual j (0-based) of population p (1-based) over all loci;
@@ -311,8 +311,8 @@ class Datensatz {
   // k (0-based). reduce = 1 divides by the repeat unit where it is positive,
   // else by the locus step; steps holds one positive step per locus. The
   // three texts are cleared first. Returns 0.
-  int MakeMigrateLine(int k, int j, int reduce, std::string& migrate, std::string& arlequin1,
-                      std::string& arlequin2, const std::vector<int>& steps) const;
+  int MakeMigrateLine(int k, int j, int reduce, std::string& migrate, std::string& arlequin1, std::string& arlequin2,
+                      const std::vector<int>& steps) const;
 
   std::vector<LociObj> loci;
   std::int32_t numLoci = 0;

@@ -111,8 +111,7 @@ int LociObj::AllelCountP(AllelCount& counter, int p) const {
     const ChromosomeArray& data = popData[static_cast<std::size_t>(q - 1)];
     const ChromosomeArray& inf = popInfo[static_cast<std::size_t>(q - 1)];
     for (int k = 0; k < data.used; ++k) {
-      counter.AddAllel(data.entries[static_cast<std::size_t>(k)],
-                       inf.entries[static_cast<std::size_t>(k)] & 1);
+      counter.AddAllel(data.entries[static_cast<std::size_t>(k)], inf.entries[static_cast<std::size_t>(k)] & 1);
     }
   }
   return 0;

@@ -56,10 +56,10 @@ class WorkerPool {
   std::function<void(int, int)> task_;
   std::atomic<int> next_{0};
   int count_ = 0;
-  int finished_ = 0;            // tasks done in this batch (under mutex_)
-  int active_ = 0;              // background threads inside the batch (under mutex_)
-  bool open_ = false;           // a batch is started and not yet finished (under mutex_)
-  long batch_ = 0;              // batch number, advanced by Start (under mutex_)
+  int finished_ = 0;   // tasks done in this batch (under mutex_)
+  int active_ = 0;     // background threads inside the batch (under mutex_)
+  bool open_ = false;  // a batch is started and not yet finished (under mutex_)
+  long batch_ = 0;     // batch number, advanced by Start (under mutex_)
   bool stop_ = false;
   std::exception_ptr error_;
 };

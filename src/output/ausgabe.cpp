@@ -27,8 +27,12 @@ const Message kCatalogue[] = {
     {12, "\n"},
     {13, "\n"},
     {14, "\n!! ERROR Can't change into result folder ERROR !!\n"},
-    {17, "\n!! This Class has already Checked a Datafile !!\n\t Please try this to load with a new Class\nErrorcode: 1-1\n"},
-    {18, "\n!! ERROR Can't allocate memory! ERROR !!\n\t Please close other programs or increase memory for Quorvel \nErrorcode: 1-2\n"},
+    {17,
+     "\n!! This Class has already Checked a Datafile !!\n\t Please try this to load with a new Class\nErrorcode: "
+     "1-1\n"},
+    {18,
+     "\n!! ERROR Can't allocate memory! ERROR !!\n\t Please close other programs or increase memory for Quorvel "
+     "\nErrorcode: 1-2\n"},
     {19, "\n!! ERROR Can't change into Subfolder Single_data! ERROR !!\nErrorcode: 2-2\n"},
     {20, "\n"},
     {21, "\nCalculate Stat's and create single data files\n"},
@@ -59,7 +63,9 @@ const Message kCatalogue[] = {
     {55, "\n!! ERROR Can't create Resultfile for Distance! ERROR !!\nLost of Fst-Result (\x01)!\nErrorcode: 4-4\n"},
     {58, "\n!! ERROR Can't create Subfolder F-Statistic! ERROR !!\nErrorcode: 4-2\n"},
     {59, "\n!! ERROR Can't change into Subfolder F-Statistic! ERROR !!\nErrorcode: 4-1\n"},
-    {60, "\n!! FATAL-ERROR Can't read one line into memory !!\nPlease reduce number of loci and/or contact the programmer!\nErrorcode: 1-3\n"},
+    {60,
+     "\n!! FATAL-ERROR Can't read one line into memory !!\nPlease reduce number of loci and/or contact the "
+     "programmer!\nErrorcode: 1-3\n"},
     {61, "\n\nMake Genepop formated files\nand Randomdiscarded datafiles!"},
     {62, "\nAll Lines generated!\n"},
     // The format folders: "Formats&Data", or "Formats&Data/IM_Format" inside it.
@@ -115,22 +121,12 @@ void AUSGABE(int code, const char* text) {
 void AUSGABE(int code, int number) {
   qvl::CheckInterrupt();
   switch (code) {
-    case 45:
-      std::printf("\nTest Group: %d", number);
-      break;
+    case 45: std::printf("\nTest Group: %d", number); break;
     case 57:
-    case 76:
-      std::printf("\nCalc Replica: %d", number);
-      break;
-    case 66:
-      std::printf("\nPop %d:", number);
-      break;
-    case 67:
-      std::printf("%d animal(s)", number);
-      break;
-    default:
-      std::printf("%d", number);
-      break;
+    case 76: std::printf("\nCalc Replica: %d", number); break;
+    case 66: std::printf("\nPop %d:", number); break;
+    case 67: std::printf("%d animal(s)", number); break;
+    default: std::printf("%d", number); break;
   }
   std::fflush(stdout);
 }
@@ -142,9 +138,12 @@ namespace {
 // Length of the well-formed UTF-8 sequence at p (at most `left` bytes), 0 when there is none.
 std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
   std::size_t n = 0;
-  if (p[0] >= 0xc2 && p[0] <= 0xdf) n = 2;
-  else if (p[0] >= 0xe0 && p[0] <= 0xef) n = 3;
-  else if (p[0] >= 0xf0 && p[0] <= 0xf4) n = 4;
+  if (p[0] >= 0xc2 && p[0] <= 0xdf)
+    n = 2;
+  else if (p[0] >= 0xe0 && p[0] <= 0xef)
+    n = 3;
+  else if (p[0] >= 0xf0 && p[0] <= 0xf4)
+    n = 4;
   if (n == 0 || n > left) return 0;
   for (std::size_t i = 1; i < n; ++i)
     if ((p[i] & 0xc0) != 0x80) return 0;
@@ -179,8 +178,10 @@ std::string ConsoleText(const std::string& text) {
       }
       i += n;
     } else {
-      if (c <= 0x9f) escape(c);
-      else shown += static_cast<char>(c);
+      if (c <= 0x9f)
+        escape(c);
+      else
+        shown += static_cast<char>(c);
       ++i;
     }
   }

@@ -41,9 +41,9 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
     return 1;
   }
 
-  std::string stem;        // result folder path without the counter
-  std::string returnTo;    // the folder to return to
-  std::string baseName;    // the name without its folder part
+  std::string stem;      // result folder path without the counter
+  std::string returnTo;  // the folder to return to
+  std::string baseName;  // the name without its folder part
   const std::size_t slash = dataFileName.rfind('/');
   if (slash == std::string::npos) {
     stem = cwd + "/" + dataFileName + "_QVLresult";

@@ -41,8 +41,8 @@ void EndNow() {
       ssize_t ignoredBefore = write(fd, before, g_state.beforeLength);
       (void)ignoredBefore;
     }
-    ssize_t ignored = signal == SIGINT ? write(fd, kIntLine, sizeof kIntLine - 1)
-                                       : write(fd, kTermLine, sizeof kTermLine - 1);
+    ssize_t ignored =
+        signal == SIGINT ? write(fd, kIntLine, sizeof kIntLine - 1) : write(fd, kTermLine, sizeof kTermLine - 1);
     (void)ignored;
   }
   if (signal == SIGINT) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "output/textcells.h"
 #include "model/lociclass.h"
+#include "output/textcells.h"
 
 namespace qvl {
 namespace dist {

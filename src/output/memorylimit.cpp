@@ -50,9 +50,10 @@ bool MemoryLimitSettingValid() {
   const char* text = std::getenv(kVariable);
   std::size_t bytes = 0;
   if (text == nullptr || ParseMemoryLimit(text, bytes)) return true;
-  std::printf("\n!! ERROR %s is \"%s\", not a positive whole number of megabytes: nothing is analysed ERROR !!\n"
-              "Set it to a number such as 4096, or unset it for the default limit (half of the memory).\n",
-              kVariable, text);
+  std::printf(
+      "\n!! ERROR %s is \"%s\", not a positive whole number of megabytes: nothing is analysed ERROR !!\n"
+      "Set it to a number such as 4096, or unset it for the default limit (half of the memory).\n",
+      kVariable, text);
   std::fflush(stdout);
   return false;
 }
@@ -65,8 +66,8 @@ std::size_t MemoryLimitBytes() {
 bool FitsMemoryLimit(double bytes, const char* what) {
   const std::size_t limit = MemoryLimitBytes();
   if (bytes <= static_cast<double>(limit)) return true;
-  std::printf("\n!! ERROR %s would need %.0f MB of memory, more than the limit of %.0f MB: skipped ERROR !!\n",
-              what, bytes / kMegabyte, static_cast<double>(limit) / kMegabyte);
+  std::printf("\n!! ERROR %s would need %.0f MB of memory, more than the limit of %.0f MB: skipped ERROR !!\n", what,
+              bytes / kMegabyte, static_cast<double>(limit) / kMegabyte);
   std::fflush(stdout);
   return false;
 }

@@ -24,8 +24,11 @@ void Duration(char* out, std::size_t size, double seconds) {
 }  // namespace
 
 ProgressLine::ProgressLine(const char* label, long total)
-    : label_(label), total_(total), active_(total > 0 && isatty(fileno(stdout)) == 1),
-      start_(std::chrono::steady_clock::now()), lastShown_(start_) {}
+    : label_(label),
+      total_(total),
+      active_(total > 0 && isatty(fileno(stdout)) == 1),
+      start_(std::chrono::steady_clock::now()),
+      lastShown_(start_) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 

@@ -103,9 +103,9 @@ FileHandle OpenResultFile(int dir, const char* name, const char* mode, MadeHere&
 // The state of the current result folder: its descriptor, what was made in
 // it, the sub-folder the analyses work in, and what could not be written.
 struct ResultTree {
-  FolderHandle root;               // the result folder, opened when it was made; empty = none
-  MadeHere made;                   // everything created in it
-  std::string where;               // the sub-folder worked in ("" = the result folder itself)
+  FolderHandle root;                // the result folder, opened when it was made; empty = none
+  MadeHere made;                    // everything created in it
+  std::string where;                // the sub-folder worked in ("" = the result folder itself)
   std::vector<std::string> failed;  // result files and folders not written, relative to the result folder
   // `name` as a path relative to the result folder, from the working sub-folder.
   std::string Relative(const std::string& name) const { return where.empty() ? name : where + "/" + name; }

@@ -20,9 +20,10 @@ namespace {
 // The line that follows the failure message of a name that something this
 // run did not make already holds.
 void ReportNotMadeHere(const std::string& name) {
-  std::printf("%s is already there and was not made by this run (a file, folder or link put there by someone else):"
-              " it is left as it is and nothing is written through it\n",
-              name.c_str());
+  std::printf(
+      "%s is already there and was not made by this run (a file, folder or link put there by someone else):"
+      " it is left as it is and nothing is written through it\n",
+      name.c_str());
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ class Folder {
   // The path of the entry `name` of this folder.
   std::string Entry(const std::string& name) const { return path_.empty() ? name : path_ + "/" + name; }
   // The entry `name` as a path inside the result folder.
-  std::string RelativeEntry(const std::string& name) const {
-    return relative_.empty() ? name : relative_ + "/" + name;
-  }
+  std::string RelativeEntry(const std::string& name) const { return relative_.empty() ? name : relative_ + "/" + name; }
   // The base descriptor and the name to reach the entry `name` by: relative
   // to the descriptor, or by its path when there is none.
   int Base() const { return fd_; }

@@ -97,34 +97,49 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
   StartSvg(svg, width, height, title);
   for (int i = 0; i < n; ++i) {
     const std::string& name = names[static_cast<std::size_t>(i)];
-    svg.Element("text", name, {{"x", Num(label - 4)}, {"y", Num(top + (i + 0.72) * cell)}, {"font-size", Num(font, 1)},
-                               {"text-anchor", "end"}});
+    svg.Element("text", name,
+                {{"x", Num(label - 4)},
+                 {"y", Num(top + (i + 0.72) * cell)},
+                 {"font-size", Num(font, 1)},
+                 {"text-anchor", "end"}});
     const double cx = label + (i + 0.7) * cell;
-    svg.Element("text", name, {{"x", Num(cx)}, {"y", Num(top - 4)}, {"font-size", Num(font, 1)},
-                               {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
+    svg.Element("text", name,
+                {{"x", Num(cx)},
+                 {"y", Num(top - 4)},
+                 {"font-size", Num(font, 1)},
+                 {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const double v = matrix.At(i, j);
       const double t = hi > lo ? (v - lo) / (hi - lo) : 0.0;
       const double x = label + j * cell, y = top + i * cell;
-      svg.Open("rect", {{"x", Num(x)}, {"y", Num(y)}, {"width", Num(cell)}, {"height", Num(cell)},
+      svg.Open("rect", {{"x", Num(x)},
+                        {"y", Num(y)},
+                        {"width", Num(cell)},
+                        {"height", Num(cell)},
                         {"fill", i == j ? "#ffffff" : Viridis(std::isnan(v) ? NAN : t)}});
       svg.Element("title", names[static_cast<std::size_t>(i)] + " / " + names[static_cast<std::size_t>(j)] + ": " +
                                ValueText(v));
       svg.Close();
       if (marks && i != j) {
-        const double p = matrix.p[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+        const double p =
+            matrix.p[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
         const char* mark = (p < 0.01) ? "**" : (p < 0.05 ? "*" : nullptr);
         if (mark != nullptr && !std::isnan(v))
-          svg.Element("text", mark, {{"x", Num(x + cell / 2)}, {"y", Num(y + cell * 0.8)}, {"font-size", Num(font, 1)},
-                                     {"text-anchor", "middle"}, {"fill", t > 0.6 ? "#000000" : "#ffffff"}});
+          svg.Element("text", mark,
+                      {{"x", Num(x + cell / 2)},
+                       {"y", Num(y + cell * 0.8)},
+                       {"font-size", Num(font, 1)},
+                       {"text-anchor", "middle"},
+                       {"fill", t > 0.6 ? "#000000" : "#ffffff"}});
       }
     }
   ColourKey(svg, label, top + n * cell + 12, lo, hi);
   // The marks explained in the figure itself, for the file on its own.
   if (marks) {
-    svg.Element("text", "* p < 0.05, ** p < 0.01", {{"x", Num(label)}, {"y", Num(top + n * cell + 52)}, {"font-size", "10"}});
+    svg.Element("text", "* p < 0.05, ** p < 0.01",
+                {{"x", Num(label)}, {"y", Num(top + n * cell + 52)}, {"font-size", "10"}});
     svg.Element("text", "above the diagonal raw, below corrected for pairs",
                 {{"x", Num(label)}, {"y", Num(top + n * cell + 66)}, {"font-size", "10"}});
   }
@@ -152,19 +167,25 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
   StartSvg(svg, width, height, title);
   for (std::size_t s = 0; s < series.size(); ++s) {
     const double lx = label + 150 * static_cast<double>(s);
-    svg.Empty("rect", {{"x", Num(lx)}, {"y", "28"}, {"width", "10"}, {"height", "10"},
+    svg.Empty("rect", {{"x", Num(lx)},
+                       {"y", "28"},
+                       {"width", "10"},
+                       {"height", "10"},
                        {"fill", Viridis(series.size() > 1 ? 0.15 + 0.6 * s / (series.size() - 1) : 0.35)}});
     svg.Element("text", series[s].name, {{"x", Num(lx + 14)}, {"y", "37"}, {"font-size", "11"}});
   }
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const double y = top + i * group;
-    svg.Element("text", labels[i], {{"x", Num(label - 4)}, {"y", Num(y + group / 2 + 2)}, {"font-size", Num(font, 0)},
-                                    {"text-anchor", "end"}});
+    svg.Element(
+        "text", labels[i],
+        {{"x", Num(label - 4)}, {"y", Num(y + group / 2 + 2)}, {"font-size", Num(font, 0)}, {"text-anchor", "end"}});
     for (std::size_t s = 0; s < series.size(); ++s) {
       const double v = i < series[s].values.size() ? series[s].values[i] : NAN;
       if (!std::isfinite(v)) continue;
       const double a = X(std::min(0.0, v) < lo ? lo : std::min(0.0, v)), b = X(std::max(0.0, v));
-      svg.Open("rect", {{"x", Num(std::min(a, X(v)))}, {"y", Num(y + s * bar)}, {"width", Num(std::fabs(b - a) + 0.5)},
+      svg.Open("rect", {{"x", Num(std::min(a, X(v)))},
+                        {"y", Num(y + s * bar)},
+                        {"width", Num(std::fabs(b - a) + 0.5)},
                         {"height", Num(bar - 1)},
                         {"fill", Viridis(series.size() > 1 ? 0.15 + 0.6 * s / (series.size() - 1) : 0.35)}});
       svg.Element("title", labels[i] + " " + series[s].name + ": " + ValueText(v));
@@ -172,15 +193,16 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
     }
   }
   const double axisY = top + labels.size() * group + 4;
-  svg.Empty("line", {{"x1", Num(label)}, {"x2", Num(label + plot)}, {"y1", Num(axisY)}, {"y2", Num(axisY)},
-                     {"stroke", "#000000"}});
+  svg.Empty(
+      "line",
+      {{"x1", Num(label)}, {"x2", Num(label + plot)}, {"y1", Num(axisY)}, {"y2", Num(axisY)}, {"stroke", "#000000"}});
   for (int k = 0; k <= 4; ++k) {
     const double v = lo + (hi - lo) * k / 4;
     svg.Element("text", ValueText(std::round(v * 1e3) / 1e3),
                 {{"x", Num(X(v))}, {"y", Num(axisY + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
   }
-  svg.Element("text", axis, {{"x", Num(label + plot / 2)}, {"y", Num(axisY + 30)}, {"font-size", "11"},
-                             {"text-anchor", "middle"}});
+  svg.Element("text", axis,
+              {{"x", Num(label + plot / 2)}, {"y", Num(axisY + 30)}, {"font-size", "11"}, {"text-anchor", "middle"}});
   return svg.Finish();
 }
 
@@ -236,18 +258,26 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
     for (int c : node.children) {
       y0 = std::min(y0, Y(c));
       y1 = std::max(y1, Y(c));
-      svg.Empty("line", {{"x1", Num(X(i))}, {"x2", Num(X(c))}, {"y1", Num(Y(c))}, {"y2", Num(Y(c))},
-                         {"stroke", Viridis(0.25)}, {"stroke-width", "1.5"}});
+      svg.Empty("line", {{"x1", Num(X(i))},
+                         {"x2", Num(X(c))},
+                         {"y1", Num(Y(c))},
+                         {"y2", Num(Y(c))},
+                         {"stroke", Viridis(0.25)},
+                         {"stroke-width", "1.5"}});
     }
-    svg.Empty("line", {{"x1", Num(X(i))}, {"x2", Num(X(i))}, {"y1", Num(y0)}, {"y2", Num(y1)},
-                       {"stroke", Viridis(0.25)}, {"stroke-width", "1.5"}});
+    svg.Empty("line", {{"x1", Num(X(i))},
+                       {"x2", Num(X(i))},
+                       {"y1", Num(y0)},
+                       {"y2", Num(y1)},
+                       {"stroke", Viridis(0.25)},
+                       {"stroke-width", "1.5"}});
   }
   // Scale bar of a tenth of the depth.
   if (layout.depth > 0) {
     const double unit = layout.depth / 10;
     const double y = height - 18;
-    svg.Empty("line", {{"x1", "10"}, {"x2", Num(10 + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)},
-                       {"stroke", "#000000"}});
+    svg.Empty("line",
+              {{"x1", "10"}, {"x2", Num(10 + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
     svg.Element("text", ValueText(std::round(unit * 1e5) / 1e5),
                 {{"x", Num(14 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
   }
@@ -263,12 +293,18 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title)
   const std::size_t bins = summary.histogram.size();
   for (std::size_t k = 0; k < bins; ++k) {
     const double h = tall * static_cast<double>(summary.histogram[k]) / most;
-    svg.Open("rect", {{"x", Num(left + plot * k / bins)}, {"y", Num(top + tall - h)}, {"width", Num(plot / bins - 1)},
-                      {"height", Num(h)}, {"fill", Viridis(0.35)}});
+    svg.Open("rect", {{"x", Num(left + plot * k / bins)},
+                      {"y", Num(top + tall - h)},
+                      {"width", Num(plot / bins - 1)},
+                      {"height", Num(h)},
+                      {"fill", Viridis(0.35)}});
     svg.Element("title", std::to_string(summary.histogram[k]) + " pairs");
     svg.Close();
   }
-  svg.Empty("line", {{"x1", Num(left)}, {"x2", Num(left + plot)}, {"y1", Num(top + tall)}, {"y2", Num(top + tall)},
+  svg.Empty("line", {{"x1", Num(left)},
+                     {"x2", Num(left + plot)},
+                     {"y1", Num(top + tall)},
+                     {"y2", Num(top + tall)},
                      {"stroke", "#000000"}});
   svg.Element("text", ValueText(summary.minimum), {{"x", Num(left)}, {"y", Num(top + tall + 14)}, {"font-size", "10"}});
   svg.Element("text", ValueText(summary.maximum),

@@ -16,7 +16,9 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
       dist[static_cast<std::size_t>(i) * un + static_cast<std::size_t>(j)] = v;
       dist[static_cast<std::size_t>(j) * un + static_cast<std::size_t>(i)] = v;
     }
-  auto D = [&](int i, int j) -> double& { return dist[static_cast<std::size_t>(i) * un + static_cast<std::size_t>(j)]; };
+  auto D = [&](int i, int j) -> double& {
+    return dist[static_cast<std::size_t>(i) * un + static_cast<std::size_t>(j)];
+  };
   std::vector<int> node(un);  // the tree node that occupies each matrix slot
   std::vector<bool> active(un, true);
   for (int i = 0; i < n; ++i) {
@@ -49,7 +51,8 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
       }
     }
     const double dij = D(bi, bj);
-    const double li = 0.5 * dij + (r[static_cast<std::size_t>(bi)] - r[static_cast<std::size_t>(bj)]) / (2.0 * (remaining - 2));
+    const double li =
+        0.5 * dij + (r[static_cast<std::size_t>(bi)] - r[static_cast<std::size_t>(bj)]) / (2.0 * (remaining - 2));
     const double lj = dij - li;
     TreeNode joined;
     joined.children = {node[static_cast<std::size_t>(bi)], node[static_cast<std::size_t>(bj)]};

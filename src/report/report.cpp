@@ -23,7 +23,8 @@ const char* const kStyle =
     "table{border-collapse:collapse;margin:.5em 0 1em 0;font-size:.9em}"
     "th,td{border:1px solid #bbb;padding:.15em .5em;text-align:right}"
     "th{background:#eef}td.name,th.name{text-align:left}"
-    "figure{margin:1em 0;overflow-x:auto}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em;color:#333;max-width:60em}"
+    "figure{margin:1em 0;overflow-x:auto}figure "
+    "svg{max-width:100%;height:auto}figcaption{font-size:.9em;color:#333;max-width:60em}"
     ".note{color:#444;font-size:.9em}code{font-size:.95em}"
     "@media print{figure{page-break-inside:avoid}h2{page-break-after:avoid}}";
 
@@ -55,9 +56,7 @@ class View {
     }
   }
   const Results& results() const { return r_; }
-  bool Has(const char* analysis, const char* statistic) const {
-    return index_.count(Key(analysis, statistic)) != 0;
-  }
+  bool Has(const char* analysis, const char* statistic) const { return index_.count(Key(analysis, statistic)) != 0; }
   // Single-population rows of one statistic as a grid; pooled rows go to
   // population slot P, rows without a locus to locus slot L.
   Grid GridOf(const char* analysis, const char* statistic) const {
@@ -219,8 +218,9 @@ class Builder {
     h_.Open("table", {{"class", "loci"}});
     HeaderRow(h_, {"Locus", "Alleles", "Allele copies", "Missing", "Missing %"});
     for (const LocusInfo& l : r_.loci)
-      Row_(h_, l.name, {std::to_string(l.alleles), std::to_string(l.copies), std::to_string(l.missing),
-                        Cell(l.copies > 0 ? 100.0 * l.missing / l.copies : kNA, 1)});
+      Row_(h_, l.name,
+           {std::to_string(l.alleles), std::to_string(l.copies), std::to_string(l.missing),
+            Cell(l.copies > 0 ? 100.0 * l.missing / l.copies : kNA, 1)});
     h_.Close();
     h_.Element("h3", "Warnings");
     if (r_.warnings.empty()) {
@@ -299,13 +299,15 @@ class Builder {
     h_.Open("section", {{"id", "distances"}});
     h_.Element("h2", "Distances");
     for (const PairMatrix& m : r_.matrices())
-      if (m.analysis == "population distance") MatrixFigures(m, m.statistic + " distance", "dist_" + FilePart(m.statistic));
+      if (m.analysis == "population distance")
+        MatrixFigures(m, m.statistic + " distance", "dist_" + FilePart(m.statistic));
     for (const MatrixSummary& s : r_.summaries()) {
       h_.Element("h3", s.statistic + " between individuals");
       h_.Element("p", std::to_string(s.size) + " individuals, " + std::to_string(s.defined) +
                           " defined pairs: minimum " + Cell(s.minimum) + ", mean " + Cell(s.mean) + ", maximum " +
-                          Cell(s.maximum) + ". The matrix is summarised here, not drawn cell by cell; every pair is in " +
-                          s.file + (s.note.empty() ? "" : " (" + s.note + ")") + ".");
+                          Cell(s.maximum) +
+                          ". The matrix is summarised here, not drawn cell by cell; every pair is in " + s.file +
+                          (s.note.empty() ? "" : " (" + s.note + ")") + ".");
       if (s.histogram.empty()) continue;
       Figure(HistogramSvg(s, s.statistic + " between individuals"), "report_ind_" + FilePart(s.statistic) + ".svg",
              "Histogram of the " + s.statistic + " distances of all pairs of individuals in " +
@@ -323,11 +325,10 @@ class Builder {
     if (fst != nullptr) {
       h_.Element("h3", "Pairwise Fst (Weir and Cockerham 1984)");
       if (!fst->p.empty()) {
-        h_.Element("p",
-                   "Marks: * p < 0.05, ** p < 0.01 from " + std::to_string(r_.permutations) +
-                       " permutations. Above the diagonal the raw p-value; below the diagonal the p-value "
-                       "corrected for the number of pairs (Bonferroni: the raw p-value times the number of pairs, "
-                       "as in the lower triangle of F-Statistic/FST_WC84-pValue.xls).");
+        h_.Element("p", "Marks: * p < 0.05, ** p < 0.01 from " + std::to_string(r_.permutations) +
+                            " permutations. Above the diagonal the raw p-value; below the diagonal the p-value "
+                            "corrected for the number of pairs (Bonferroni: the raw p-value times the number of pairs, "
+                            "as in the lower triangle of F-Statistic/FST_WC84-pValue.xls).");
       } else {
         h_.Element("p", "No permutations ran: no p-values.", {{"class", "note"}});
       }
@@ -402,8 +403,7 @@ class Builder {
       b.values.push_back(LocusMean(mean, p));
       c.values.push_back(LocusMean(hi, p));
     }
-    Figure(BarChartSvg(names_, {a, b, c}, "Heterozygosity under resampling", "mean over loci"),
-           "report_hetrange.svg",
+    Figure(BarChartSvg(names_, {a, b, c}, "Heterozygosity under resampling", "mean over loci"), "report_hetrange.svg",
            "Minimum, mean and maximum expected heterozygosity of the resampled replicas per population, means "
            "over the loci (Resampling_data/HetRangeMin.xls, HetRangeMean.xls, HetRangeMax.xls)");
     h_.Close();
@@ -446,7 +446,8 @@ bool EndsWith(const std::string& s, const char* end) {
 std::string FilePart(const std::string& text) {
   std::string out;
   for (char c : text) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     out += keep ? c : '_';
   }
   return out;
@@ -464,11 +465,14 @@ FileDescription DescribeFile(const std::string& path) {
   };
   static const Known kKnown[] = {
       {"report.html", "this report", "a web browser"},
-      {"results.tsv", "every statistic as one tidy table (analysis, statistic, population, population2, locus, value, "
-                      "p_value, n)", "R read.delim, Python csv, a spreadsheet"},
+      {"results.tsv",
+       "every statistic as one tidy table (analysis, statistic, population, population2, locus, value, "
+       "p_value, n)",
+       "R read.delim, Python csv, a spreadsheet"},
       {"QVL.log", "the settings of the run and one line per analysis", "a text editor"},
       {"Summary.xls", "per locus and population: heterozygosities, variances, allele sizes and frequencies", ""},
-      {"Errorreport.txt", "allele sizes that look suspicious (off the repeat pattern or out of range)", "a text editor"},
+      {"Errorreport.txt", "allele sizes that look suspicious (off the repeat pattern or out of range)",
+       "a text editor"},
       {"Allelecount.xls", "allele counts per locus and population", ""},
       {"Allelefrequencies.xls", "allele frequencies per locus and population", ""},
       {"AllelicRichness.xls", "allelic richness by rarefaction per population and locus", ""},
@@ -478,8 +482,10 @@ FileDescription DescribeFile(const std::string& path) {
       {"FST_WC84.txt", "pairwise Fst matrix (PHYLIP distance layout)", "PHYLIP neighbor/fitch, a text editor"},
       {"FIT_WC84.txt", "pairwise Fit matrix (PHYLIP distance layout)", "PHYLIP neighbor/fitch, a text editor"},
       {"FIS_WC84.txt", "pairwise Fis matrix (PHYLIP distance layout)", "PHYLIP neighbor/fitch, a text editor"},
-      {"FST_WC84-pValue.xls", "pairwise Fst and permutation p-values (above the diagonal raw, below corrected for "
-                              "the number of pairs)", ""},
+      {"FST_WC84-pValue.xls",
+       "pairwise Fst and permutation p-values (above the diagonal raw, below corrected for "
+       "the number of pairs)",
+       ""},
       {"Fst_per_locus.xls", "Fst of every population pair at every locus", ""},
       {"GlobFst.xls", "global Fst, Fit, Fis, Gst and Gst' over loci and per locus, with p-values", ""},
       {"LocusFHeterogeneity.xls", "heterogeneity among loci: confidence intervals of F over resampled loci", ""},
@@ -492,18 +498,23 @@ FileDescription DescribeFile(const std::string& path) {
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};
   if (name.compare(0, 7, "report_") == 0 && EndsWith(name, ".svg"))
     return {"a figure of this report", "a web browser or vector drawing program"};
-  if (EndsWith(name, ".nwk")) return {"neighbour-joining tree, Newick format", "FigTree, R ape, Biopython, PHYLIP drawtree"};
-  if (EndsWith(name, "_Pop.txt")) return {"population distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
-  if (EndsWith(name, "_Ind.txt")) return {"individual distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
+  if (EndsWith(name, ".nwk"))
+    return {"neighbour-joining tree, Newick format", "FigTree, R ape, Biopython, PHYLIP drawtree"};
+  if (EndsWith(name, "_Pop.txt"))
+    return {"population distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
+  if (EndsWith(name, "_Ind.txt"))
+    return {"individual distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
   if (EndsWith(name, "_Loci.xls")) return {"per-locus distances of every pair", spreadsheet};
   if (EndsWith(name, ".nex")) return {"distances as a NEXUS block with a PAUP command block", "PAUP*, SplitsTree"};
   if (EndsWith(name, ".beau.infile")) return {"one population in msvar format", "msvar"};
   if (EndsWith(name, ".migrate")) return {"the data in Migrate format", "Migrate, LAMARC"};
   if (EndsWith(name, ".arp")) return {"the data as an Arlequin project", "Arlequin"};
-  if (EndsWith(name, ".struct")) return {"the data with two rows per individual", "STRUCTURE and programs that read its layout"};
+  if (EndsWith(name, ".struct"))
+    return {"the data with two rows per individual", "STRUCTURE and programs that read its layout"};
   if (EndsWith(name, "_RD")) return {"a reduced copy of the data after random discarding", "Quorvel"};
   if (folder.find("IM_Format") != std::string::npos) return {"one population pair in IM format", "IM"};
-  if (folder == "Resampling_data") return {"heterozygosity, variance or allele-number range under resampling", spreadsheet};
+  if (folder == "Resampling_data")
+    return {"heterozygosity, variance or allele-number range under resampling", spreadsheet};
   if (folder == "Group_data") return {"group averages", spreadsheet};
   if (folder == "Single_data") return {"one statistic per population and locus", spreadsheet};
   if (folder == "F-Statistic") return {"F-statistics table", spreadsheet};

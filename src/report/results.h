@@ -42,8 +42,12 @@ struct PairMatrix {
   // Permutation p-values: raw above the diagonal, corrected below (empty
   // when there are none).
   std::vector<double> p;
-  double& At(int i, int j) { return values[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)]; }
-  double At(int i, int j) const { return values[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)]; }
+  double& At(int i, int j) {
+    return values[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)];
+  }
+  double At(int i, int j) const {
+    return values[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)];
+  }
 };
 
 // A summary of a matrix too large to draw cell by cell.
@@ -100,9 +104,9 @@ struct PopulationInfo {
 
 struct LocusInfo {
   std::string name;
-  int alleles = 0;         // in the pooled sample
-  long copies = 0;         // allele copies of the data set at this locus
-  long missing = 0;        // of them without an allele size
+  int alleles = 0;   // in the pooled sample
+  long copies = 0;   // allele copies of the data set at this locus
+  long missing = 0;  // of them without an allele size
 };
 
 // A statistic whose negative values mean "not computable".

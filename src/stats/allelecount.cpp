@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
-#include "output/ausgabe.h"
 #include "model/lociclass.h"
+#include "output/ausgabe.h"
 #include "stats/cellformat.h"
+#include "stats/statshelpers.h"
 
 namespace {
 

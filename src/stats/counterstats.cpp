@@ -79,8 +79,7 @@ long double AllelCount::CalcShannon() const {
   if (Empty(*this) || weight < 3) return kUndefined;
   double sum = 0.0;  // the running sum is kept in double precision
   for (int i = 0; i < numAlleles; ++i) {
-    const double p = static_cast<double>(alleles[static_cast<std::size_t>(i)].count) /
-                     static_cast<double>(numCopies);
+    const double p = static_cast<double>(alleles[static_cast<std::size_t>(i)].count) / static_cast<double>(numCopies);
     if (p > 0.0) sum -= p * std::log(p);
   }
   return sum;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ int AnalyseDataObj::GenErrorReport() {
     std::fputs("What you find here:\n", f);
     std::fputs("- Unexpected Mutationsteps/The real Mutationsteps.\n", f);
     std::fprintf(f, "- Large Gaps in your Data (>%dxMutationstep OR >%d bp)\n", GapStepFactor, GapMaxBp);
-    std::fprintf(f, "- Unexpected short/long Allels (possible type errors!)[<%d,>%d]\n", MinAlleleSize,
-                 MaxAlleleSize);
+    std::fprintf(f, "- Unexpected short/long Allels (possible type errors!)[<%d,>%d]\n", MinAlleleSize, MaxAlleleSize);
   }
   for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
     AUSGABE(2, "*");

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int AnalyseDataObj::GruppenAusgabe() {
 
   AUSGABE(43, nullptr);
   enum { kHet, kVar, kHetRD, kVarRD, kVarRDRepeat, kVarRepeat, kTables };
-  const char* names[kTables] = {"Hetexpgroup.xls", "Vargroup.xls",          "HetexpRDgroup.xls",
+  const char* names[kTables] = {"Hetexpgroup.xls", "Vargroup.xls",         "HetexpRDgroup.xls",
                                 "VarRDgroup.xls",  "VarRDrepeatgroup.xls", "Varrepeatgroup.xls"};
   FileHandle tables[kTables];
   std::string lines[kTables];  // the current row of each table
@@ -52,7 +52,8 @@ int AnalyseDataObj::GruppenAusgabe() {
     FileHandle summary = OpenResult(folder.folder(), summaryName);
     std::FILE* s = summary.get();
     std::string row;
-    if (s != nullptr) std::fprintf(s, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kSummaryTail);
+    if (s != nullptr)
+      std::fprintf(s, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kSummaryTail);
 
     for (int l = 1; l <= loci; ++l) {
       const int u = data.GetLociRepeatMuster(l);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/gst.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ constexpr long double kTiny = 1e-6L;
 constexpr long double kUndefined = std::numeric_limits<long double>::quiet_NaN();
 
 struct GstLocus {
-  long double hs = 0;        // mean within-population diversity
-  long double ht = 0;        // diversity of the pool
-  long double hsHt = 0;      // Hs/Ht, when Ht > kTiny
-  long double htMax = 0;     // (K - 1 + Hs)/K
-  long double hsHtMax = 0;   // Hs/Ht(max), when Ht(max) > kTiny
+  long double hs = 0;       // mean within-population diversity
+  long double ht = 0;       // diversity of the pool
+  long double hsHt = 0;     // Hs/Ht, when Ht > kTiny
+  long double htMax = 0;    // (K - 1 + Hs)/K
+  long double hsHtMax = 0;  // Hs/Ht(max), when Ht(max) > kTiny
 };
 
 // "\t%f", or "\tn.d." when the locus has no diversity or the value is

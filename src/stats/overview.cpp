@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ int AnalyseDataObj::Uebersicht() {
   // Allele extremes, allelic richness and the corrected repeat variances.
   AUSGABE(28, nullptr);
   {
-    TableSet t(*this, folder, {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls",
-                       "VarRDrepeatKorr.xls"});
+    TableSet t(*this, folder,
+               {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls", "VarRDrepeatKorr.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(30, "$");
       t.Label(labels[static_cast<std::size_t>(r)]);
@@ -216,8 +216,9 @@ int AnalyseDataObj::Uebersicht() {
   // Sample sizes, allele numbers and the expected allele numbers.
   AUSGABE(31, nullptr);
   {
-    TableSet t(*this, folder, {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
-                       "NumChromosomeseffective.xls"});
+    TableSet t(*this, folder,
+               {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
+                "NumChromosomeseffective.xls"});
     for (int r = 0; r < rows; ++r) {
       if (r > 0) AUSGABE(33, "*");
       t.Label(labels[static_cast<std::size_t>(r)]);

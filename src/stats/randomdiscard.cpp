@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/ausgabe.h"
 #include "model/lociclass.h"
 #include "numeric/cfactorial.h"
 #include "numeric/randsci.h"
+#include "output/ausgabe.h"
 #include "stats/rdvalues.h"
 
 void AllelCount::StartRD(int replicates) {

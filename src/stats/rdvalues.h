@@ -18,9 +18,7 @@ std::int32_t HalfDrawThreshold();
 inline bool HasRDValues(const AllelCount& c) { return c.isHaploid() && c.rdDone > 0; }
 
 // Expected heterozygosity.
-inline long double RDHet(const AllelCount& c) {
-  return HasRDValues(c) ? c.rdSumHet / c.rdDone : c.CalcHet();
-}
+inline long double RDHet(const AllelCount& c) { return HasRDValues(c) ? c.rdSumHet / c.rdDone : c.CalcHet(); }
 
 // Allele-size variance.
 inline long double RDVar(const AllelCount& c) {
@@ -28,9 +26,7 @@ inline long double RDVar(const AllelCount& c) {
 }
 
 // Mean allele size.
-inline long double RDMean(const AllelCount& c) {
-  return HasRDValues(c) ? c.rdSumMean / c.rdDone : c.CalcMean();
-}
+inline long double RDMean(const AllelCount& c) { return HasRDValues(c) ? c.rdSumMean / c.rdDone : c.CalcMean(); }
 
 // Number of alleles (-1 for an empty counter).
 inline long double RDAlleles(const AllelCount& c) {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/analysedataobj.h"
-#include "stats/statshelpers.h"
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
+#include "stats/statshelpers.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ int AnalyseDataObj::TABAusgabe() {
   FileHandle file = OpenResult(ResultFolder(), "Summary.xls");
   std::FILE* f = file.get();
   qvl::LargeBuffer(f);
-  if (f != nullptr) std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
+  if (f != nullptr)
+    std::fprintf(f, "%s%s", TwoColumnData() ? "Locus name1\tLocus name2\t" : "Locus name\t", kHeaderTail);
   std::string line;
   const std::string marks(static_cast<std::size_t>(pops > 0 ? pops : 0), 'P');
   for (int l = 1; l <= loci; ++l) {

@@ -36,8 +36,7 @@ TEST(CommandLineRun, DefaultSettingsTwiceGiveFolders00And01) {
     qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.output;
   }
-  EXPECT_EQ(ResultFolders(dir.path()),
-            (std::vector<std::string>{"small.dat_QVLresult00", "small.dat_QVLresult01"}));
+  EXPECT_EQ(ResultFolders(dir.path()), (std::vector<std::string>{"small.dat_QVLresult00", "small.dat_QVLresult01"}));
   const std::string block = SmallLogHead("small.dat") + "Allelic Richness : Minimal sample number per locus\n";
   for (const char* folder : {"small.dat_QVLresult00", "small.dat_QVLresult01"}) {
     const std::string log = qvltest::ReadFile(dir.file(std::string(folder) + "/QVL.log"));
@@ -136,11 +135,15 @@ struct FailureCase {
 
 const FailureCase kFailureCases[] = {
     {"UnknownOption", {"-i", "small.dat", "-x"}, 255, "\nSetting is incorrect!\nPlease check command:-x !"},
-    {"UnknownLastOptionWithWords", {"-x", "y", "-i", "small.dat"}, 255,
+    {"UnknownLastOptionWithWords",
+     {"-x", "y", "-i", "small.dat"},
+     255,
      "\nSetting is incorrect!\nPlease check command:-x y !"},
     {"FileOptionWithBlankOnly", {"-i", ""}, 255, "No Filename!\n\nSetting is incorrect!\nPlease check command:-i  !"},
     {"NoFileName", {"-fst", "pairwise"}, 255, "\nNo filename specified!"},
-    {"FileMissing", {"-i", "missing.dat"}, 255,
+    {"FileMissing",
+     {"-i", "missing.dat"},
+     255,
      "\nWrong Filename or Path!\nCan't open \"missing.dat\": No such file or directory\n"},
     {"Version", {"--version"}, 0, "Quorvel 4.05\n"},
 };
@@ -261,10 +264,11 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
   qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
   const std::vector<const char*> counts = {"1", "2", "7", "16"};
   for (const char* n : counts) {
-    qvltest::RunResult r = qvltest::RunQvl(
-        {"-i", "cats.dat", "-seed", "5", "-fst", "pairwise", "global", "locus", "n=150", "-dist", "population", "posa",
-         "fss", "ada", "ksc", "dms", "asd", "cas", "dan", "dsg", "n=4", "-threads", n},
-        dir.path());
+    qvltest::RunResult r =
+        qvltest::RunQvl({"-i",    "cats.dat", "-seed",      "5",    "-fst", "pairwise", "global", "locus",
+                         "n=150", "-dist",    "population", "posa", "fss",  "ada",      "ksc",    "dms",
+                         "asd",   "cas",      "dan",        "dsg",  "n=4",  "-threads", n},
+                        dir.path());
     ASSERT_EQ(r.status, 1) << r.output;
   }
   std::map<std::string, std::string> first;

@@ -19,9 +19,13 @@ TEST(ConsoleText, EscapesControlCharactersOnly) {
       {"\t\r\n\x7f\x01", "\\x09\\x0d\\x0a\\x7f\\x01"},
       // UTF-8 letters stay; the C1 controls U+0080..U+009F do not.
       {"Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x90\x88", "Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x90\x88"},
-      {"\xc2\x9b" "2J \xc2\xa0", "\\xc2\\x9b2J \xc2\xa0"},
+      {"\xc2\x9b"
+       "2J \xc2\xa0",
+       "\\xc2\\x9b2J \xc2\xa0"},
       // Bytes outside a UTF-8 sequence: Latin-1 letters stay, C1 bytes do not.
-      {"Z\xfcrich\xe9 \x9b" "2J \x85", "Z\xfcrich\xe9 \\x9b2J \\x85"},
+      {"Z\xfcrich\xe9 \x9b"
+       "2J \x85",
+       "Z\xfcrich\xe9 \\x9b2J \\x85"},
       {"\xe2\x82", "\xe2\\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConsoleText(c.text), c.shown);

@@ -25,78 +25,71 @@ const std::string kTop = "\n" + std::string(58, '_') + "\n";
 const std::string kFooter = "\n     (!) ... Run\n     (q) ... Quit\nPlease enter command:";
 const std::string kHalted = "\nProgram halted";
 
-const std::string kMainDefault =
-    kTop +
-    "     (i) ... Inputfile:none (QVL will use testdata.dat)\n"
-    "\n"
-    "     (d) ... Distance settings  \n"
-    "     (c) ... Data conversion settings  \n"
-    "     (a) ... Number of ind's for allelic richness:\n"
-    "                                    : Minimal sample number per locus\n"
-    "     (r) ... Heterozygosity range settings\n" +
-    kFooter;
+const std::string kMainDefault = kTop +
+                                 "     (i) ... Inputfile:none (QVL will use testdata.dat)\n"
+                                 "\n"
+                                 "     (d) ... Distance settings  \n"
+                                 "     (c) ... Data conversion settings  \n"
+                                 "     (a) ... Number of ind's for allelic richness:\n"
+                                 "                                    : Minimal sample number per locus\n"
+                                 "     (r) ... Heterozygosity range settings\n" +
+                                 kFooter;
 
-const std::string kHetRangeDefault =
-    kTop +
-    "     (c) ... Calculate Heterozygosityrange: OFF\n"
-    "\n"
-    "     (n) ... Number of permutations       : 1000\n"
-    "     (r) ... Randomdiscard inbred data    : OFF\n"
-    "             I recommend to use this only with individual sampling!\n"
-    "     (0) ... correct Min(=0) and Max(=1) Heterozygosity\n"
-    "             with by min/max value        : ON\n"
-    "\n"
-    "     (l) ... Loci are linked              : OFF\n"
-    "     (s) ... Sample individuals  instead of chromosomes:OFF\n"
-    "\n"
-    "\n"
-    "     (m) ... back to main menu\n" +
-    kFooter;
+const std::string kHetRangeDefault = kTop +
+                                     "     (c) ... Calculate Heterozygosityrange: OFF\n"
+                                     "\n"
+                                     "     (n) ... Number of permutations       : 1000\n"
+                                     "     (r) ... Randomdiscard inbred data    : OFF\n"
+                                     "             I recommend to use this only with individual sampling!\n"
+                                     "     (0) ... correct Min(=0) and Max(=1) Heterozygosity\n"
+                                     "             with by min/max value        : ON\n"
+                                     "\n"
+                                     "     (l) ... Loci are linked              : OFF\n"
+                                     "     (s) ... Sample individuals  instead of chromosomes:OFF\n"
+                                     "\n"
+                                     "\n"
+                                     "     (m) ... back to main menu\n" +
+                                     kFooter;
 
-const std::string kConversionDefault =
-    kTop +
-    " Setings for data conversion:\n"
-    "\n"
-    "     (1) ... Make msvar (Beaumont)     : OFF\n"
-    "     (2) ... Make Migrate/LAMARC       : ON\n"
-    "     (3) ... Make Arlequin format      : ON\n"
-    "     (4) ... Make IM-format            : OFF\n"
-    "     (f) ... Locus information for IM  : No\n"
-    "     (r) ... Reduce to stepsize        : OFF\n"
-    "\n"
-    "     (m) ... back to main menu\n" +
-    kFooter;
+const std::string kConversionDefault = kTop +
+                                       " Setings for data conversion:\n"
+                                       "\n"
+                                       "     (1) ... Make msvar (Beaumont)     : OFF\n"
+                                       "     (2) ... Make Migrate/LAMARC       : ON\n"
+                                       "     (3) ... Make Arlequin format      : ON\n"
+                                       "     (4) ... Make IM-format            : OFF\n"
+                                       "     (f) ... Locus information for IM  : No\n"
+                                       "     (r) ... Reduce to stepsize        : OFF\n"
+                                       "\n"
+                                       "     (m) ... back to main menu\n" +
+                                       kFooter;
 
-const std::string kDistanceMenuDefault =
-    kTop +
-    "     (+) ... all distances on\n"
-    "     (-) ... all distances off\n"
-    "\n"
-    "     (p) ... Distances                      POP_OFF IND_OFF\n"
-    "     (s) ... Fst,Fit,Fis                    OFF\n"
-    "     (m) ... back to main menu\n" +
-    kFooter;
+const std::string kDistanceMenuDefault = kTop +
+                                         "     (+) ... all distances on\n"
+                                         "     (-) ... all distances off\n"
+                                         "\n"
+                                         "     (p) ... Distances                      POP_OFF IND_OFF\n"
+                                         "     (s) ... Fst,Fit,Fis                    OFF\n"
+                                         "     (m) ... back to main menu\n" +
+                                         kFooter;
 
-const std::string kFstDefault =
-    kTop +
-    "     (c) ... Fst/Fis/Fit distances calc: OFF\n"
-    "     (g) Fst calculated global         : ON\n"
-    "     (g) Fst calculated pairwise       : OFF\n"
-    "     (h) Betai/ij calculation          : ON\n"
-    "\n"
-    "     (1) Calculation based on          : Hobs\n"
-    "     (4) Assume Hardy-Weinberg         : No\n"
-    "     (7) Heterogeneity among loci      : No\n"
-    "\n"
-    "     (n) ... Number of permutations    : 10000\n"
-    "\n"
-    "     (b) ... back to distance menu\n"
-    "     (m) ... back to main menu\n" +
-    kFooter;
+const std::string kFstDefault = kTop +
+                                "     (c) ... Fst/Fis/Fit distances calc: OFF\n"
+                                "     (g) Fst calculated global         : ON\n"
+                                "     (g) Fst calculated pairwise       : OFF\n"
+                                "     (h) Betai/ij calculation          : ON\n"
+                                "\n"
+                                "     (1) Calculation based on          : Hobs\n"
+                                "     (4) Assume Hardy-Weinberg         : No\n"
+                                "     (7) Heterogeneity among loci      : No\n"
+                                "\n"
+                                "     (n) ... Number of permutations    : 10000\n"
+                                "\n"
+                                "     (b) ... back to distance menu\n"
+                                "     (m) ... back to main menu\n" +
+                                kFooter;
 
-qvltest::RunResult RunMenu(const std::string& input, const std::string& cwd) {
-  return qvltest::RunQvl({}, cwd, input);
-}
+qvltest::RunResult RunMenu(const std::string& input, const std::string& cwd) { return qvltest::RunQvl({}, cwd, input); }
 
 // The last page printed before the menu ended (without the halt line).
 std::string LastPage(std::string output) {
@@ -128,29 +121,28 @@ TEST(Menu, FstPageWithPairwiseAndHeterogeneity) {
   // d s: F-statistics page; g: global and pairwise; 7: heterogeneity;
   // 1 1: Hexp then AUTO; 4: assume Hardy-Weinberg; c: on.
   qvltest::RunResult r = RunMenu("dsg7114cq", dir.path());
-  EXPECT_EQ(LastPage(r.output),
-            kTop +
-                "     (c) ... Fst/Fis/Fit distances calc: ON\n"
-                "     (g) Fst calculated global         : ON\n"
-                "     (g) Fst calculated pairwise       : ON\n"
-                "     (h) Betai/ij calculation          : ON\n"
-                "\n"
-                "     (1) Calculation based on          : Hexp only for inbred Pop.\n"
-                "     (4) Assume Hardy-Weinberg         : Yes\n"
-                "\n"
-                "     (6) Fst per locus and pair        : no\n"
-                "     (7) Heterogeneity among loci      : Bootstrap\n"
-                "          (l) Number of loci per replica  : -1\n"
-                "          (a) Number of replica           : 1000\n"
-                "\n"
-                "     (n) ... Number of permutations    : 10000\n"
-                "     (r) ... Random discarding of data\n"
-                "             if necessary before permutation:  no\n"
-                "             (only for pairwise Fst)\n"
-                "\n"
-                "     (b) ... back to distance menu\n"
-                "     (m) ... back to main menu\n" +
-                kFooter);
+  EXPECT_EQ(LastPage(r.output), kTop +
+                                    "     (c) ... Fst/Fis/Fit distances calc: ON\n"
+                                    "     (g) Fst calculated global         : ON\n"
+                                    "     (g) Fst calculated pairwise       : ON\n"
+                                    "     (h) Betai/ij calculation          : ON\n"
+                                    "\n"
+                                    "     (1) Calculation based on          : Hexp only for inbred Pop.\n"
+                                    "     (4) Assume Hardy-Weinberg         : Yes\n"
+                                    "\n"
+                                    "     (6) Fst per locus and pair        : no\n"
+                                    "     (7) Heterogeneity among loci      : Bootstrap\n"
+                                    "          (l) Number of loci per replica  : -1\n"
+                                    "          (a) Number of replica           : 1000\n"
+                                    "\n"
+                                    "     (n) ... Number of permutations    : 10000\n"
+                                    "     (r) ... Random discarding of data\n"
+                                    "             if necessary before permutation:  no\n"
+                                    "             (only for pairwise Fst)\n"
+                                    "\n"
+                                    "     (b) ... back to distance menu\n"
+                                    "     (m) ... back to main menu\n" +
+                                    kFooter);
 }
 
 struct PromptCase {
@@ -175,7 +167,8 @@ const PromptCase kPromptCases[] = {
     {"LociPerBootstrap", "dpr\n4\n", "     (r) ... Number of loci used by boots.: 4\n"},
     {"HetRangeReplicasNegativeToZero", "rn\n-9\n", "     (n) ... Number of permutations       : 0\n"},
     {"RichnessHalfIndividuals", "a\n7.5\n", "     (a) ... Number of ind's for allelic richness: 7.5 \n"},
-    {"RichnessZeroMeansMinimal", "a\n7.5\na\n0\n", "\n                                    : Minimal sample number per locus\n"},
+    {"RichnessZeroMeansMinimal", "a\n7.5\na\n0\n",
+     "\n                                    : Minimal sample number per locus\n"},
     {"RichnessNotANumberKeepsOld", "a\n4\na\nfour\n", "     (a) ... Number of ind's for allelic richness: 4 \n"},
     {"DistanceTogglesAndLn", "dp1234567l9o",
      "  (7)    Dc , Chord distance              : OFF\n"
@@ -185,9 +178,11 @@ const PromptCase kPromptCases[] = {
      "      instead of 1-(similarity factor)    : ON\n"
      "             This option will only used for Dps, Dfs, Dkf, D\n"
      "     (o) ... Distance per population pair and locus: ON\n"},
-    {"AllDistancesOnFromDistanceMenu", "d+", "     (p) ... Distances                      POP_ON IND_OFF\n"
-                                             "     (s) ... Fst,Fit,Fis                    ON\n"},
-    {"MainShowsSelectedAnalyses", "d+pim", "     (d) ... Distance settings  pairwise Pops. pairwise Indiv. pairwise Fst\n"},
+    {"AllDistancesOnFromDistanceMenu", "d+",
+     "     (p) ... Distances                      POP_ON IND_OFF\n"
+     "     (s) ... Fst,Fit,Fis                    ON\n"},
+    {"MainShowsSelectedAnalyses", "d+pim",
+     "     (d) ... Distance settings  pairwise Pops. pairwise Indiv. pairwise Fst\n"},
     {"IMFileName", "cf\nloci.txt\n", "     (f) ... Locus information for IM  : loci.txt\n"},
     {"IMFileNone", "cf\nloci.txt\nf\nn\n", "     (f) ... Locus information for IM  : No\n"},
     {"QuotedName", "i\n\"my data file.dat\"\n", "     (i) ... Inputfile:my data file.dat (1)\n"},
@@ -254,8 +249,7 @@ TEST(Menu, RunTwiceGivesTwoResultFolders) {
   CopyFixture("small.dat", dir.path(), "small.dat");
   qvltest::RunResult r = RunMenu("i\nsmall.dat\n!!sq", dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ResultFolders(dir.path()),
-            (std::vector<std::string>{"small.dat_QVLresult00", "small.dat_QVLresult01"}));
+  EXPECT_EQ(ResultFolders(dir.path()), (std::vector<std::string>{"small.dat_QVLresult00", "small.dat_QVLresult01"}));
   for (const char* folder : {"small.dat_QVLresult00", "small.dat_QVLresult01"}) {
     const std::string log = qvltest::ReadFile(dir.file(std::string(folder) + "/QVL.log"));
     const std::string block = SmallLogHead("small.dat") + "Allelic Richness : Minimal sample number per locus\n";

@@ -53,195 +53,268 @@ const OptionCase kCases[] = {
     {"IMFileColon", {"-fim:im.txt"}, 1, [](Expected& e) { e.imFile = "im.txt"; }},
     {"IMFileSingleBlankIsAnError", {"-fim "}, -1, [](Expected&) {}},
     // -fst: every option sets SW_FSTAT and clears beta unless beta is named.
-    {"FstWithoutWordsGlobalOnly", {"-fst"}, 1,
+    {"FstWithoutWordsGlobalOnly",
+     {"-fst"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
      }},
-    {"FstColonGlobalThenPairwise", {"-fst:global pairwise"}, 1,
+    {"FstColonGlobalThenPairwise",
+     {"-fst:global pairwise"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
      }},
-    {"FstShortWords", {"-fst g p"}, 1,
+    {"FstShortWords",
+     {"-fst g p"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
      }},
-    {"FstPairwiseOnly", {"-fst pairwise"}, 1,
+    {"FstPairwiseOnly",
+     {"-fst pairwise"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~(FF_BETA | kFstGlobalOnly);
      }},
     // A repeated -fst adds its words to the earlier ones.
-    {"RepeatedFstKeepsBoth", {"-fst global pairwise", "-fst p"}, 1,
+    {"RepeatedFstKeepsBoth",
+     {"-fst global pairwise", "-fst p"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
      }},
-    {"RepeatedFstPairwiseThenGlobalGivesBoth", {"-fst pairwise n=1000", "-fst global n=1000"}, 1,
+    {"RepeatedFstPairwiseThenGlobalGivesBoth",
+     {"-fst pairwise n=1000", "-fst global n=1000"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
        e.permutations = 1000;
      }},
-    {"RepeatedFstKeepsBetaOfTheFirst", {"-fst beta", "-fst locus"}, 1,
+    {"RepeatedFstKeepsBetaOfTheFirst",
+     {"-fst beta", "-fst locus"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst |= FF_PER_LOCUS_PAIR;
        e.permutations = 0;
      }},
-    {"FstWordsBeginningWithGAndP", {"-fst glob pw"}, 1,
+    {"FstWordsBeginningWithGAndP",
+     {"-fst glob pw"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_NO_PAIRWISE)) | FF_GLOBAL;
      }},
-    {"FstHeterogeneity", {"-fst heterogeneity", "-fst:het"}, 1,
+    {"FstHeterogeneity",
+     {"-fst heterogeneity", "-fst:het"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~FF_BETA) | FF_HETEROGENEITY;
      }},
-    {"FstPermutationsAndRandomDiscard", {"-fst n=500 RD=ON"}, 1,
+    {"FstPermutationsAndRandomDiscard",
+     {"-fst n=500 RD=ON"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~FF_BETA) | FF_RANDOM_DISCARD;
        e.permutations = 500;
      }},
-    {"FstRandomDiscardOff", {"-fst RD=ON", "-fst RD=OFF"}, 1,
+    {"FstRandomDiscardOff",
+     {"-fst RD=ON", "-fst RD=OFF"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
      }},
-    {"FstRDAloneChangesNothing", {"-fst RD"}, 1,
+    {"FstRDAloneChangesNothing",
+     {"-fst RD"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
      }},
-    {"FstNegativePermutations", {"-fst n=-5"}, 1,
+    {"FstNegativePermutations",
+     {"-fst n=-5"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
        e.permutations = 0;
      }},
-    {"FstPermutationsWithSign", {"-fst n=+12 locus"}, 1,
+    {"FstPermutationsWithSign",
+     {"-fst n=+12 locus"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~FF_BETA) | FF_PER_LOCUS_PAIR;
        e.permutations = 12;
      }},
-    {"FstBetaAloneForcesGlobalOnlyWithoutPermutations", {"-fst pairwise", "-fst beta"}, 1,
+    {"FstBetaAloneForcesGlobalOnlyWithoutPermutations",
+     {"-fst pairwise", "-fst beta"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.permutations = 0;
      }},
-    {"FstBetaWithPairwiseForcesGlobalOnly", {"-fst p beta"}, 1,
+    {"FstBetaWithPairwiseForcesGlobalOnly",
+     {"-fst p beta"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.permutations = 0;
      }},
-    {"FstBetaWithBothKeepsPermutations", {"-fst global pairwise beta n=77"}, 1,
+    {"FstBetaWithBothKeepsPermutations",
+     {"-fst global pairwise beta n=77"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_NO_PAIRWISE;
        e.permutations = 77;
      }},
-    {"FstHWWholeText", {"-fst HW"}, 1,
+    {"FstHWWholeText",
+     {"-fst HW"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~(FF_BETA | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED);
      }},
-    {"FstHWYes", {"-fst HW=YES locus"}, 1,
+    {"FstHWYes",
+     {"-fst HW=YES locus"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_PER_LOCUS_PAIR;
      }},
-    {"FstHWNoSetsBoth", {"-fst HW", "-fst HW=NO"}, 1,
+    {"FstHWNoSetsBoth",
+     {"-fst HW", "-fst HW=NO"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~FF_BETA;
      }},
-    {"FstHWFollowedByBlankClears", {"-fst HW locus"}, 1,
+    {"FstHWFollowedByBlankClears",
+     {"-fst HW locus"},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst = (e.fst & ~(FF_BETA | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_PER_LOCUS_PAIR;
      }},
-    {"FstTrailingBlankEndsOption", {"-fst pairwise "}, 1,
+    {"FstTrailingBlankEndsOption",
+     {"-fst pairwise "},
+     1,
      [](Expected& e) {
        e.switches |= SW_FSTAT;
        e.fst &= ~(FF_BETA | kFstGlobalOnly);
      }},
     // -dist
-    {"DistPopulationMeasuresBootstraps", {"-dist POSA dms population n=100"}, 1,
+    {"DistPopulationMeasuresBootstraps",
+     {"-dist POSA dms population n=100"},
+     1,
      [](Expected& e) {
        e.switches |= SW_POP_DIST;
        e.popDist |= DF_DPS | DF_DMU;
        e.bootstraps = 100;
      }},
-    {"DistAllMeasures", {"-dist posa FSS ada KSC asd DSG"}, 1,
+    {"DistAllMeasures",
+     {"-dist posa FSS ada KSC asd DSG"},
+     1,
      [](Expected& e) { e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_D1 | DF_DS; }},
-    {"DistChordByEveryName", {"-dist CAS", "-dist cas", "-dist DAN", "-dist dan", "-dist Dc Da Dc+Da"}, 1,
+    {"DistChordByEveryName",
+     {"-dist CAS", "-dist cas", "-dist DAN", "-dist dan", "-dist Dc Da Dc+Da"},
+     1,
      [](Expected& e) { e.popDist |= DF_DC_DA; }},
-    {"DistMeasureSymbols", {"-dist Dps Dfs Dad Dkf", "-dist Dmu D1 Ds"}, 1,
+    {"DistMeasureSymbols",
+     {"-dist Dps Dfs Dad Dkf", "-dist Dmu D1 Ds"},
+     1,
      [](Expected& e) { e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DS; }},
-    {"DistAllNineMeasures", {"-dist population all"}, 1,
+    {"DistAllNineMeasures",
+     {"-dist population all"},
+     1,
      [](Expected& e) {
        e.switches |= SW_POP_DIST;
        e.popDist |= DF_DPS | DF_DFS | DF_DAD | DF_DKF | DF_DMU | DF_D1 | DF_DC_DA | DF_DS;
      }},
-    {"DistWordsBeginningWithPIAndL", {"-dist pop ind loc"}, 1,
+    {"DistWordsBeginningWithPIAndL",
+     {"-dist pop ind loc"},
+     1,
      [](Expected& e) {
        e.switches |= SW_POP_DIST | SW_IND_DIST;
        e.popDist |= DF_PER_LOCUS;
      }},
-    {"DistShortPopulationAndIndividual", {"-dist p i"}, 1,
+    {"DistShortPopulationAndIndividual",
+     {"-dist p i"},
+     1,
      [](Expected& e) { e.switches |= SW_POP_DIST | SW_IND_DIST; }},
     {"DistIndividualOnly", {"-dist individual"}, 1, [](Expected& e) { e.switches |= SW_IND_DIST; }},
     {"DistZeroBootstrapsBecomeOne", {"-dist n=50", "-dist n=0"}, 1, [](Expected&) {}},
     {"DistNegativeBootstrapsBecomeOne", {"-dist n=-3"}, 1, [](Expected&) {}},
     {"DistLogarithmOnAndOff", {"-dist calc=ln"}, 1, [](Expected& e) { e.switches |= SW_DIST_LN; }},
-    {"DistLogarithmOff", {"-dist calc=ln", "-dist calc=1 POSA"}, 1,
-     [](Expected& e) { e.popDist |= DF_DPS; }},
-    {"DistNexusAndLocus", {"-dist nexus locus"}, 1,
-     [](Expected& e) { e.popDist |= DF_NEXUS | DF_PER_LOCUS; }},
-    {"DistNexusUpperAndShortLocus", {"-dist NEXUS l"}, 1,
-     [](Expected& e) { e.popDist |= DF_NEXUS | DF_PER_LOCUS; }},
+    {"DistLogarithmOff", {"-dist calc=ln", "-dist calc=1 POSA"}, 1, [](Expected& e) { e.popDist |= DF_DPS; }},
+    {"DistNexusAndLocus", {"-dist nexus locus"}, 1, [](Expected& e) { e.popDist |= DF_NEXUS | DF_PER_LOCUS; }},
+    {"DistNexusUpperAndShortLocus", {"-dist NEXUS l"}, 1, [](Expected& e) { e.popDist |= DF_NEXUS | DF_PER_LOCUS; }},
     {"DistLociPerBootstrap", {"-dist bl=5"}, 1, [](Expected& e) { e.bootstrapLoci = 5; }},
     {"DistZeroLociPerBootstrap", {"-dist bl=5", "-dist bl=0"}, 1, [](Expected&) {}},
-    {"DistWordAfterMeasureWithoutBlank", {"-dist POSAp"}, 1,
+    {"DistWordAfterMeasureWithoutBlank",
+     {"-dist POSAp"},
+     1,
      [](Expected& e) {
        e.popDist |= DF_DPS;
        e.switches |= SW_POP_DIST;
      }},
     // -format
-    {"FormatAllWords", {"-format msvar arlequin migrate im"}, 1,
+    {"FormatAllWords",
+     {"-format msvar arlequin migrate im"},
+     1,
      [](Expected& e) { e.switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM; }},
-    {"FormatAll", {"-format all"}, 1,
+    {"FormatAll",
+     {"-format all"},
+     1,
      [](Expected& e) { e.switches |= SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM; }},
     // -hetrange
     {"HetRangeWithoutWords", {"-hetrange"}, 1, [](Expected& e) { e.switches |= SW_HETRANGE; }},
-    {"HetRangeColonLinked", {"-hetrange:linked"}, 1,
+    {"HetRangeColonLinked",
+     {"-hetrange:linked"},
+     1,
      [](Expected& e) {
        e.switches |= SW_HETRANGE;
        e.hetRange |= HF_LOCI_LINKED;
      }},
-    {"HetRangeZeroOffKeepsOtherBits", {"-hetrange l individual RD=ON", "-hetrange zero=OFF"}, 1,
+    {"HetRangeZeroOffKeepsOtherBits",
+     {"-hetrange l individual RD=ON", "-hetrange zero=OFF"},
+     1,
      [](Expected& e) {
        e.switches |= SW_HETRANGE;
        e.hetRange = (e.hetRange | HF_LOCI_LINKED | HF_SAMPLE_INDIVIDUALS | HF_RANDOM_DISCARD) & ~HF_ZERO_CORRECT;
      }},
-    {"HetRangeZeroAloneClears", {"-hetrange zero"}, 1,
+    {"HetRangeZeroAloneClears",
+     {"-hetrange zero"},
+     1,
      [](Expected& e) {
        e.switches |= SW_HETRANGE;
        e.hetRange &= ~HF_ZERO_CORRECT;
      }},
-    {"HetRangeZeroOn", {"-hetrange zero", "-hetrange zero=ON RD=ON RD=OFF"}, 1,
+    {"HetRangeZeroOn",
+     {"-hetrange zero", "-hetrange zero=ON RD=ON RD=OFF"},
+     1,
      [](Expected& e) { e.switches |= SW_HETRANGE; }},
-    {"HetRangeReplicas", {"-hetrange n=50"}, 1,
+    {"HetRangeReplicas",
+     {"-hetrange n=50"},
+     1,
      [](Expected& e) {
        e.switches |= SW_HETRANGE;
        e.hetRangeReplicas = 50;
      }},
-    {"HetRangeNegativeReplicas", {"-hetrange n=-1"}, 1,
+    {"HetRangeNegativeReplicas",
+     {"-hetrange n=-1"},
+     1,
      [](Expected& e) {
        e.switches |= SW_HETRANGE;
        e.hetRangeReplicas = 0;
@@ -341,12 +414,17 @@ TEST(OptionGrammarHelp, UsageNamesEveryOptionAndWord) {
   ::testing::internal::CaptureStdout();
   CCommandZeileQVL::PrintUsage();
   const std::string out = ::testing::internal::GetCapturedStdout();
-  for (const char* word :
-       {"-i ", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare", "-seed", "-threads", "--help", "--version", "global",
-        "pairwise", "beta", "locus", "HW=YES", "HW=NO", "RD=ON", "RD=OFF", "n=N", "population", "individual", "POSA",
-        "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG", "bl=N", "calc=ln", "calc=1", "nexus", "msvar",
-        "arlequin", "migrate", " im", "linked", "zero=ON", "zero=OFF", "heterogeneity", "Dps", "Dfs", "Dad", "Dkf",
-        "Dmu", "D1", "Dc", "Da", "Ds", "all", "-o DIR"}) {
+  for (const char* word : {"-i ",        "-fim",       "-fst",          "-dist",    "-format",
+                           "-hetrange",  "-rare",      "-seed",         "-threads", "--help",
+                           "--version",  "global",     "pairwise",      "beta",     "locus",
+                           "HW=YES",     "HW=NO",      "RD=ON",         "RD=OFF",   "n=N",
+                           "population", "individual", "POSA",          "FSS",      "ADA",
+                           "KSC",        "DMS",        "ASD",           "CAS",      "DAN",
+                           "DSG",        "bl=N",       "calc=ln",       "calc=1",   "nexus",
+                           "msvar",      "arlequin",   "migrate",       " im",      "linked",
+                           "zero=ON",    "zero=OFF",   "heterogeneity", "Dps",      "Dfs",
+                           "Dad",        "Dkf",        "Dmu",           "D1",       "Dc",
+                           "Da",         "Ds",         "all",           "-o DIR"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
 }
@@ -383,7 +461,10 @@ const RejectedLine kRejected[] = {
     {"RareTrailingText", {"-rare", "12.5", "ind"}, "\"12.5 ind\"", "X", "-rare 12.5 ind"},
     {"ReportUnknown", {"-report", "maybe"}, "\"maybe\"", "off, on", "-report maybe"},
     {"PopulationWithoutMeasure", {"-dist", "population"}, "population distances", "DSG (Ds)", "-dist population"},
-    {"IndividualWithoutMeasure", {"-dist", "individual", "n=10"}, "individual distances", "or all",
+    {"IndividualWithoutMeasure",
+     {"-dist", "individual", "n=10"},
+     "individual distances",
+     "or all",
      "-dist individual n=10"},
     {"BothWithoutMeasure", {"-dist", "p", "i"}, "population and individual distances", "POSA (Dps)", "-dist p i"},
 };

@@ -80,23 +80,22 @@ TEST(RunLog, DistancesAndDefaultFStatistics) {
   RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_POP_DIST | SW_FSTAT;
   s.PopDistFlags = DF_CALC | DF_DMU;
-  EXPECT_EQ(WriteLog(s, -1, 1, 1000),
-            kHead +
-                "Allelic Richness : Minimal sample number per locus\n"
-                "Distanz settings:\n"
-                "Dmu, Delta mu squared\n"
-                "Distances are taken as 1-P [if possible]\n"
-                "\n"
-                "Number of bootstraps\t: 1\n"
-                "\n"
-                "F-Statistics settings:\n"
-                "Heterozygosity is Hobserved\n"
-                "Resampling Genotypes\n"
-                "Loci are linked together\n"
-                "Randomisationmode: Permutation\n"
-                "\n"
-                "Number of permutations\t: 1000\n"
-                "\n");
+  EXPECT_EQ(WriteLog(s, -1, 1, 1000), kHead +
+                                          "Allelic Richness : Minimal sample number per locus\n"
+                                          "Distanz settings:\n"
+                                          "Dmu, Delta mu squared\n"
+                                          "Distances are taken as 1-P [if possible]\n"
+                                          "\n"
+                                          "Number of bootstraps\t: 1\n"
+                                          "\n"
+                                          "F-Statistics settings:\n"
+                                          "Heterozygosity is Hobserved\n"
+                                          "Resampling Genotypes\n"
+                                          "Loci are linked together\n"
+                                          "Randomisationmode: Permutation\n"
+                                          "\n"
+                                          "Number of permutations\t: 1000\n"
+                                          "\n");
 }
 
 // Without permutations neither random discarding, jackknifing nor the
@@ -105,17 +104,16 @@ TEST(RunLog, NoPermutationsNoResamplingLines) {
   RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_EXP | FF_RANDOM_DISCARD | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED;
-  EXPECT_EQ(WriteLog(s, 8, 1, 0),
-            kHead +
-                "Allelic Richness : 4.000000\n"
-                "F-Statistics settings:\n"
-                "Heterozygosity is Hexpected\n"
-                "Resampling Alleles\n"
-                "Loci are unlinked\n"
-                "Randomisationmode: Randomisation\n"
-                "\n"
-                "Number of permutations\t: 0\n"
-                "\n");
+  EXPECT_EQ(WriteLog(s, 8, 1, 0), kHead +
+                                      "Allelic Richness : 4.000000\n"
+                                      "F-Statistics settings:\n"
+                                      "Heterozygosity is Hexpected\n"
+                                      "Resampling Alleles\n"
+                                      "Loci are unlinked\n"
+                                      "Randomisationmode: Randomisation\n"
+                                      "\n"
+                                      "Number of permutations\t: 0\n"
+                                      "\n");
 }
 
 TEST(RunLog, AllFStatisticsLines) {
@@ -147,18 +145,17 @@ TEST(RunLog, JackknifeWithoutRandomDiscardHasNoIntervals) {
   RunSettings s = CommandLineDefaultSettings();
   s.Switches |= SW_FSTAT;
   s.FstFlags = FF_H_AUTO | FF_JACKKNIFE | FF_CI_TEST;
-  EXPECT_EQ(WriteLog(s, -1, 1, 10),
-            kHead +
-                "Allelic Richness : Minimal sample number per locus\n"
-                "F-Statistics settings:\n"
-                "(AUTO)Heterozygosity is Hobserved or Hexpected\n"
-                "Resampling Alleles\n"
-                "Loci are unlinked\n"
-                "Randomisationmode: Randomisation\n"
-                "Make Jackknifing before permutation\n"
-                "\n"
-                "Number of permutations\t: 10\n"
-                "\n");
+  EXPECT_EQ(WriteLog(s, -1, 1, 10), kHead +
+                                        "Allelic Richness : Minimal sample number per locus\n"
+                                        "F-Statistics settings:\n"
+                                        "(AUTO)Heterozygosity is Hobserved or Hexpected\n"
+                                        "Resampling Alleles\n"
+                                        "Loci are unlinked\n"
+                                        "Randomisationmode: Randomisation\n"
+                                        "Make Jackknifing before permutation\n"
+                                        "\n"
+                                        "Number of permutations\t: 10\n"
+                                        "\n");
 }
 
 TEST(RunLog, NothingWithoutAnOpenLog) {
@@ -170,10 +167,10 @@ TEST(RunLog, NothingWithoutAnOpenLog) {
 // The end line of the run log, by what happened in the run.
 struct EndCase {
   const char* name;
-  bool writeFailed;                  // a file or analysis failed
-  std::vector<std::string> failed;   // the failures recorded by name
-  int signal;                        // the signal that interrupted the run, or 0
-  const char* where;                 // the sub-folder worked in
+  bool writeFailed;                 // a file or analysis failed
+  std::vector<std::string> failed;  // the failures recorded by name
+  int signal;                       // the signal that interrupted the run, or 0
+  const char* where;                // the sub-folder worked in
   std::string line;
 };
 
@@ -203,15 +200,27 @@ std::vector<std::string> ManyFailures() {
 
 const EndCase kEndCases[] = {
     {"Completed", false, {}, 0, "", "Run completed\n"},
-    {"FilesNotWritten", true, {"Summary.xls", "Distance_data/POSA_Pop.txt", "Group_data/"}, 0, "",
+    {"FilesNotWritten",
+     true,
+     {"Summary.xls", "Distance_data/POSA_Pop.txt", "Group_data/"},
+     0,
+     "",
      "Run incomplete; not written: Summary.xls, Distance_data/POSA_Pop.txt, Group_data/\n"},
     {"AnalysisSkipped", true, {}, 0, "", "Run incomplete: an analysis was skipped (see the console)\n"},
     {"TwentyNamedAtMost", true, ManyFailures(), 0, "",
      "Run incomplete; not written: F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18, "
      "F19, F20 and 3 more\n"},
-    {"InterruptedInAFolder", false, {}, SIGTERM, "F-Statistic",
+    {"InterruptedInAFolder",
+     false,
+     {},
+     SIGTERM,
+     "F-Statistic",
      "Run interrupted by SIGTERM in F-Statistic: the results are incomplete\n"},
-    {"InterruptedAfterAFailure", true, {"GST.xls"}, SIGINT, "",
+    {"InterruptedAfterAFailure",
+     true,
+     {"GST.xls"},
+     SIGINT,
+     "",
      "Run interrupted by SIGINT: the results are incomplete; not written: GST.xls\n"},
 };
 

@@ -33,8 +33,8 @@ std::string LineStarting(const std::string& text, const std::string& prefix) {
   return text.substr(at, text.find('\n', at) - at);
 }
 
-const std::vector<std::string> kRandomised = {"-fst",     "pairwise", "global",    "n=30", "-dist", "population",
-                                              "POSA",     "n=3",      "-hetrange", "n=3"};
+const std::vector<std::string> kRandomised = {"-fst",       "pairwise", "global", "n=30",      "-dist",
+                                              "population", "POSA",     "n=3",    "-hetrange", "n=3"};
 
 TEST(RunRecord, SummaryAndLogLinesOnAFixture) {
   qvltest::TempDir dir;
@@ -56,7 +56,8 @@ TEST(RunRecord, SummaryAndLogLinesOnAFixture) {
   EXPECT_NE(LineStarting(summary, "Global F-statistics: ").find("(p 0."), std::string::npos) << summary;
   EXPECT_EQ(LineStarting(summary, "Pairwise Fst: "),
             "Pairwise Fst: 0 of 136 pairs significant at 0.05 after the correction for 136 pairs")
-      << "with 30 permutations no corrected p-value reaches 0.05\n" << summary;
+      << "with 30 permutations no corrected p-value reaches 0.05\n"
+      << summary;
   EXPECT_EQ(LineStarting(summary, "Largest population distance POSA: ").empty(), false) << summary;
   EXPECT_EQ(summary.substr(summary.size() - 14), "Run completed\n") << summary;
   EXPECT_EQ(summary.find("Not done"), std::string::npos) << summary;
@@ -67,14 +68,16 @@ TEST(RunRecord, SummaryAndLogLinesOnAFixture) {
   const std::string qvl = LineStarting(log, "Command line: ").substr(14);
   EXPECT_EQ(record,
             "Program: Quorvel 4.05\n"
-            "Command line: " + qvl.substr(0, qvl.find(' ')) +
+            "Command line: " +
+                qvl.substr(0, qvl.find(' ')) +
                 " -i cats.dat -fst pairwise global n=30 -dist population POSA n=3 -hetrange n=3 -format arlequin "
                 "-seed 5 -o 'out dir'\n"
                 "Seed: 5 (given)\n"
                 "Conversions: msvar no, Arlequin yes, Migrate/LAMARC no, IM no, allele sizes in repeat units no\n"
                 "Heterozygosity range: 3 replicas, loci linked no, individuals sampled no, random discarding no, "
                 "zero correction yes, replica files yes\n"
-                "Threads: " + std::to_string(qvl::ThreadCount(0)) + "\n");
+                "Threads: " +
+                std::to_string(qvl::ThreadCount(0)) + "\n");
   EXPECT_EQ(log.substr(log.size() - 14), "Run completed\n");
 }
 
@@ -87,8 +90,9 @@ TEST(RunRecord, SummaryNamesWhatWasNotDone) {
   EXPECT_NE(r.output.find("\nNot done: pairwise F-statistics: with beta they run only when global is named too\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("\nNot done: permutation tests: beta without both global and pairwise runs no permutations\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("\nNot done: permutation tests: beta without both global and pairwise runs no permutations\n"),
+      std::string::npos)
       << r.output;
 }
 

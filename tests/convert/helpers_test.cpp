@@ -28,7 +28,7 @@ TEST(LocusStep, Examples) {
       {{120, 126}, 3, 3},             // one gap 6; the step is bounded by the repeat unit
       {{120, 122, 126}, 3, 2},
       {{100, 120}, -1, 20},
-      {{100, 20100}, -1, 10000},      // a first gap above 10000 leaves h at 10000
+      {{100, 20100}, -1, 10000},  // a first gap above 10000 leaves h at 10000
       // Fewer than two sizes: the repeat unit when known, else 1 (never 0).
       {{150}, 4, 4},
       {{150}, -1, 1},
@@ -78,9 +78,25 @@ TEST(TextAppend, MatchesPrintf) {
       EXPECT_EQ(std::string(put, end), buf) << v << " " << digits;
     }
   }
-  const double values[] = {0.0, 1.0, 0.5, 0.0078125, 0.0000005, 0.0000015, 0.0000025, 1.0 / 3,
-                           2.0 / 3, 0.999999499999, 0.9999995, 12345.6789125, 20.0 / 19 * 40 / 441,
-                           1e9, 3.5e12, -0.25, -1.0, 100.0, 999999.9999995};
+  const double values[] = {0.0,
+                           1.0,
+                           0.5,
+                           0.0078125,
+                           0.0000005,
+                           0.0000015,
+                           0.0000025,
+                           1.0 / 3,
+                           2.0 / 3,
+                           0.999999499999,
+                           0.9999995,
+                           12345.6789125,
+                           20.0 / 19 * 40 / 441,
+                           1e9,
+                           3.5e12,
+                           -0.25,
+                           -1.0,
+                           100.0,
+                           999999.9999995};
   for (double v : values) {
     std::string s;
     qvl::AppendFixed6(s, v);

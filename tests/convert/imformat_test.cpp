@@ -68,10 +68,12 @@ TEST(IMFormat, StepOrRepeatUnitDivides) {
     const char* file;
   };
   const Case cases[] = {
-      {false, "File 'reduce.dat' converted by Quorvel\nX Y\n1\nLx 2 2 1 S 1.000000\n"
-              "     X000 0\n     X001 3\n     Y000 1\n     Y001 0\n\n"},
-      {true, "File 'reduce.dat' converted by Quorvel\nX Y\n1\nLx 2 2 1 S 1.000000\n"
-             "     X000 0\n     X001 2\n     Y000 0\n     Y001 0\n\n"},
+      {false,
+       "File 'reduce.dat' converted by Quorvel\nX Y\n1\nLx 2 2 1 S 1.000000\n"
+       "     X000 0\n     X001 3\n     Y000 1\n     Y001 0\n\n"},
+      {true,
+       "File 'reduce.dat' converted by Quorvel\nX Y\n1\nLx 2 2 1 S 1.000000\n"
+       "     X000 0\n     X001 2\n     Y000 0\n     Y001 0\n\n"},
   };
   for (const Case& c : cases) {
     LoadedData data(qvltest::DataPath("convert/reduce.dat"), "reduce.dat");
@@ -97,8 +99,7 @@ TEST(IMFormat, NoCommonLocusAndSingleSize) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(data.obj.MakeIMFormat(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_NE(console.find("\nCan't create IM_P_Q.txt\nbecause the populations has no common locus!"),
-            std::string::npos)
+  EXPECT_NE(console.find("\nCan't create IM_P_Q.txt\nbecause the populations has no common locus!"), std::string::npos)
       << console;
   EXPECT_EQ(data.Result("Formats&Data/IM_Format/IM_P_Q.txt"), "\n");
   EXPECT_EQ(data.Result("Formats&Data/IM_Format/IM_P_R.txt"),

@@ -123,7 +123,8 @@ TEST(NextFormats, SwitchesChooseTheFiles) {
   for (const Case& c : cases) {
     LoadedData data(qvltest::DataPath("convert/small.dat"));
     ASSERT_TRUE(data.ok());
-    data.obj.Settings.Switches = (data.obj.Settings.Switches & ~(SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE)) | c.switches;
+    data.obj.Settings.Switches =
+        (data.obj.Settings.Switches & ~(SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE)) | c.switches;
     EXPECT_EQ(data.obj.MakeNextFormates(), 0);
     EXPECT_EQ(data.Exists("Formats&Data/PopA.beau.infile"), c.msvar) << c.switches;
     EXPECT_EQ(data.Exists("Formats&Data/small.dat.migrate"), c.pair) << c.switches;
@@ -144,9 +145,10 @@ TEST(NextFormats, NoGroupsAndReducedSteps) {
   ASSERT_EQ(data.obj.MakeNextFormates(), 0);
   // Lx: repeat 3, sizes 120 122 126 -> step 2. X = 120/126, Y = 122/120.
   std::string arp = data.Result("Formats&Data/reduce.dat.arlequin.arp");
-  const std::string tail = "X_0 1  60\n             63\n\t\t}\n"
-                           "\t\tSampleName=\"Y\"\n\t\tSampleSize=1\n\t\tSampleData={\n"
-                           "Y_0 1  61\n             60\n\t\t}\n";
+  const std::string tail =
+      "X_0 1  60\n             63\n\t\t}\n"
+      "\t\tSampleName=\"Y\"\n\t\tSampleSize=1\n\t\tSampleData={\n"
+      "Y_0 1  61\n             60\n\t\t}\n";
   ASSERT_GE(arp.size(), tail.size());
   EXPECT_EQ(arp.substr(arp.size() - tail.size()), tail);
   EXPECT_EQ(data.Result("Formats&Data/X.beau.infile"), "1\n2\n1 1 \n0 3 \n");

@@ -17,10 +17,9 @@ TEST(Pipeline, CommandLineRunWritesTheConversions) {
   qvltest::TempDir run;
   qvltest::WriteFile(run.file("small.dat"), qvltest::ReadFile(qvltest::DataPath("convert/small.dat")));
   qvltest::WriteFile(run.file("small.im"), qvltest::ReadFile(qvltest::DataPath("convert/small.im")));
-  const qvltest::RunResult r = qvltest::RunQvl(
-      {"-i", "small.dat", "-fim", "small.im", "-seed", "4", "-format", "msvar", "arlequin", "migrate", "im",
-       "-hetrange", "n=3"},
-      run.path());
+  const qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-fim", "small.im", "-seed", "4", "-format", "msvar",
+                                                "arlequin", "migrate", "im", "-hetrange", "n=3"},
+                                               run.path());
   ASSERT_EQ(r.status, 1) << r.output;
   const std::string out = run.file("small.dat_QVLresult00/");
 
@@ -33,9 +32,9 @@ TEST(Pipeline, CommandLineRunWritesTheConversions) {
   data.obj.Draws().seed.ClearFixedSeed();
   ASSERT_EQ(data.obj.MakeNextFormates(), 0);
   ASSERT_EQ(data.obj.MakeIMFormat(), 0);
-  for (const char* f : {"Genepop.gen", "GenepopRD.gen", "small.dat_2C_RD", "small.dat_1C_RD", "small.dat.struct",
-                        "PopA.beau.infile", "PopB.beau.infile", "small.dat.migrate", "small.dat.arlequin.arp",
-                        "IM_Format/IM_PopA_PopB.txt"}) {
+  for (const char* f :
+       {"Genepop.gen", "GenepopRD.gen", "small.dat_2C_RD", "small.dat_1C_RD", "small.dat.struct", "PopA.beau.infile",
+        "PopB.beau.infile", "small.dat.migrate", "small.dat.arlequin.arp", "IM_Format/IM_PopA_PopB.txt"}) {
     const std::string name = std::string("Formats&Data/") + f;
     ASSERT_TRUE(qvltest::FileExists(out + name)) << name;
     EXPECT_EQ(qvltest::ReadFile(out + name), data.Result(name)) << name;

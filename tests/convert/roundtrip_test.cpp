@@ -75,9 +75,7 @@ void RoundTrip(const std::string& path, const std::string& base) {
   }
 }
 
-TEST(RoundTrip, SmallDataSetWithInbredIndividuals) {
-  RoundTrip(qvltest::DataPath("convert/small.dat"), "small.dat");
-}
+TEST(RoundTrip, SmallDataSetWithInbredIndividuals) { RoundTrip(qvltest::DataPath("convert/small.dat"), "small.dat"); }
 
 TEST(RoundTrip, NancyCats) { RoundTrip(qvltest::ExamplePath("nancycats.dat"), "nancycats.dat"); }
 
@@ -139,9 +137,8 @@ TEST(GenePopBiopython, ParsesWithAllCodes) {
         expected += "\n";
       }
     }
-    const std::string out = RunPython(qvltest::DataPath("convert/genepop_dump.py") + " '" +
-                                          data.dir.file("Formats&Data/Genepop.gen") + "'",
-                                      status);
+    const std::string out = RunPython(
+        qvltest::DataPath("convert/genepop_dump.py") + " '" + data.dir.file("Formats&Data/Genepop.gen") + "'", status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, expected);
   }

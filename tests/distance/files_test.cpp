@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "output/matrixfiles.h"
 #include "distfixture.h"
+#include "output/matrixfiles.h"
 
 using namespace qvl::dist;
 
@@ -59,9 +59,21 @@ TEST(DistanceFiles, MatrixValuesMatchTheLibraryFormat) {
   EXPECT_EQ("  0.00000", Fast(0.0));
   EXPECT_EQ(" -32767.00000", Fast(-32767.0));
   EXPECT_EQ(" 10.00000", Fast(10.0));
-  const double special[] = {-0.0, -1e-9, 0.015625, 0.046875, 2.5e-6, 7.5e-6, 0.999995, 1e6, 12345678.9,
-                            1e300, std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(), std::nan(""), 0.123455, 99999.999995};
+  const double special[] = {-0.0,
+                            -1e-9,
+                            0.015625,
+                            0.046875,
+                            2.5e-6,
+                            7.5e-6,
+                            0.999995,
+                            1e6,
+                            12345678.9,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::nan(""),
+                            0.123455,
+                            99999.999995};
   for (double v : special) {
     EXPECT_EQ(Library(v), Fast(v)) << v;
     EXPECT_EQ(LibraryLocus(v), FastLocus(v)) << v;
@@ -94,10 +106,12 @@ TEST(DistanceFiles, RowLabels) {
 TEST(DistanceFiles, NexusHeadAndRows) {
   EXPECT_EQ(0, StartNexus(nullptr, 3));
   const std::string head = Captured([](std::FILE* f) { EXPECT_EQ(1, StartNexus(f, 3)); });
-  EXPECT_EQ("#NEXUS\n[!user defined distances]\nBegin distances;\nDimensions ntax=3;\nformat triangle = both;\nmatrix\n",
-            head);
+  EXPECT_EQ(
+      "#NEXUS\n[!user defined distances]\nBegin distances;\nDimensions ntax=3;\nformat triangle = both;\nmatrix\n",
+      head);
   EXPECT_EQ("\n", Captured([](std::FILE* f) { EndNexus(f, 0, 3); }));
-  const std::string paup = ";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n\n";
+  const std::string paup =
+      ";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n\n";
   EXPECT_EQ(paup, Captured([](std::FILE* f) { EndNexus(f, 2, 3); }));
 
   const std::vector<std::string> labels = {"   Ab001", "   Ab002"};

@@ -23,7 +23,8 @@ std::string Rows(const std::string& v, const std::string& end) {
          "   Ab003 -32767.00000 -32767.00000  0.00000" + end;
 }
 
-const std::string kPaup = ";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n\n";
+const std::string kPaup =
+    ";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n\n";
 
 }  // namespace
 

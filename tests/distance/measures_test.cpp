@@ -32,27 +32,45 @@ double Chord(double q) { return 2.0 / kPi * std::sqrt(2.0 * (1.0 - q)); }
 // S = .25, A/U = 1/3, K = .1875, Q = sqrt(.1875), Jx' = Jy' = (4 * .625 - 1) / 3 = .5,
 // means 100.5 and 103, variances 1 and 4, repeat 2.
 const PairCase kCases[] = {
-    {"A: partly shared, repeat 2", "100/102 100/100", "100/104 104/104", 2,
+    {"A: partly shared, repeat 2",
+     "100/102 100/100",
+     "100/104 104/104",
+     2,
      {.75, 2.0 / 3, 1.25, .8125, 1.5625, 2.8125, Chord(std::sqrt(.1875)), 1 - std::sqrt(.1875), .625},
      {std::log(4.0), std::log(3.0), 1.25, -std::log(.1875), 1.5625, 2.8125, Chord(std::sqrt(.1875)),
       1 - std::sqrt(.1875), -std::log(.375)}},
     // Identical samples: Dkf = 1 - sum x^2, D1 = (1 + 1) / 1, Ds = 1 - .625 / .5.
-    {"B: identical", "100/102 100/100", "100/102 100/100", 1,
+    {"B: identical",
+     "100/102 100/100",
+     "100/102 100/100",
+     1,
      {0, 0, 0, .375, 0, 2, 0, 0, -.25},
      {0, 0, 0, -std::log(.625), 0, 2, 0, 0, -std::log(1.25)}},
     // Nothing shared; repeat 4, means 200 and 208: Dad 2, Dmu 4, variances 0.
-    {"C: nothing shared", "200/200", "208/208", 4,
-     {1, 1, 2, 1, 4, 4, 2.0 / kPi * std::sqrt(2.0), 1, 1},
-     {kInf, kInf, 2, kInf, 4, 4, 2.0 / kPi * std::sqrt(2.0), 1, kInf}},
+    {"C: nothing shared",
+     "200/200",
+     "208/208",
+     4,
+     {1, 1, 2, 1, 4, 4, 2.0 / kPi* std::sqrt(2.0), 1, 1},
+     {kInf, kInf, 2, kInf, 4, 4, 2.0 / kPi* std::sqrt(2.0), 1, kInf}},
     // One copy in i: no Ds; weight 2 leaves the variance and so D1 undefined.
-    {"D: single copy", "100/-", "100/102", 1,
+    {"D: single copy",
+     "100/-",
+     "100/102",
+     1,
      {.5, .5, 1, .5, 1, kNd, Chord(std::sqrt(.5)), 1 - std::sqrt(.5), kNd},
      {std::log(2.0), std::log(2.0), 1, std::log(2.0), 1, kNd, Chord(std::sqrt(.5)), 1 - std::sqrt(.5), kNd}},
     // Every copy distinct in both: Jx' = Jy' = 0, Ds has no denominator.
-    {"E: heterozygous singletons", "100/102", "100/102", 1,
+    {"E: heterozygous singletons",
+     "100/102",
+     "100/102",
+     1,
      {0, 0, 0, .5, 0, 4, 0, 0, kNd},
      {0, 0, 0, std::log(2.0), 0, 4, 0, 0, kNd}},
-    {"F: one untyped", "-/-", "100/100", 1,
+    {"F: one untyped",
+     "-/-",
+     "100/100",
+     1,
      {kNd, kNd, kNd, kNd, kNd, kNd, kNd, kNd, kNd},
      {kNd, kNd, kNd, kNd, kNd, kNd, kNd, kNd, kNd}},
 };
@@ -94,7 +112,7 @@ TEST(DistanceMeasures, IdenticalSamplesGiveAChordOfZeroNotNaN) {
 }
 
 TEST(DistanceMeasures, HaploidSampleUsesAveragedDiscardingVariance) {
-  AllelCount hap = Counter("100/102 100/100", true);  // weight 4, mean 100.5
+  AllelCount hap = Counter("100/102 100/100", true);    // weight 4, mean 100.5
   const AllelCount other = Counter("100/100 100/100");  // mean 100, variance 0
   const AllelCount pooled = Counter("100/102 100/100 100/100 100/100");
   // Without discarding replicates CalcVar applies: .75 * 4 / 2 = 1.5.
@@ -160,8 +178,8 @@ TEST(DistanceMeasures, EntryRulesForZeroSums) {
   EXPECT_EQ(1.0, SimilarityEntry(0, 3, false, -32767.0, 10.0));
   EXPECT_EQ(10.0, SimilarityEntry(0, 3, true, -32767.0, 10.0));
   EXPECT_NEAR(std::log(2.0), SimilarityEntry(1.5, 3, true, -32767.0, 10.0), 1e-15);
-  EXPECT_EQ(-32767.0, DsEntry(0, 1, 1, 0, true, -32767.0, 10.0));   // no locus
-  EXPECT_EQ(10.0, DsEntry(0, 1, 1, 2, true, -32767.0, 10.0));       // nothing shared
+  EXPECT_EQ(-32767.0, DsEntry(0, 1, 1, 0, true, -32767.0, 10.0));  // no locus
+  EXPECT_EQ(10.0, DsEntry(0, 1, 1, 2, true, -32767.0, 10.0));      // nothing shared
   EXPECT_EQ(1.0, DsEntry(0, 1, 1, 2, false, -32767.0, 10.0));
   EXPECT_EQ(-32767.0, DsEntry(.5, 0, 1, 2, false, -32767.0, 10.0));  // zero denominator
   EXPECT_EQ(-32767.0, DsEntry(0, 0, 0, 2, true, -32767.0, 10.0));
@@ -179,8 +197,13 @@ TEST(DistanceMeasures, SlotLayoutFollowsTheMeasureOrder) {
 }
 
 TEST(DistanceMeasures, PreparedProfilesGiveTheCounterWalkExactly) {
-  const char* samples[] = {"100/102 100/100", "100/104 104/104", "200/200", "100/-", "-/-",
-                           "100/102 102/102 104/104 104/106 106/106 108/108 108/-", "106/108 110/100"};
+  const char* samples[] = {"100/102 100/100",
+                           "100/104 104/104",
+                           "200/200",
+                           "100/-",
+                           "-/-",
+                           "100/102 102/102 104/104 104/106 106/106 108/108 108/-",
+                           "106/108 110/100"};
   for (bool haploid : {false, true}) {
     for (const char* a : samples) {
       for (const char* b : samples) {

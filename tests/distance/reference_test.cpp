@@ -131,8 +131,7 @@ TEST(DistanceReference, IndividualDpsIsOneMinusSharedAlleles) {
   int compared = 0;
   for (const auto& row : ReadTsv(qvltest::ExamplePath("reference/nancycats.inddist.tsv"))) {
     const int i = std::atoi(row[0].c_str()), j = std::atoi(row[1].c_str());
-    ASSERT_NEAR(std::atof(row[2].c_str()), m.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)],
-                kPrinted)
+    ASSERT_NEAR(std::atof(row[2].c_str()), m.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], kPrinted)
         << i << " " << j;
     ++compared;
   }

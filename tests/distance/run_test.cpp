@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "distance/distancehelpers.h"
 #include "distance/distancerun.h"
 #include "distfixture.h"
 #include "numeric/randsci.h"
-#include "distance/distancehelpers.h"
 
 using disttest::BuildData;
+using disttest::DistRun;
 using disttest::Ind;
 using disttest::Pop;
-using disttest::DistRun;
 
 namespace {
 
@@ -21,9 +21,9 @@ constexpr std::uint32_t kAllMeasures = DF_CALC | DF_ALL_MEASURES;
 // PopA {100: .75, 102: .25}, PopB {100: .25, 104: .75}, PopC untyped; one
 // locus without repeat unit (divisor 1).
 std::unique_ptr<Datensatz> ThreePops() {
-  return BuildData({"L1"}, {{"PopA", {{2, "100/102"}, {2, "100/100"}}},
-                            {"PopB", {{2, "100/104"}, {2, "104/104"}}},
-                            {"PopC", {{2, "-/-"}}}});
+  return BuildData(
+      {"L1"},
+      {{"PopA", {{2, "100/102"}, {2, "100/100"}}}, {"PopB", {{2, "100/104"}, {2, "104/104"}}}, {"PopC", {{2, "-/-"}}}});
 }
 
 // The 3 x 3 population matrix with value v between PopA and PopB.
@@ -44,7 +44,7 @@ TEST(DistanceRun, PopulationFilesByteForByte) {
   // Dc = (2/pi) sqrt(2 (1 - sqrt(.1875))), Da = 1 - sqrt(.1875), Ds = 1 - .1875 / .5.
   const char* matrix[] = {" 0.75000", " 0.66667", " 2.50000", " 0.81250", " 6.25000",
                           "11.25000", " 0.67793", " 0.56699", " 0.62500"};
-  const char* perLocus[] = {"0.750000", "0.666667", "2.500000", "0.812500", "6.250000",
+  const char* perLocus[] = {"0.750000",  "0.666667", "2.500000", "0.812500", "6.250000",
                             "11.250000", "0.677925", "0.566987", "0.625000"};
   for (int m = 0; m < 9; ++m) {
     const std::string prefix = kPrefixes[m];
@@ -103,8 +103,8 @@ TEST(DistanceRun, ColumnFormatTwoAddsTheSecondNameColumn) {
 
 TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
   DistRun run(BuildData({"L1", "L2", "L3", "L4"},
-                    {{"A", {{2, "100/102 110/110 120/124 130/132"}, {2, "100/100 112/110 122/124 130/130"}}},
-                     {"B", {{2, "102/104 110/114 120/120 132/134"}, {2, "104/104 114/114 126/124 130/136"}}}}));
+                        {{"A", {{2, "100/102 110/110 120/124 130/132"}, {2, "100/100 112/110 122/124 130/130"}}},
+                         {"B", {{2, "102/104 110/114 120/120 132/134"}, {2, "104/104 114/114 126/124 130/136"}}}}));
   AnalyseDataObj& obj = run.obj();
   obj.Settings.PopDistFlags = DF_CALC | DF_DPS | DF_DC_DA | DF_PER_LOCUS;
   obj.Settings.BootstrapLoci = 5;
@@ -198,7 +198,8 @@ TEST(DistanceRun, MatrixFileThatCannotBeReopenedIsSkippedAndCountsAsFailure) {
   DistRun run(ThreePops());
   AnalyseDataObj& obj = run.obj();
   ASSERT_FALSE(obj.WriteFailed);
-  qvl::dist::AppendMatrixFile(obj, qvl::Folder(run.path()), "missing_Pop.txt", {"A"}, false, [](int, int) { return 0.0; });
+  qvl::dist::AppendMatrixFile(obj, qvl::Folder(run.path()), "missing_Pop.txt", {"A"}, false,
+                              [](int, int) { return 0.0; });
   EXPECT_TRUE(obj.WriteFailed);
   EXPECT_FALSE(run.Exists("missing_Pop.txt"));  // "rb+" never creates
 }

@@ -2,9 +2,9 @@
 
 namespace qvltest {
 
-int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB, const PairSlotMap& slotMap,
-                        PairSelection& selA, PairSelection& selB, int genotypes, int linked, int permutation,
-                        double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
+int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
+             const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
+             int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
   if (data.numLoci < 1 || mix.size() < 3) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);
@@ -34,8 +34,8 @@ int AllelMix(const Datensatz& data, const CounterTable& counts, CounterTable& mi
 }
 
 int AllelMixE(const Datensatz& data, const CounterTable& counts, CounterTable& mix, int popA, int popB,
-                         const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes,
-                         int linked, int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
+              const PairSlotMap& slotMap, PairSelection& selA, PairSelection& selB, int genotypes, int linked,
+              int permutation, double jackknife, PairPool& pool, qvl::RandomGenerator& random) {
   if (data.numLoci < 1 || mix.size() < 6) return 0;
   const int n1 = data.loci[0].GetAnzDatenChromosome(popA + 1);
   const int n2 = data.loci[0].GetAnzDatenChromosome(popB + 1);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fstb_fixture.h"
 #include "fstat/fstathelpers.h"
+#include "fstb_fixture.h"
 
 namespace {
 
@@ -13,7 +13,9 @@ using fstbtest::Ind;
 using fstbtest::Pop;
 using fstbtest::Session;
 
-std::vector<Ind> Times(int n, const std::string& genotypes) { return std::vector<Ind>(static_cast<std::size_t>(n), Ind{genotypes}); }
+std::vector<Ind> Times(int n, const std::string& genotypes) {
+  return std::vector<Ind>(static_cast<std::size_t>(n), Ind{genotypes});
+}
 
 // Beta of the diagonal and of the pair for two populations of 10 copies
 // (5 individuals) at one locus.
@@ -66,16 +68,21 @@ TEST(FBeta, FilesWithUndefinedPairAndLongName) {
   // L2 (B: p(122) = 0.75, C: p(120) = 0.75): symmetric to L1.
   // beta_B over both loci = 1 - (2 + 2) / (2.5 + 2.5) = 0.2; beta_C = 0.2.
   const std::string u = "-32767.000000";
-  EXPECT_EQ("\tA\tB\tPopulation_C\n"
-            "A\t0.200000\t0.000000\t" + u + "\n"
-            "B\t0.000000\t0.200000\t0.000000\n"
-            "Population_C\t" + u + "\t0.000000\t0.200000\n",
-            s.Read("Beta_POP.xls"));
-  EXPECT_EQ("3\n"
-            "         A  0.00000  0.00000 -32767.00000\n"
-            "         B  0.00000  0.00000  0.00000\n"
-            "Population -32767.00000  0.00000  0.00000\n",
-            s.Read("Betaij_POP.txt"));
+  EXPECT_EQ(
+      "\tA\tB\tPopulation_C\n"
+      "A\t0.200000\t0.000000\t" +
+          u +
+          "\n"
+          "B\t0.000000\t0.200000\t0.000000\n"
+          "Population_C\t" +
+          u + "\t0.000000\t0.200000\n",
+      s.Read("Beta_POP.xls"));
+  EXPECT_EQ(
+      "3\n"
+      "         A  0.00000  0.00000 -32767.00000\n"
+      "         B  0.00000  0.00000  0.00000\n"
+      "Population -32767.00000  0.00000  0.00000\n",
+      s.Read("Betaij_POP.txt"));
 }
 
 TEST(FBeta, SinglePopulationIsUndefined) {

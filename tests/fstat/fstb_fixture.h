@@ -26,15 +26,14 @@ struct Pop {
 std::unique_ptr<Datensatz> BuildData(const std::vector<std::string>& loci, const std::vector<Pop>& pops);
 
 // Loads a data file through the program's check and reader; sets columnFormat.
-using qvltest::LoadDataFile;
 using qvltest::CountersOf;
+using qvltest::LoadDataFile;
 
 // An analysis run (temporary result and working folder, run log) with the
 // counters built and permutations off.
 class Session : public qvltest::AnalysisRun {
  public:
-  explicit Session(std::unique_ptr<Datensatz> data, int columnFormat = 1,
-                   const std::string& dataName = "test.dat");
+  explicit Session(std::unique_ptr<Datensatz> data, int columnFormat = 1, const std::string& dataName = "test.dat");
 };
 
 }  // namespace fstbtest

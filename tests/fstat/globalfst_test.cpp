@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fstb_fixture.h"
 #include "fstat/fstathelpers.h"
+#include "fstb_fixture.h"
 
 namespace {
 
@@ -76,10 +76,16 @@ TEST(GlobalFst, FileWithoutPermutations) {
       "L1\tglobal Fst:\t0.750000\nL1\tglobal Fit: \t0.500000\nL1\tglobal Fis: \t-1.000000\n"
       "L1\tGst:\t0.666667\nL1\tGst':\t0.866667\n"
       "Locus: L2\n"
-      "L2\tglobal Fst:\t" + u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u + "\n"
-      "L2\tGst:\t" + u + "\nL2\tGst':\t" + u + "\n"
+      "L2\tglobal Fst:\t" +
+      u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u +
+      "\n"
+      "L2\tGst:\t" +
+      u + "\nL2\tGst':\t" + u +
+      "\n"
       "Locus: L3\n"
-      "L3\tglobal Fst:\t" + u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u + "\n"
+      "L3\tglobal Fst:\t" +
+      u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u +
+      "\n"
       "L3\tGst:\t0.400000\nL3\tGst':\t0.520000\n";
   EXPECT_EQ(expected, s.Read("GlobFst.xls"));
   EXPECT_FALSE(s.Exists("LocusFHeterogeneity.xls"));
@@ -108,7 +114,7 @@ TEST(GlobalFst, DegenerateDataSets) {
     perLocus.Create(5, 1);
     double fst, fit, fis, gst, gstP;
     EXPECT_EQ(c.ret, FST_GLOBAL_WC84(s.obj(), fst, fit, fis, gst, gstP, &perLocus, s.obj().PopCounts, 1,
-                                             s.obj().DataSet->GetPopAnzahl()))
+                                     s.obj().DataSet->GetPopAnzahl()))
         << c.what;
     EXPECT_EQ(c.fst, fst) << c.what;
     EXPECT_EQ(c.fst, fit) << c.what;
@@ -125,13 +131,15 @@ TEST(GlobalFst, OnePopulationFileAndTwoColumnNames) {
   s.obj().Settings.FstFlags = FF_H_OBS;
   FST_ALLGGLOBAL(s.obj(), qvl::Folder(s.path()));
   const std::string u = "-32767.000000";
-  EXPECT_EQ("Global Fst of Datafile: one.dat\n\n"
-            "global Fst over all loci:\t" + u + "\nglobal Fit over all loci:\t" + u +
-                "\nglobal Fis over all loci:\t" + u + "\nGst over all loci:\t" + u +
-                "\nGst' over all loci:\t" + u + "\nLocus: L1  /  L1b\n"
-                "L1\tglobal Fst:\t" + u + "\nL1\tglobal Fit: \t" + u + "\nL1\tglobal Fis: \t" + u +
-                "\nL1\tGst:\t" + u + "\nL1\tGst':\t" + u + "\n",
-            s.Read("GlobFst.xls"));
+  EXPECT_EQ(
+      "Global Fst of Datafile: one.dat\n\n"
+      "global Fst over all loci:\t" +
+          u + "\nglobal Fit over all loci:\t" + u + "\nglobal Fis over all loci:\t" + u + "\nGst over all loci:\t" + u +
+          "\nGst' over all loci:\t" + u +
+          "\nLocus: L1  /  L1b\n"
+          "L1\tglobal Fst:\t" +
+          u + "\nL1\tglobal Fit: \t" + u + "\nL1\tglobal Fis: \t" + u + "\nL1\tGst:\t" + u + "\nL1\tGst':\t" + u + "\n",
+      s.Read("GlobFst.xls"));
 }
 
 // The heterozygosity choice per population: observed, expected, or
@@ -154,8 +162,8 @@ TEST(GlobalFst, HeterozygosityChoice) {
   const double obs = fisOf(FF_H_OBS, false);
   const double exp = fisOf(FF_H_EXP, false);
   EXPECT_NE(obs, exp);
-  EXPECT_EQ(obs, fisOf(FF_H_AUTO, false));   // nobody inbred: observed
-  EXPECT_EQ(obs, fisOf(0, false));            // no bit acts as automatic
+  EXPECT_EQ(obs, fisOf(FF_H_AUTO, false));            // nobody inbred: observed
+  EXPECT_EQ(obs, fisOf(0, false));                    // no bit acts as automatic
   EXPECT_EQ(obs, fisOf(FF_H_OBS | FF_H_EXP, false));  // observed wins
   // B inbred: its H is the expected one (with the haploid weight), A keeps
   // the observed one, so the result is neither of the two uniform choices.
@@ -214,8 +222,7 @@ TEST_P(GlobalFstReference, AgreesWithWeirCockerham) {
   CMatrix perLocus;
   perLocus.Create(5, nLoci);
   double fst, fit, fis, gst, gstP;
-  ASSERT_EQ(0, FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, nLoci,
-                                 o.DataSet->GetPopAnzahl()));
+  ASSERT_EQ(0, FST_GLOBAL_WC84(o, fst, fit, fis, gst, gstP, &perLocus, o.PopCounts, nLoci, o.DataSet->GetPopAnzahl()));
   // The reference prints 12 significant digits.
   auto close = [](double want, double got) { return std::fabs(want - got) <= 1e-11 * std::fabs(want) + 1e-13; };
   for (int l = 0; l < nLoci; ++l) {
@@ -293,20 +300,22 @@ TEST(GlobalFstProgram, HandDataSetThroughTheReader) {
   qvltest::WriteFile(dir.file("hand3.dat"), qvltest::ReadFile(qvltest::DataPath("fstat/b/hand3.dat")));
   qvltest::RunQvl({"-i", "hand3.dat", "-fst", "n=0"}, dir.path());
   const std::string u = "-32767.000000";
-  EXPECT_EQ("Global Fst of Datafile: hand3.dat\n\n"
-            "global Fst over all loci:\t0.750000\nglobal Fit over all loci:\t0.500000\n"
-            "global Fis over all loci:\t-1.000000\nGst over all loci:\t0.571429\n"
-            "Gst' over all loci:\t0.742857\n"
-            "Locus: L1  /  L1b\n"
-            "L1\tglobal Fst:\t0.750000\nL1\tglobal Fit: \t0.500000\nL1\tglobal Fis: \t-1.000000\n"
-            "L1\tGst:\t0.666667\nL1\tGst':\t0.866667\n"
-            "Locus: L2  /  L2b\n"
-            "L2\tglobal Fst:\t" + u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u +
-                "\nL2\tGst:\t" + u + "\nL2\tGst':\t" + u + "\n"
-                "Locus: L3  /  L3b\n"
-                "L3\tglobal Fst:\t" + u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u +
-                "\nL3\tGst:\t0.400000\nL3\tGst':\t0.520000\n",
-            qvltest::ReadFile(dir.file("hand3.dat_QVLresult00/F-Statistic/GlobFst.xls")));
+  EXPECT_EQ(
+      "Global Fst of Datafile: hand3.dat\n\n"
+      "global Fst over all loci:\t0.750000\nglobal Fit over all loci:\t0.500000\n"
+      "global Fis over all loci:\t-1.000000\nGst over all loci:\t0.571429\n"
+      "Gst' over all loci:\t0.742857\n"
+      "Locus: L1  /  L1b\n"
+      "L1\tglobal Fst:\t0.750000\nL1\tglobal Fit: \t0.500000\nL1\tglobal Fis: \t-1.000000\n"
+      "L1\tGst:\t0.666667\nL1\tGst':\t0.866667\n"
+      "Locus: L2  /  L2b\n"
+      "L2\tglobal Fst:\t" +
+          u + "\nL2\tglobal Fit: \t" + u + "\nL2\tglobal Fis: \t" + u + "\nL2\tGst:\t" + u + "\nL2\tGst':\t" + u +
+          "\n"
+          "Locus: L3  /  L3b\n"
+          "L3\tglobal Fst:\t" +
+          u + "\nL3\tglobal Fit: \t" + u + "\nL3\tglobal Fis: \t" + u + "\nL3\tGst:\t0.400000\nL3\tGst':\t0.520000\n",
+      qvltest::ReadFile(dir.file("hand3.dat_QVLresult00/F-Statistic/GlobFst.xls")));
 }
 
 TEST(GlobalFstProgram, FixedSeedGivesTheSameFile) {

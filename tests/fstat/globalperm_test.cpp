@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
-#include "fstat/fstathelpers.h"
 #include "pair_testdata.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(ConvertNum, GlobalIndexToPopulationAndEntry) {
     int g, ret, pop, entry;
   };
   const Case cases[] = {
-      {{4, 6}, 5, 0, 1, 1}, {{4, 6}, 10, 1, -1, -1}, {{4, 6}, 0, 0, 0, 0},  {{4, 6}, 3, 0, 0, 3},
+      {{4, 6}, 5, 0, 1, 1}, {{4, 6}, 10, 1, -1, -1}, {{4, 6}, 0, 0, 0, 0},    {{4, 6}, 3, 0, 0, 3},
       {{4, 6}, 4, 0, 1, 0}, {{2, 0, 3}, 2, 0, 2, 0}, {{4, 6}, -1, 1, -1, -1},
   };
   for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST(GlobalPermutation, PValueRules) {
   ASSERT_EQ(0, FST_GLOBAL_P_WC84(o, fst, gst, gstP, perLocus, pFst, pGst, pGstP, p));
   EXPECT_EQ(0.01, p.Cell(1, 0));  // Gst at L1 never reached: 1/N, not 0
   EXPECT_EQ(0.01, p.Cell(2, 0));
-  EXPECT_EQ(1.0, p.Cell(0, 0));   // undefined observed Fst: every defined value counts
+  EXPECT_EQ(1.0, p.Cell(0, 0));  // undefined observed Fst: every defined value counts
   for (double v : {pFst, pGst, pGstP, p.Cell(0, 1), p.Cell(1, 1), p.Cell(2, 1)}) {
     EXPECT_GT(v, 0.0);
     EXPECT_LE(v, 1.0);
@@ -354,8 +354,8 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
       int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
       std::string second = i % 9 == 4 ? "-" : std::to_string(b);
       std::string first = i % 11 == 6 ? "-" : std::to_string(a);
-      pops[static_cast<std::size_t>(p)].inds.push_back(
-          Ind{first + "/" + second + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
+      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{
+          first + "/" + second + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
     }
   }
   sets.push_back(BuildData({"L1", "L2"}, pops));
@@ -386,8 +386,9 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
         CountMixGlobal(*data, coded, e2, p2, c, total, codedPool, linked, genotypes, random);
         for (std::size_t k = 0; k < plain.size(); ++k)
           for (std::size_t l = 0; l < plain[k].size(); ++l)
-            ExpectSameCounter(plain[k][l], coded[k][l],
-                              "row " + std::to_string(k) + " locus " + std::to_string(l) + " mode " + std::to_string(mode));
+            ExpectSameCounter(
+                plain[k][l], coded[k][l],
+                "row " + std::to_string(k) + " locus " + std::to_string(l) + " mode " + std::to_string(mode));
       }
     }
   }

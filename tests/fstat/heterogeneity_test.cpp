@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fstat/cconfidenz.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/global_replica.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -99,7 +99,9 @@ std::string PairHeader(int replicas) {
   return "Heterogeneity in F-Statistics among loci\n"
          "calculated by resampling (with replacement) over all loci\n\n"
          "Analysis takes 3 Loci out of 4 Loci total.\n"
-         "QVL made " + std::to_string(replicas) + " replikas.\n\n"
+         "QVL made " +
+         std::to_string(replicas) +
+         " replikas.\n\n"
          "\t\t\tFst\t\t\t\tFst\n"
          "\t\t95% lower\tmean\t95% upper\t\t99% lower\tmean\t99% upper";
 }
@@ -127,7 +129,8 @@ TEST(Heterogeneity, PairRowsIncludingDegenerateColumns) {
   EXPECT_EQ(PairHeader(200) +
                 "\nP1\tP2\t0.250000\t0.250000\t0.250000\t\t0.250000\t0.250000\t0.250000\t"
                 "\nP1\tPopulation3\t0.100000\t0.100000\t0.100000\t\t0.100000\t0.100000\t0.100000\t"
-                "\nP2\tPopulation3\t" + nd,
+                "\nP2\tPopulation3\t" +
+                nd,
             s.Read("LocusFHeterogeneity.xls"));
 }
 
@@ -145,8 +148,8 @@ TEST(Heterogeneity, PairIntervalsGoToTheReport) {
   std::vector<std::string> rows;
   for (const qvl::report::Row& r : o.Report->rows()) {
     char line[128];
-    std::snprintf(line, sizeof line, "%s|%s|%d|%d|%d|%g", r.analysis, r.statistic, r.population, r.population2,
-                  r.locus, r.value);
+    std::snprintf(line, sizeof line, "%s|%s|%d|%d|%d|%g", r.analysis, r.statistic, r.population, r.population2, r.locus,
+                  r.value);
     rows.push_back(line);
   }
   const char* const bounds[6] = {"95% lower", "95% mean", "95% upper", "99% lower", "99% mean", "99% upper"};
@@ -154,7 +157,9 @@ TEST(Heterogeneity, PairIntervalsGoToTheReport) {
   for (const char* pair : {"0|1", "0|2", "1|2"})
     for (const char* b : bounds)
       expected.push_back(std::string("heterogeneity|Fst ") + b + "|" + pair + "|-1|" +
-                         (pair[2] == '1' ? "0.25" : pair[0] == '0' ? "0.1" : "nan"));
+                         (pair[2] == '1'   ? "0.25"
+                          : pair[0] == '0' ? "0.1"
+                                           : "nan"));
   EXPECT_EQ(expected, rows);
 }
 
@@ -169,8 +174,8 @@ TEST(Heterogeneity, FewReplicasGiveNoBounds) {
     ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
     const std::string mean = replicas > 0 ? "0.100000" : "n.d.";
     const std::string mean12 = replicas > 0 ? "0.250000" : "n.d.";
-    EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 +
-                  "\tn.d.\t" + "\nP1\tPopulation3\tn.d.\t" + mean + "\tn.d.\t\tn.d.\t" + mean + "\tn.d.\t" +
+    EXPECT_EQ(PairHeader(replicas) + "\nP1\tP2\tn.d.\t" + mean12 + "\tn.d.\t\tn.d.\t" + mean12 + "\tn.d.\t" +
+                  "\nP1\tPopulation3\tn.d.\t" + mean + "\tn.d.\t\tn.d.\t" + mean + "\tn.d.\t" +
                   "\nP2\tPopulation3\tn.d.\tn.d.\tn.d.\t\tn.d.\tn.d.\tn.d.\t",
               s.Read("LocusFHeterogeneity.xls"))
         << replicas;
@@ -216,8 +221,8 @@ TEST(Heterogeneity, GlobalAfterPairwise) {
   }
   ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
   auto t = [](const char* v) { return std::string(v) + "\t" + v + "\t" + v + "\t"; };
-  EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") +
-                "\t" + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
+  EXPECT_EQ(before + "\n\n" + kGlobalHeader + t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\t" +
+                t("0.500000") + "\t" + t("0.250000") + "\t" + t("-0.125000") + "\n",
             s.Read("LocusFHeterogeneity.xls"));
 }
 

@@ -26,8 +26,8 @@ std::vector<ReferencePair> ReadReference(const std::string& path) {
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     const std::vector<std::string> c = pairtest::SplitTabs(line);
-    out.push_back({c.at(0), c.at(1), std::atoi(c.at(2).c_str()), std::atof(c.at(3).c_str()),
-                   std::atof(c.at(4).c_str())});
+    out.push_back(
+        {c.at(0), c.at(1), std::atoi(c.at(2).c_str()), std::atof(c.at(3).c_str()), std::atof(c.at(4).c_str())});
   }
   return out;
 }

@@ -19,8 +19,8 @@ namespace pairtest {
 // The command line's default F-statistics word: observed heterozygosity,
 // genotypes resampled with the loci linked, permutations with confidence
 // intervals, global F-statistics and F-beta, no pairwise tables.
-constexpr std::uint32_t kDefaultFst =
-    FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION | FF_CI_TEST | FF_GLOBAL | FF_NO_PAIRWISE | FF_BETA;
+constexpr std::uint32_t kDefaultFst = FF_H_OBS | FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED | FF_PERMUTATION | FF_CI_TEST |
+                                      FF_GLOBAL | FF_NO_PAIRWISE | FF_BETA;
 
 inline std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> out;

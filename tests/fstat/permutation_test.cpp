@@ -9,15 +9,15 @@
 #include <set>
 #include <vector>
 
+#include "allelmix_reference.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/pair_files.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "fstat/wc84.h"
 #include "numeric/randsci.h"
-#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ TEST(MakeMix2, DrawsExactlyTheLiteralPoolRemoval) {
   for (int genotypes = 0; genotypes <= 1; ++genotypes)
     for (double jackknife : {0.0, 0.1})
       for (const auto& n : sizes) {
-        SCOPED_TRACE(testing::Message() << "genotypes " << genotypes << " jackknife " << jackknife << " sizes "
-                                        << n[0] << "/" << n[1]);
+        SCOPED_TRACE(testing::Message() << "genotypes " << genotypes << " jackknife " << jackknife << " sizes " << n[0]
+                                        << "/" << n[1]);
         for (int round = 0; round < 5; ++round) {
           PairSelection a, b, ra, rb;
           a.Resize(n[0]);
@@ -129,8 +129,8 @@ TEST(MakeMix2, KeepsSizesAndWholeGenotypes) {
       for (const PairSelection* sel : {&a, &b}) {
         const int n = sel == &a ? n1 : n2;
         for (int k = 0; k < n; k += 2) {
-          const bool whole = sel->pop[k] == sel->pop[k + 1] && sel->slot[k] % 2 == 0 &&
-                             sel->slot[k + 1] == sel->slot[k] + 1;
+          const bool whole =
+              sel->pop[k] == sel->pop[k + 1] && sel->slot[k] % 2 == 0 && sel->slot[k + 1] == sel->slot[k] + 1;
           if (genotypes)
             ASSERT_TRUE(whole) << "position " << k;
           else if (!whole)
@@ -169,7 +169,7 @@ TEST(JackknifeCut, AtLeastOneAtMostSeventyNine) {
     int n;
     double fraction;
     int cut;
-  } cases[] = {{20, 0.1, 2}, {6, 0.1, 1}, {9, 0.1, 1}, {10, 0.1, 1}, {0, 0.1, 1},   {799, 0.1, 79},
+  } cases[] = {{20, 0.1, 2},   {6, 0.1, 1},     {9, 0.1, 1},   {10, 0.1, 1}, {0, 0.1, 1},   {799, 0.1, 79},
                {800, 0.1, 79}, {5000, 0.1, 79}, {20, 0.25, 5}, {20, 0.0, 1}, {100, 0.5, 50}};
   for (const auto& c : cases) EXPECT_EQ(JackknifeCut(c.n, c.fraction), c.cut) << c.n << " " << c.fraction;
 }
@@ -201,7 +201,7 @@ TEST(AllelMix, LinkedLociShareOneReassignment) {
     random.Seed(11);
     for (int round = 0; round < 30; ++round) {
       qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 1, state.slotMap, state.selA, state.selB, 1, linked, 1, 0,
-                            state.pool, random);
+                        state.pool, random);
       for (int row = 0; row < 3; ++row) {
         // Sizes kept: 4 and 5 individuals, every position typed.
         const int expected = row == 0 ? 18 : (row == 1 ? 8 : 10);
@@ -231,8 +231,8 @@ TEST(AllelMix, LocusWithoutDataInOnePopulationStaysEmpty) {
   state.slotMap.Create(2, {6, 6, 6});
   CounterTable mix = MixTable(3, 2);
   qvl::RandomGenerator random;
-  qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0, state.pool,
-                    random);
+  qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, 0, 2, state.slotMap, state.selA, state.selB, 1, 0, 1, 0,
+                    state.pool, random);
   EXPECT_GT(mix[1][0].numCopies, 0);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(mix[row][1].numCopies, -1);
 }
@@ -319,8 +319,8 @@ void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatr
   for (int r = 0; r < obj.PermutationCount; ++r)
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
-                              0, state.pool, random);
+        qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes,
+                          linked, 1, 0, state.pool, random);
         FST_SINGLE_WC84(obj, j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
         for (int m = 0; m < 3; ++m)
           if (local[m].Cell(j, k) >= observed[m].Cell(j, k)) counts[m].Cell(j, k) += 1.0;
@@ -341,15 +341,15 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
   };
   // mixed.dat: haploid-flagged individuals, missing and half-missing
   // genotypes, a locus without data in one population.
-  const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200}, {"mixed.dat", 300}, {"nancycats.dat", 15},
-                        {"swallowtails.dat", 3}};
+  const Case files[] = {
+      {"pair.dat", 200}, {"twin.dat", 200}, {"mixed.dat", 300}, {"nancycats.dat", 15}, {"swallowtails.dat", 3}};
   const std::uint32_t modes[] = {
-      pairtest::kDefaultFst,                                                           // genotypes, linked, Hobs
-      pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),               // alleles, unlinked
-      pairtest::kDefaultFst & ~FF_LOCI_LINKED,                                         // genotypes, unlinked
-      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_EXP,                                  // Hexp
-      (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO,   // alleles, linked, AUTO
-      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_AUTO};                              // genotypes, linked, AUTO
+      pairtest::kDefaultFst,                                                      // genotypes, linked, Hobs
+      pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),          // alleles, unlinked
+      pairtest::kDefaultFst & ~FF_LOCI_LINKED,                                    // genotypes, unlinked
+      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_EXP,                             // Hexp
+      (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO,  // alleles, linked, AUTO
+      (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_AUTO};                           // genotypes, linked, AUTO
   for (const Case& c : files) {
     AnalyseDataObj obj;
     const std::string name = c.file;

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "allelmix_reference.h"
+#include "fstat/fstathelpers.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/randsci.h"
-#include "allelmix_reference.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -149,12 +149,14 @@ void CounterBasedRd(AnalyseDataObj& obj, long seed, RdOutcome& out) {
     CreateNewDataSheetMix(obj, state.slotMap);
     for (int j = 0; j < p - 1; ++j)
       for (int k = j + 1; k < p; ++k) {
-        qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes, linked, 1,
-                               jackknife, state.pool, obj.Draws().random);
+        qvltest::AllelMixE(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes,
+                           linked, 1, jackknife, state.pool, obj.Draws().random);
         FST_SINGLE_WC84(obj, j, k, perm, mix, obj.LociCount, 0, 1, nullptr, perLocus);
-        for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
+        for (int row = 0; row < 3; ++row)
+          std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
         FST_SINGLE_WC84(obj, j, k, red, mix, obj.LociCount, 0, 1, nullptr, perLocus);
-        for (int row = 0; row < 3; ++row) std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
+        for (int row = 0; row < 3; ++row)
+          std::swap(mix[static_cast<std::size_t>(row)], mix[static_cast<std::size_t>(row + 3)]);
         if (red[0].Cell(j, k) == obj.UndefinedValue) continue;
         const std::size_t cell = static_cast<std::size_t>(j * p + k);
         defined[cell] += 1.0;
@@ -225,8 +227,8 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " flags " << std::hex << c.flags);
     AnalyseDataObj obj;
-    const std::string path = std::string(c.file) == "nancycats.dat" ? pairtest::ExampleData(c.file)
-                                                                      : pairtest::FixturePath(c.file);
+    const std::string path =
+        std::string(c.file) == "nancycats.dat" ? pairtest::ExampleData(c.file) : pairtest::FixturePath(c.file);
     pairtest::LoadDat(path, obj);
     obj.Settings.FstFlags = c.flags;
     obj.PermutationCount = c.permutations;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "fstat/fstathelpers.h"
 #include "fstb_fixture.h"
 #include "testsupport.h"
-#include "fstat/fstathelpers.h"
 
 namespace {
 
@@ -114,8 +114,7 @@ TEST_P(SameGenotypes, EveryPValueIsOne) {
 INSTANTIATE_TEST_SUITE_P(Files, SameGenotypes,
                          ::testing::Values(TieCase{"two.dat", {}, false}, TieCase{"two.dat", {"RD=ON"}, false},
                                            TieCase{"two.dat", {"HW"}, true}, TieCase{"three.dat", {}, false},
-                                           TieCase{"three.dat", {"RD=ON"}, false},
-                                           TieCase{"three.dat", {"HW"}, true}),
+                                           TieCase{"three.dat", {"RD=ON"}, false}, TieCase{"three.dat", {"HW"}, true}),
                          [](const ::testing::TestParamInfo<TieCase>& info) {
                            const std::string file = info.param.fixture;
                            std::string name = file.substr(0, file.find('.'));
@@ -146,8 +145,7 @@ TEST(CounterRowOrder, GivesTheSameBits) {
       };
       auto evaluate = [&](Values& v) {
         v.perLocus.Create(5, loci);
-        FST_GLOBAL_WC84(o, v.over[0], v.over[1], v.over[2], v.over[3], v.over[4], &v.perLocus, o.PopCounts, loci,
-                          pops);
+        FST_GLOBAL_WC84(o, v.over[0], v.over[1], v.over[2], v.over[3], v.over[4], &v.perLocus, o.PopCounts, loci, pops);
         for (CMatrix& m : v.pairs) m.Create(pops, pops);
         v.pairLocus.Create(loci, pops * (pops - 1) / 2);
         FST_PAIR_WC84(o, qvl::Folder(s.path()), v.pairs, o.PopCounts, v.pairLocus);
@@ -162,8 +160,8 @@ TEST(CounterRowOrder, GivesTheSameBits) {
       CMatrix rotatedLocus;
       rotatedLocus.Create(5, loci);
       std::rotate(o.PopCounts.begin() + 1, o.PopCounts.begin() + 2, o.PopCounts.end());
-      FST_GLOBAL_WC84(o, rotated[0], rotated[1], rotated[2], rotated[3], rotated[4], &rotatedLocus, o.PopCounts,
-                        loci, pops);
+      FST_GLOBAL_WC84(o, rotated[0], rotated[1], rotated[2], rotated[3], rotated[4], &rotatedLocus, o.PopCounts, loci,
+                      pops);
       std::rotate(o.PopCounts.begin() + 1, o.PopCounts.end() - 1, o.PopCounts.end());
       for (CounterRow& row : o.PopCounts)
         for (AllelCount& c : row) c.SortAllele();

@@ -61,7 +61,14 @@ TEST(WcLocus, HandComputedComponents) {
   };
   const Case cases[] = {
       {"two alleles", 4, 6, 0.5, 1.0 / 3, {{3, 1}, {1, 5}}, 7.0 / 27, -1.0 / 180, 0.4},
-      {"three alleles, missing data", 4, 5, 1.0, 1.0 / 3, {{1, 2}, {2, 1}, {1, 2}}, -381.0 / 2000, 349.0 / 1350,
+      {"three alleles, missing data",
+       4,
+       5,
+       1.0,
+       1.0 / 3,
+       {{1, 2}, {2, 1}, {1, 2}},
+       -381.0 / 2000,
+       349.0 / 1350,
        17.0 / 27},
       // An allele absent from both samples adds nothing.
       {"absent allele", 4, 6, 0.5, 1.0 / 3, {{0, 0}, {3, 1}, {0, 0}, {1, 5}}, 7.0 / 27, -1.0 / 180, 0.4},
@@ -92,11 +99,10 @@ TEST(PairFromSums, DivisionsByZeroGiveTheUndefinedValue) {
     double fst, fit, fis;
   };
   const Case cases[] = {
-      {0.5, 0.25, 0.25, 1, 0.5, 0.75, 0.5},
-      {0.3, 0.0, 0.0, 2, u, u, u},   // no variance within: the guard
-      {0.3, 0.2, 0.1, 0, u, u, u},   // no locus
-      {-1.0, 0.5, 0.5, 1, u, u, 0.5},  // a + b + c = 0
-      {0.5, 0.5, -0.5, 1, 1.0, 2.0, u},  // b + c = 0
+      {0.5, 0.25, 0.25, 1, 0.5, 0.75, 0.5}, {0.3, 0.0, 0.0, 2, u, u, u},  // no variance within: the guard
+      {0.3, 0.2, 0.1, 0, u, u, u},                                        // no locus
+      {-1.0, 0.5, 0.5, 1, u, u, 0.5},                                     // a + b + c = 0
+      {0.5, 0.5, -0.5, 1, 1.0, 2.0, u},                                   // b + c = 0
   };
   for (const Case& t : cases) {
     const qvl::fst::PairResult r = qvl::fst::PairFromSums(t.a, t.b, t.c, t.loci, u);
@@ -139,32 +145,36 @@ TEST(FstSingleWc84, ObservedHeterozygosity) {
   // A-C at L1: C counts 100:3, 102:3 (N 6, Hobs 1/3): a = -1/9, b = 13/60,
   // c = 2/5; at L2 C holds one individual 120/124 (g = 3): a = -1/8, b = -1/4, c = 1.
   // B-C: L1 a = 0, b = 1/6, c = 1/3; L2 a = -19/45, b = 166/315, c = 11/21.
-  CheckPairs(FF_H_OBS, {{0, 1, 0.05088183300672852, 0.23807435626875695, 0.1972278371354317,
-                         0.39660056657223797, -0.2730602818995036},
-                        {0, 2, -0.20884520884520885, -0.23832923832923833, -0.024390243902439025,
-                         -0.21978021978021978, -0.2},
-                        {1, 2, -0.37412095639943743, 0.24050632911392406, 0.44728761514841353, 0.0,
-                         -0.6717171717171717}});
+  CheckPairs(
+      FF_H_OBS,
+      {{0, 1, 0.05088183300672852, 0.23807435626875695, 0.1972278371354317, 0.39660056657223797, -0.2730602818995036},
+       {0, 2, -0.20884520884520885, -0.23832923832923833, -0.024390243902439025, -0.21978021978021978, -0.2},
+       {1, 2, -0.37412095639943743, 0.24050632911392406, 0.44728761514841353, 0.0, -0.6717171717171717}});
   // FF_H_OBS wins over the other bits.
-  CheckPairs(FF_H_OBS | FF_H_EXP | FF_H_AUTO, {{0, 1, 0.05088183300672852, 0.23807435626875695,
-                                                0.1972278371354317, 0.39660056657223797, -0.2730602818995036}});
+  CheckPairs(FF_H_OBS | FF_H_EXP | FF_H_AUTO, {{0, 1, 0.05088183300672852, 0.23807435626875695, 0.1972278371354317,
+                                                0.39660056657223797, -0.2730602818995036}});
 }
 
 TEST(FstSingleWc84, ExpectedAndAutomaticHeterozygosity) {
   // Hexp = (1 - sum p^2) * w / (w - 2): A L1 0.5, B L1 1/3, C L1 2/3 (w = 8,
   // four haploid-flagged copies), A L2 5/6, B L2 0.8, C L2 1.
-  const PairExpect abExpected{0, 1, 0.10630897114607726, 0.10165290387959958, -0.005209929512718358,
-                              0.39660056657223797, -0.1653367971794396};
-  const PairExpect acExpected{0, 2, -0.26054590570719605, -0.33002481389578164, -0.05511811023622047,
-                              -0.08196721311475409, -0.4090909090909091};
+  const PairExpect abExpected{
+      0, 1, 0.10630897114607726, 0.10165290387959958, -0.005209929512718358, 0.39660056657223797, -0.1653367971794396};
+  const PairExpect acExpected{0,
+                              2,
+                              -0.26054590570719605,
+                              -0.33002481389578164,
+                              -0.05511811023622047,
+                              -0.08196721311475409,
+                              -0.4090909090909091};
   CheckPairs(FF_H_EXP, {abExpected, acExpected});
   // AUTO: A-B holds no haploid-flagged copy and stays observed; A-C uses the
   // expected values at L1 (C holds flagged copies there) and the observed
   // ones at L2 (C's flagged individuals are untyped there).
-  const PairExpect abObserved{0, 1, 0.05088183300672852, 0.23807435626875695, 0.1972278371354317,
-                              0.39660056657223797, -0.2730602818995036};
-  const PairExpect acAuto{0, 2, -0.14705882352941177, -0.4117647058823529, -0.23076923076923078,
-                          -0.08196721311475409, -0.2};
+  const PairExpect abObserved{
+      0, 1, 0.05088183300672852, 0.23807435626875695, 0.1972278371354317, 0.39660056657223797, -0.2730602818995036};
+  const PairExpect acAuto{0,   2, -0.14705882352941177, -0.4117647058823529, -0.23076923076923078, -0.08196721311475409,
+                          -0.2};
   CheckPairs(FF_H_AUTO, {abObserved, acAuto});
   // No heterozygosity bit behaves as AUTO.
   CheckPairs(0, {abObserved, acAuto});

@@ -12,10 +12,10 @@
 #include <cstdlib>
 
 #include "../convert/convertfixture.h"
-#include "output/safename.h"
 #include "hetrange/hetrangework.h"
 #include "hetrange/zerocorrect.h"
 #include "numeric/randsci.h"
+#include "output/safename.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ TEST(ZeroCorrect, Formulas) {
     long double expected;
   };
   const Case cases[] = {
-      {0, 40, 20.0L / 19 * 40 / 441},      // k = 20: 10 diploid individuals
-      {0, 41, 20.0L / 19 * 40 / 441},      // k rounds toward zero
-      {0, 6, 3.0L / 2 * 6 / 16},           // k = 3
+      {0, 40, 20.0L / 19 * 40 / 441},  // k = 20: 10 diploid individuals
+      {0, 41, 20.0L / 19 * 40 / 441},  // k rounds toward zero
+      {0, 6, 3.0L / 2 * 6 / 16},       // k = 3
       {1, 40, 1 - 2.0L / (20 * 21)},
       {0.9999995L, 10, 1 - 2.0L / 30},
-      {0.999999, 10, 0.999999},            // not above the bound
-      {0, 3, -1},                          // k = 1
+      {0.999999, 10, 0.999999},  // not above the bound
+      {0, 3, -1},                // k = 1
       {1, 2, -1},
       {0, 0, -1},
       {0.5L, 40, 0.5L},
-      {-1, 40, -1},                        // undefined stays undefined
+      {-1, 40, -1},  // undefined stays undefined
   };
   for (const Case& c : cases)
     EXPECT_NEAR(static_cast<double>(qvl::ZeroCorrectHet(c.h, c.weight)), static_cast<double>(c.expected), 1e-15)
@@ -69,10 +69,8 @@ TEST(HetRange, MonomorphicPopulationFiles) {
     EXPECT_EQ(data.Result(dir + f), head + "M\t0.000000\tn.d.\n") << f;
   for (const char* f : {"AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"})
     EXPECT_EQ(data.Result(dir + f), head + "M\t1.000000\tn.d.\n") << f;
-  EXPECT_EQ(data.Result(dir + "M_HetRange.xls"),
-            head + "1\t0.095477\tn.d.\n2\t0.095477\tn.d.\n3\t0.095477\tn.d.\n");
-  EXPECT_EQ(data.Result(dir + "M_VarRange.xls"),
-            head + "1\t0.000000\tn.d.\n2\t0.000000\tn.d.\n3\t0.000000\tn.d.\n");
+  EXPECT_EQ(data.Result(dir + "M_HetRange.xls"), head + "1\t0.095477\tn.d.\n2\t0.095477\tn.d.\n3\t0.095477\tn.d.\n");
+  EXPECT_EQ(data.Result(dir + "M_VarRange.xls"), head + "1\t0.000000\tn.d.\n2\t0.000000\tn.d.\n3\t0.000000\tn.d.\n");
   EXPECT_EQ(data.Result(dir + "M_AlleleRange.xls"),
             head + "1\t1.000000\t-1.000000\n2\t1.000000\t-1.000000\n3\t1.000000\t-1.000000\n");
 }
@@ -107,8 +105,8 @@ std::vector<int> AlleleNumbers(const LoadedData& data, const std::string& name) 
 TEST(HetRange, SamplingModes) {
   struct Case {
     std::uint32_t flags;
-    bool evenOnly;     // every replica of F holds whole individuals
-    int inbredAlleles; // alleles of H in every replica (0: not fixed)
+    bool evenOnly;      // every replica of F holds whole individuals
+    int inbredAlleles;  // alleles of H in every replica (0: not fixed)
   };
   const Case cases[] = {
       {HF_RESAMPLE | HF_REPLICA_FILES | HF_SAMPLE_INDIVIDUALS, true, 2},
@@ -144,7 +142,7 @@ TEST(HetRange, SamplingModes) {
 // sizes, summed in a pair and one left over).
 TEST(HetRange, ReplicaStatisticsFromCounts) {
   struct Copies {
-    int id;       // allele id, 1 for the smallest size of the locus
+    int id;  // allele id, 1 for the smallest size of the locus
     int size;
     int copies;
     int haploid;  // of them haploid-marked
@@ -152,15 +150,15 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
   struct Case {
     const char* file;
     int population;
-    bool wide;  // the locus needs the 128-bit sums
-    bool small; // its sizes lie less than 65536 apart
+    bool wide;   // the locus needs the 128-bit sums
+    bool small;  // its sizes lie less than 65536 apart
     std::vector<Copies> copies;
     int weight;
   };
   const Case cases[] = {
       {"hetrange/five.dat", 1, false, true, {{1, 100, 3, 0}, {4, 106, 6, 1}, {10, 118, 2, 0}}, 21},
       {"hetrange/five.dat", 1, false, true, {{2, 102, 1, 0}, {3, 104, 1, 0}}, 4},
-      {"hetrange/five.dat", 1, false, true, {{5, 108, 2, 2}}, 2},  // weight 2: both undefined
+      {"hetrange/five.dat", 1, false, true, {{5, 108, 2, 2}}, 2},                  // weight 2: both undefined
       {"hetrange/spread.dat", 3, false, true, {{1, 10, 2, 1}, {3, 14, 3, 0}}, 9},  // three alleles: one unpaired
       {"hetrange/spread.dat", 1, true, false, {{1, 1, 2, 0}, {2, 7, 1, 0}, {3, 2000000000, 5, 0}}, 16},
       {"hetrange/spread.dat", 2, false, false, {{1, 1, 2, 0}, {2, 5, 1, 0}, {3, 70000, 1, 0}}, 8},
@@ -189,8 +187,10 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
       const HetRangeWork::ReplicaStats stats = work.TakeCounts(0, wide);
       EXPECT_EQ(stats.distinct, static_cast<int>(c.copies.size()));
       EXPECT_EQ(stats.weight, c.weight);
-      EXPECT_NEAR(static_cast<double>(stats.het), static_cast<double>(het), 1e-15 * std::fabs(static_cast<double>(het)));
-      EXPECT_NEAR(static_cast<double>(stats.var), static_cast<double>(var), 1e-15 * std::fabs(static_cast<double>(var)));
+      EXPECT_NEAR(static_cast<double>(stats.het), static_cast<double>(het),
+                  1e-15 * std::fabs(static_cast<double>(het)));
+      EXPECT_NEAR(static_cast<double>(stats.var), static_cast<double>(var),
+                  1e-15 * std::fabs(static_cast<double>(var)));
       if (c.weight <= 2) {
         EXPECT_EQ(stats.het, -1.0L);
       }
@@ -229,7 +229,8 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
   for (std::string& s : out.summary) s = head;
   for (int p = 1; p <= d.GetPopAnzahl(); ++p) {
     const int chrom = d.GetAnzDatenChromosome(p);
-    std::vector<std::vector<int>> samples(static_cast<std::size_t>(L), std::vector<int>(static_cast<std::size_t>(chrom) + 1));
+    std::vector<std::vector<int>> samples(static_cast<std::size_t>(L),
+                                          std::vector<int>(static_cast<std::size_t>(chrom) + 1));
     for (auto& row : samples)
       for (int k = 0; k <= chrom; ++k) row[static_cast<std::size_t>(k)] = k;
     std::vector<std::vector<double>> res(static_cast<std::size_t>(L), std::vector<double>(13, 0.0));
@@ -256,8 +257,10 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
           d.GetChromosomDaten(l, p, s[static_cast<std::size_t>(j) + 1], a2);
           d.GetChromosomInfo(l, p, s[static_cast<std::size_t>(j) + 1], i2);
           if ((flags & HF_RANDOM_DISCARD) && (i1 & 1)) {
-            if (random.Next() >= 0.5) a2 = a1, i2 = i1;
-            else a1 = a2, i1 = i2;
+            if (random.Next() >= 0.5)
+              a2 = a1, i2 = i1;
+            else
+              a1 = a2, i1 = i2;
           }
           c.AddAllel(a1, i1 & 1);
           c.AddAllel(a2, i2 & 1);
@@ -276,20 +279,26 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
         rep[2] += Fmt(A);
         std::vector<double>& x = res[static_cast<std::size_t>(l - 1)];
         if (r == 0) {
-          if (h >= 0) x[1] = x[2] = x[3] = h, x[8] = 1;
-          else x[1] = 1.0, x[2] = x[3] = x[8] = 0;
+          if (h >= 0)
+            x[1] = x[2] = x[3] = h, x[8] = 1;
+          else
+            x[1] = 1.0, x[2] = x[3] = x[8] = 0;
           vSeen[static_cast<std::size_t>(l - 1)] = false;
           aSeen[static_cast<std::size_t>(l - 1)] = false;
         } else if (h >= 0) {
           x[1] = std::min(x[1], h), x[2] += h, x[3] = std::max(x[3], h), x[8] += 1;
         }
         if (V >= 0) {
-          if (!vSeen[static_cast<std::size_t>(l - 1)]) x[5] = x[6] = x[7] = V, vSeen[static_cast<std::size_t>(l - 1)] = true;
-          else x[5] = std::min(x[5], V), x[6] += V, x[7] = std::max(x[7], V);
+          if (!vSeen[static_cast<std::size_t>(l - 1)])
+            x[5] = x[6] = x[7] = V, vSeen[static_cast<std::size_t>(l - 1)] = true;
+          else
+            x[5] = std::min(x[5], V), x[6] += V, x[7] = std::max(x[7], V);
         }
         if (A >= 0) {
-          if (!aSeen[static_cast<std::size_t>(l - 1)]) x[9] = x[10] = x[11] = A, aSeen[static_cast<std::size_t>(l - 1)] = true;
-          else x[9] = std::min(x[9], A), x[10] += A, x[11] = std::max(x[11], A);
+          if (!aSeen[static_cast<std::size_t>(l - 1)])
+            x[9] = x[10] = x[11] = A, aSeen[static_cast<std::size_t>(l - 1)] = true;
+          else
+            x[9] = std::min(x[9], A), x[10] += A, x[11] = std::max(x[11], A);
         }
       }
       for (std::string& s : rep) s += "\n";
@@ -299,8 +308,11 @@ PlainOutput PlainHetRange(AnalyseDataObj& obj, qvl::RandomGenerator& random) {
       out.summary[f] += d.GetPopName(p);
       for (int l = 0; l < L; ++l) {
         const std::vector<double>& x = res[static_cast<std::size_t>(l)];
-        if (x[8] <= 0) out.summary[f] += "\tn.d.";
-        else out.summary[f] += Fmt(f % 3 == 1 ? x[static_cast<std::size_t>(cols[f])] / x[8] : x[static_cast<std::size_t>(cols[f])]);
+        if (x[8] <= 0)
+          out.summary[f] += "\tn.d.";
+        else
+          out.summary[f] +=
+              Fmt(f % 3 == 1 ? x[static_cast<std::size_t>(cols[f])] / x[8] : x[static_cast<std::size_t>(cols[f])]);
       }
       out.summary[f] += "\n";
     }
@@ -336,7 +348,8 @@ TEST(HetRange, SameAsPlainEvaluation) {
       qvl::RandomGenerator random;
       random.Seed(99);
       const PlainOutput plain = PlainHetRange(data.obj, random);
-      for (int f = 0; f < 9; ++f) EXPECT_EQ(data.Result(std::string("Resampling_data/") + summaryNames[f]), plain.summary[f]);
+      for (int f = 0; f < 9; ++f)
+        EXPECT_EQ(data.Result(std::string("Resampling_data/") + summaryNames[f]), plain.summary[f]);
       const Datensatz& d = *data.obj.DataSet;
       for (int p = 1; p <= d.GetPopAnzahl(); ++p)
         for (int i = 0; i < 3; ++i)

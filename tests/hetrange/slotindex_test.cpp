@@ -9,9 +9,8 @@
 namespace {
 
 TEST(SlotIndex, EqualsTheFloatingPointIndex) {
-  const int counts[] = {1,      2,      3,      4,       5,       7,      10,      17,      33, 34,
-                       35,     36,     64,     99,      100,     127,    255,     1000,    4096, 12345,
-                       100000, 999983, 2097151, 2097152, 3000000};
+  const int counts[] = {1,  2,   3,   4,   5,    7,    10,    17,     33,     34,      35,      36,     64,
+                        99, 100, 127, 255, 1000, 4096, 12345, 100000, 999983, 2097151, 2097152, 3000000};
   std::uint64_t r = 88172645463325252ull;  // xorshift64 for spread-out outputs
   for (int n : counts) {
     qvl::SlotIndex index;

@@ -87,9 +87,9 @@ TEST(DataFile, LineEndsGiveTheSameData) {
   const std::string variants[] = {
       WithLineEnds(lf, "\r\n"),
       WithLineEnds(lf, "\r"),
-      lf.substr(0, lf.size() - 1),                           // no final line end
+      lf.substr(0, lf.size() - 1),                        // no final line end
       WithLineEnds(lf.substr(0, lf.size() - 1), "\r\n"),  // CR LF file without final line end
-      lf + "\n\n",                                           // blank lines at the end
+      lf + "\n\n",                                        // blank lines at the end
       WithLineEnds(lf, "\r\n") + "\r\n",
   };
   for (const std::string& text : variants) {

@@ -17,7 +17,7 @@ struct WarningCase {
   std::vector<std::string> warnings;  // every warning, in line order
 };
 
-const std::string kHeader1 = "1\t\t\t\t\n\t\t\tL1\tL2\n";       // one column, two loci
+const std::string kHeader1 = "1\t\t\t\t\n\t\t\tL1\tL2\n";            // one column, two loci
 const std::string kHeader2 = "2\t\t\t\t\t\t\n\t\t\tA\tA2\tB\tB2\n";  // two columns, two loci
 const char* kBlankTail = " holds a blank (fields are separated by tabs)";
 
@@ -49,7 +49,8 @@ const WarningCase kCases[] = {
      {"line 4: the line has 6 fields, but 2 loci need 7; the alleles of the missing fields are read as missing"}},
     // The only text without digits is the file's missing marker.
     {"SoleTextIsTheMarker", kHeader2 + "P01\td\t1\t120\t124\t88\tx\n", {}},
-    {"SecondColumnLocus2", kHeader2 + "P01\td\t1\t?\t?\t88\tx\n",
+    {"SecondColumnLocus2",
+     kHeader2 + "P01\td\t1\t?\t?\t88\tx\n",
      {"line 3: locus 2: the allele \"x\" is no number and not the missing marker \"?\"; read as missing"}},
     {"NamesAlike",
      kHeader1 + "A\td\t1\t1\t1\nA \td\t1\t1\t1\na\td\t1\t1\t1\nB\td\t1\t1\t1\n",
@@ -62,7 +63,8 @@ const WarningCase kCases[] = {
       "blanks or in case; they are different populations, but their rows look alike in the result tables",
       "line 5: population \"Pop1\" is split into 2 runs of lines (lines 3 and 5); each run is read as a population "
       "of its own"}},
-    {"ControlCharactersKept", kHeader1 + "\x1b[1mX\td\t1\t1\t1\n\x1b[1mx\td\t1\t1\t1\n",
+    {"ControlCharactersKept",
+     kHeader1 + "\x1b[1mX\td\t1\t1\t1\n\x1b[1mx\td\t1\t1\t1\n",
      {"line 4: the population names \"\x1b[1mX\" (line 3) and \"\x1b[1mx\" (line 4) differ only in leading or "
       "trailing blanks or in case; they are different populations, but their rows look alike in the result tables"}},
 };
@@ -99,11 +101,14 @@ TEST(DataWarnings, ConsoleShowsTwentyAndCountsTheRest) {
   for (long line = 30; line > 5; --line) warnings.Add(line, "w" + std::to_string(line));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  warnings.Print("my\x1b" "file.dat");
+  warnings.Print(
+      "my\x1b"
+      "file.dat");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   std::string expected = "\nWarning: 25 possible mistakes in data file \"my\\x1bfile.dat\" (read as it stands):\n";
-  for (long line = 6; line <= 25; ++line) expected += "  line " + std::to_string(line) + ": w" + std::to_string(line) + "\n";
+  for (long line = 6; line <= 25; ++line)
+    expected += "  line " + std::to_string(line) + ": w" + std::to_string(line) + "\n";
   expected += "  ... and 5 more (all of them are in Warnings.txt of the result folder)\n";
   EXPECT_EQ(err, expected);
 

@@ -66,10 +66,16 @@ TEST(ParseIntField, NeverReadsIntoTheNextLine) {
 
 TEST(ParseGroupField, TableOfFieldTexts) {
   const IntCase cases[] = {
-      {"", 0, false, 0},       {"\t", 0, false, 1},           {"abc", 0, false, 3},
-      {"3", 3, false, 1},      {"-2\tx", -2, false, 3},        {"0", 0, false, 1},
-      {"1073741823", 1073741823L, false, 10},  {"1073741824", 0, true, 10},
-      {"-1073741824", -1073741824L, false, 11}, {"-1073741825", 0, true, 11},
+      {"", 0, false, 0},
+      {"\t", 0, false, 1},
+      {"abc", 0, false, 3},
+      {"3", 3, false, 1},
+      {"-2\tx", -2, false, 3},
+      {"0", 0, false, 1},
+      {"1073741823", 1073741823L, false, 10},
+      {"1073741824", 0, true, 10},
+      {"-1073741824", -1073741824L, false, 11},
+      {"-1073741825", 0, true, 11},
   };
   for (const IntCase& c : cases) {
     const char* pos = c.line;
@@ -86,9 +92,9 @@ TEST(ParseRealField, TableOfFieldTexts) {
     double value;
   };
   const RealCase cases[] = {
-      {"0,005", 0.005}, {"0.25", 0.25}, {"1", 1.0},      {"0", 0.0},     {"?", -1.0},
-      {"", -1.0},       {"2,5e-3", 0.0025}, {"-1,5", -1.5}, {".5", 0.5}, {"1,5x", 1.5},
-      {"nan", -1.0},    {"inf", -1.0},  {"1e999", -1.0}, {"0x10", 0.0}, {"7e", 7.0},
+      {"0,005", 0.005}, {"0.25", 0.25},     {"1", 1.0},      {"0", 0.0},    {"?", -1.0},
+      {"", -1.0},       {"2,5e-3", 0.0025}, {"-1,5", -1.5},  {".5", 0.5},   {"1,5x", 1.5},
+      {"nan", -1.0},    {"inf", -1.0},      {"1e999", -1.0}, {"0x10", 0.0}, {"7e", 7.0},
   };
   for (const RealCase& c : cases) {
     std::string line = std::string(c.field) + "\t3";
@@ -119,8 +125,7 @@ TEST(GetOneCData, OneFieldPerLocusUpToTheLineEnd) {
   data.AddPopulation("A", 4);
   char line[] = "120\t\t?\t0\t-5\t12x\r\n99";
   EXPECT_EQ(GetOneCData(&data, 8, line, 7, 1), 0);
-  EXPECT_EQ(Stored(data), (std::vector<std::string>{"120/7", "-1/7", "-1/7", "0/7", "-5/7", "12/7", "-1/7",
-                                                    "-1/7"}));
+  EXPECT_EQ(Stored(data), (std::vector<std::string>{"120/7", "-1/7", "-1/7", "0/7", "-5/7", "12/7", "-1/7", "-1/7"}));
 }
 
 TEST(GetTwoCData, LineEndingAfterTheFirstAlleleOfTheLastLocus) {

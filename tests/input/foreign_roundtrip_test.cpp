@@ -85,26 +85,39 @@ std::vector<std::string> SummaryColumns(const std::string& path, const std::vect
 }
 
 std::vector<std::string> RunArgs(const std::string& file) {
-  return {"-i", file, "-fst", "pairwise", "global", "n=0", "-dist", "population", "posa", "fss", "ada",
-          "ksc", "dms", "asd", "cas", "dan", "dsg", "-seed", "5"};
+  return {"-i",  file,  "-fst", "pairwise", "global", "n=0", "-dist", "population", "posa", "fss",
+          "ada", "ksc", "dms",  "asd",      "cas",    "dan", "dsg",   "-seed",      "5"};
 }
 
-const char* const kFrequencyFiles[] = {
-    "Single_data/Hetexp.xls",        "Single_data/HetRDexp.xls",     "Single_data/NumAlleles.xls",
-    "Single_data/NumChromosomes.xls", "Single_data/NumChromosomeseffective.xls", "Single_data/Shannon.xls",
-    "Single_data/Thetaexp.xls",      "Single_data/ThetaRDexp.xls",   "Single_data/NumAllelesExpIAM.xls",
-    "Single_data/NumAllelesExpSMM.xls", "Single_data/AllelicRichness.xls", "Single_data/GST.xls",
-    "F-Statistic/FST_WC84.txt",      "F-Statistic/FIS_WC84.txt",     "F-Statistic/FIT_WC84.txt",
-    "F-Statistic/GlobFst.xls",       "Distance_data/POSA_Pop.txt",   "Distance_data/FSS_Pop.txt",
-    "Distance_data/KSC_Pop.txt",     "Distance_data/CAS_Pop.txt",    "Distance_data/DAN_Pop.txt",
-    "Distance_data/DSG_Pop.txt"};
-const char* const kSizeFiles[] = {"Single_data/Mean.xls", "Single_data/Var.xls", "Single_data/MinAllele.xls",
-                                  "Single_data/MaxAllele.xls", "Distance_data/ADA_Pop.txt",
-                                  "Distance_data/ASD_Pop.txt", "Distance_data/DMS_Pop.txt"};
-const std::vector<std::string> kFrequencyColumns = {"Het obs", "Het exp", "Het RD", "ShannonID", "Analys.Chrom.",
-                                                    "Effect.Chrom.", "Num.Alleles", "Max.obs.Alleles",
-                                                    "SMM Exp.Num.Alleles", "IAN Exp.Num.Alleles", "Hs Nei",
-                                                    "Fis,Pop"};
+const char* const kFrequencyFiles[] = {"Single_data/Hetexp.xls",
+                                       "Single_data/HetRDexp.xls",
+                                       "Single_data/NumAlleles.xls",
+                                       "Single_data/NumChromosomes.xls",
+                                       "Single_data/NumChromosomeseffective.xls",
+                                       "Single_data/Shannon.xls",
+                                       "Single_data/Thetaexp.xls",
+                                       "Single_data/ThetaRDexp.xls",
+                                       "Single_data/NumAllelesExpIAM.xls",
+                                       "Single_data/NumAllelesExpSMM.xls",
+                                       "Single_data/AllelicRichness.xls",
+                                       "Single_data/GST.xls",
+                                       "F-Statistic/FST_WC84.txt",
+                                       "F-Statistic/FIS_WC84.txt",
+                                       "F-Statistic/FIT_WC84.txt",
+                                       "F-Statistic/GlobFst.xls",
+                                       "Distance_data/POSA_Pop.txt",
+                                       "Distance_data/FSS_Pop.txt",
+                                       "Distance_data/KSC_Pop.txt",
+                                       "Distance_data/CAS_Pop.txt",
+                                       "Distance_data/DAN_Pop.txt",
+                                       "Distance_data/DSG_Pop.txt"};
+const char* const kSizeFiles[] = {"Single_data/Mean.xls",      "Single_data/Var.xls",       "Single_data/MinAllele.xls",
+                                  "Single_data/MaxAllele.xls", "Distance_data/ADA_Pop.txt", "Distance_data/ASD_Pop.txt",
+                                  "Distance_data/DMS_Pop.txt"};
+const std::vector<std::string> kFrequencyColumns = {
+    "Het obs",       "Het exp",     "Het RD",          "ShannonID",           "Analys.Chrom.",
+    "Effect.Chrom.", "Num.Alleles", "Max.obs.Alleles", "SMM Exp.Num.Alleles", "IAN Exp.Num.Alleles",
+    "Hs Nei",        "Fis,Pop"};
 
 struct RoundTrip {
   const char* dataSet;

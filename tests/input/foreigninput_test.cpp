@@ -4,9 +4,9 @@
 // their line and what was expected.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <glob.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -80,7 +80,8 @@ const ReadCase kReadCases[] = {
      "locus 2 [LocB] [LocB] motif -1 rest -1\n"
      "  pop 1 [x2] capacity 6: 3/2 3/2 -1/2 12/2\n"
      "  pop 2 [y1] capacity 4: 1/2 1/2\n",
-     "Read as a Genepop file: 2 loci, 2 populations, 3 individuals; each population is named after its last individual"},
+     "Read as a Genepop file: 2 loci, 2 populations, 3 individuals; each population is named after its last "
+     "individual"},
     // One name per line (blanks inside kept), three digits per allele, "000" missing.
     {"gp_line_names.gen", "",
      "format 2 header 2 leading 3 loci 2 pops 2 maxchrom 4\n"
@@ -249,7 +250,8 @@ const RejectCase kRejectCases[] = {
      ": line 5: expected an individual \"name, genotype genotype ...\" or a \"Pop\" line"},
     {"GenepopEmptyPopulation", "", "title\nL1\nPop\nPop\nx, 0101\n",
      ": line 4: \"Pop\" line right after the \"Pop\" line 3"},
-    {"GenepopLastPopEmpty", "", "title\nL1\nPop\nx, 0101\nPop\n", ": line 5: the last \"Pop\" line is followed by no individual"},
+    {"GenepopLastPopEmpty", "", "title\nL1\nPop\nx, 0101\nPop\n",
+     ": line 5: the last \"Pop\" line is followed by no individual"},
     {"GenepopNamesAndLociDiffer", "", "title\nL1, L2, L3\nPop\nx, 0101 0202\n",
      ": line 2: the header names 3 loci, but line 4 has 2 genotypes"},
     {"StructureOddRows", "structure rows=2", "L1 L2\na 1 120 88\na 1 122 90\nb 2 120 88\n",
@@ -301,7 +303,9 @@ TEST(InputFormat, DetectedFromTheContent) {
       // Not the own format's start, and neither Genepop nor Structure: the
       // own check says what is wrong.
       {"3\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\n", InputFormat::Qvl},
-      {"\xEF\xBB\xBF" "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\n", InputFormat::Qvl},
+      {"\xEF\xBB\xBF"
+       "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\n",
+       InputFormat::Qvl},
       {"", InputFormat::Qvl},
       {"title\nL1\nPop\nx, 0101\n", InputFormat::Genepop},
       {"1 title\nL1\npop\nx, 0101\n", InputFormat::Genepop},
@@ -322,8 +326,7 @@ TEST(InputFormat, EveryOwnFormatFixtureStaysOwnFormat) {
   ASSERT_EQ(glob(pattern.c_str(), 0, nullptr, &found), 0) << pattern;
   ASSERT_GT(found.gl_pathc, 40u);
   for (std::size_t i = 0; i < found.gl_pathc; ++i)
-    EXPECT_EQ(qvl::DetectInputFormat(qvltest::ReadFile(found.gl_pathv[i])), qvl::InputFormat::Qvl)
-        << found.gl_pathv[i];
+    EXPECT_EQ(qvl::DetectInputFormat(qvltest::ReadFile(found.gl_pathv[i])), qvl::InputFormat::Qvl) << found.gl_pathv[i];
   globfree(&found);
   for (const char* name : {"nancycats.dat", "swallowtails.dat"})
     EXPECT_EQ(qvl::DetectInputFormat(qvltest::ReadFile(qvltest::ExamplePath(name))), qvl::InputFormat::Qvl);
@@ -340,8 +343,8 @@ TEST(InputFormat, ForcedOwnFormatIsNotConverted) {
 TEST(InputWords, AcceptedAndRejected) {
   qvl::InputChoice choice;
   std::string error;
-  ASSERT_TRUE(qvl::ParseInputWords(" structure rows=2 label=1 pop=2 loci=9 markers=1 missing=NA poplabel=3", choice,
-                                   error))
+  ASSERT_TRUE(
+      qvl::ParseInputWords(" structure rows=2 label=1 pop=2 loci=9 markers=1 missing=NA poplabel=3", choice, error))
       << error;
   EXPECT_EQ(choice.format, qvl::InputFormat::Structure);
   EXPECT_EQ(choice.layout.rows, 2);
@@ -438,8 +441,9 @@ TEST(ForeignLimits, TooManyLociForTheReadWindow) {
     text += "\nPop\na," + genotypes + "\nb," + genotypes + "\n";
     const inputtest::Loaded loaded = LoadForeignText(text, "");
     EXPECT_EQ(loaded.check, 99) << loci;
-    EXPECT_NE(loaded.output.find("Error in data file \"in.file\": " + std::to_string(loci) +
-                                 " loci are too many: their names or an individual's alleles need a line of 200000 bytes or more"),
+    EXPECT_NE(loaded.output.find(
+                  "Error in data file \"in.file\": " + std::to_string(loci) +
+                  " loci are too many: their names or an individual's alleles need a line of 200000 bytes or more"),
               std::string::npos)
         << loaded.output.substr(0, 500);
   }

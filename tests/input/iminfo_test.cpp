@@ -81,8 +81,8 @@ TEST(IMInfo, ValuesThatAreNoNumbers) {
   ASSERT_EQ(loaded.check, 0);
   AnalyseDataObj& obj = *loaded.obj;
   const std::string header = "2\t\t\t\t\t\t\n\t\t\tLoc1\tLoc1b\tLoc2\tLoc2b\n";
-  const char* const refused[] = {"nan", "NaN", "inf", "-inf", "infinity", "NA", "x", "1.5abc", "0x10",
-                                 "1e999", "-1e400", "1e", "1,5,0", ".", "-", "\x1b[2J"};
+  const char* const refused[] = {"nan",  "NaN",   "inf",    "-inf", "infinity", "NA", "x", "1.5abc",
+                                 "0x10", "1e999", "-1e400", "1e",   "1,5,0",    ".",  "-", "\x1b[2J"};
   for (const char* value : refused) {
     for (int l = 1; l <= 2; ++l) obj.DataSet->AccessMutationRate(l) = obj.DataSet->AccessInheritanceScalar(l) = 7;
     std::string output;
@@ -97,12 +97,13 @@ TEST(IMInfo, ValuesThatAreNoNumbers) {
   const struct {
     const char* text;
     double value;
-  } accepted[] = {{"", -1.0}, {"?", -1.0}, {" 0,5 ", 0.5}, {"4e-4", 0.0004}, {"-1", -1.0},
-                  {"+2.5", 2.5},  {"1e-400", -1.0}, {"3.", 3.0}, {",5", 0.5}};
+  } accepted[] = {{"", -1.0},    {"?", -1.0},      {" 0,5 ", 0.5}, {"4e-4", 0.0004}, {"-1", -1.0},
+                  {"+2.5", 2.5}, {"1e-400", -1.0}, {"3.", 3.0},    {",5", 0.5}};
   for (const auto& a : accepted) {
     std::string output;
     EXPECT_EQ(ReadIM(obj, header + "m\t\t\t1\tnot read\t" + a.text + "\tnan is not read either\n", &output), 0)
-        << a.text << "\n" << output;
+        << a.text << "\n"
+        << output;
     EXPECT_EQ(Values(obj, false), (std::vector<double>{1.0, a.value})) << a.text;
   }
 }

@@ -35,23 +35,20 @@ Loaded LoadText(const std::string& content, const std::string& shownName) {
 std::string Dump(const AnalyseDataObj& obj) {
   std::string text;
   char line[256];
-  std::snprintf(line, sizeof line, "format %d header %d leading %d loci %d pops %d maxchrom %d\n",
-                obj.ColumnFormat, obj.HeaderLines, obj.LeadingColumns, obj.LociCount, obj.PopulationCount,
-                obj.MaxChromosomes);
+  std::snprintf(line, sizeof line, "format %d header %d leading %d loci %d pops %d maxchrom %d\n", obj.ColumnFormat,
+                obj.HeaderLines, obj.LeadingColumns, obj.LociCount, obj.PopulationCount, obj.MaxChromosomes);
   text += line;
   if (!obj.DataSet) return text + "no data set\n";
   const Datensatz& data = *obj.DataSet;
   for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
-    text += "locus " + std::to_string(l) + " [" + data.GetLociName(l) + "] [" + data.GetLociName2(l) +
-            "] motif " + std::to_string(data.GetLociRepeatMuster(l)) + " rest " +
-            std::to_string(data.GetLociRepeatRest(l)) + "\n";
+    text += "locus " + std::to_string(l) + " [" + data.GetLociName(l) + "] [" + data.GetLociName2(l) + "] motif " +
+            std::to_string(data.GetLociRepeatMuster(l)) + " rest " + std::to_string(data.GetLociRepeatRest(l)) + "\n";
     const LociObj& locus = data.Locus(l);
     for (int p = 1; p <= locus.numPops; ++p) {
       text += "  pop " + std::to_string(p) + " [" + locus.GetPopName(p) + "] capacity " +
               std::to_string(locus.popData[p - 1].capacity()) + ":";
       for (int k = 0; k < locus.GetAnzDatenChromosome(p); ++k)
-        text += " " + std::to_string(locus.GetDataChromosom(p, k)) + "/" +
-                std::to_string(locus.GetInfoChromosom(p, k));
+        text += " " + std::to_string(locus.GetDataChromosom(p, k)) + "/" + std::to_string(locus.GetInfoChromosom(p, k));
       text += "\n";
     }
   }

@@ -10,8 +10,8 @@
 namespace inputtest {
 
 struct Loaded {
-  int check = 99;  // result of CheckDataFile
-  int read = 99;   // result of GetDataFile (99 when the check rejected the file)
+  int check = 99;      // result of CheckDataFile
+  int read = 99;       // result of GetDataFile (99 when the check rejected the file)
   std::string output;  // everything printed on standard output
   std::unique_ptr<AnalyseDataObj> obj;
 };

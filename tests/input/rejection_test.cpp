@@ -73,10 +73,11 @@ TEST(CheckRejects, TableOfRejectedFiles) {
       // An individual read as the name line: the first individual has no
       // population name (its leading tab makes three header lines), or the
       // file has no name line at all.
-      {"first individual without population name", kHeader2 + "\td\t1\t120\t124\t88\t90\n" + kLine,
-       qvl::kCheckNameLine, "line 3: this line, read as the locus-name line, holds a population name, ploidy mark or "
-                            "group number and numbers as locus names: it looks like an individual"},
-      {"no name line", "2\t\t\t\t\t\t\n" + kLine + kLine, qvl::kCheckNameLine, "line 2: this line, read as the locus-name line"},
+      {"first individual without population name", kHeader2 + "\td\t1\t120\t124\t88\t90\n" + kLine, qvl::kCheckNameLine,
+       "line 3: this line, read as the locus-name line, holds a population name, ploidy mark or "
+       "group number and numbers as locus names: it looks like an individual"},
+      {"no name line", "2\t\t\t\t\t\t\n" + kLine + kLine, qvl::kCheckNameLine,
+       "line 2: this line, read as the locus-name line"},
       {"no name line, missing alleles", "2\t\t\t\t\t\t\nP\th\t\t120\t\t\t90\nP\td\t1\t120\t124\t88\t90\n",
        qvl::kCheckNameLine, "line 2: this line, read as the locus-name line"},
   };
@@ -161,8 +162,7 @@ TEST(CheckRejects, WideTextEncodings) {
 TEST(CheckRejects, MessageNamesTheFileAsEntered) {
   auto loaded = LoadText("", "some folder/my data.dat");
   EXPECT_EQ(loaded.check, qvl::kCheckEmpty);
-  EXPECT_NE(loaded.output.find("Error in data file \"some folder/my data.dat\": the file is empty"),
-            std::string::npos);
+  EXPECT_NE(loaded.output.find("Error in data file \"some folder/my data.dat\": the file is empty"), std::string::npos);
 }
 
 TEST(CheckRejects, CommandLineEndsTheLoad) {
@@ -200,8 +200,9 @@ TEST(CheckRejects, InputFilesThatAreNoRegularFiles) {
     EXPECT_EQ(run.output, std::string("\nWrong Filename or Path!\nCan't open \"") + c.name + "\": " + c.reason + "\n");
     run = qvltest::RunQvl({"-i", "good.dat", "-fim", c.name, "-format", "im"}, dir.path());
     EXPECT_EQ(run.status, 255) << run.output;
-    EXPECT_NE(run.output.find(std::string("\nCan't open '") + c.name + "' as IM-Format-Helper-File!\n" + c.reason + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find(std::string("\nCan't open '") + c.name + "' as IM-Format-Helper-File!\n" + c.reason + "\n"),
+        std::string::npos)
         << run.output;
   }
 }

@@ -20,8 +20,8 @@ const std::string kChecked = kHeader + kP1 + kP1 + kP2 + kP3 + kP3;
 
 struct Change {
   const char* what;
-  std::string now;       // the file's content when it is read
-  std::string message;   // what the reader says after "the file changed after it was checked: "
+  std::string now;      // the file's content when it is read
+  std::string message;  // what the reader says after "the file changed after it was checked: "
 };
 
 // Checks `checked`, then rewrites the same file with `now` and reads it.

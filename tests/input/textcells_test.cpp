@@ -149,11 +149,33 @@ TEST(AppendFixed, IntegersNegativesSubnormalsAndLimits) {
   for (int k = 0; k <= 100000; ++k) c.Check(k / 1000.0);
   Bits bits{3};
   for (int i = 0; i < 200000; ++i) c.Check(FromBits(bits.Next() & 0x800fffffffffffffull));  // subnormal, both signs
-  for (int i = 0; i < 20000; ++i) c.Check(std::ldexp(bits.Unit() + 1, 40 + static_cast<int>(bits.Next() % 980)));  // 1e12 and far above
-  const double special[] = {0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, DBL_MAX, -DBL_MAX, 5e-7, 4.999999e-7,
-                            -5e-7, 1e12, -1e12, 1e12 - 1e-4, 999999999999.9999, 4294967296.0, 4294967295.999999,
-                            0.9999995, 0.9999994999, 1.0000005, 2.5e-6, 0.1, 0.7, 123456.1234565,
-                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+  for (int i = 0; i < 20000; ++i)
+    c.Check(std::ldexp(bits.Unit() + 1, 40 + static_cast<int>(bits.Next() % 980)));  // 1e12 and far above
+  const double special[] = {0.0,
+                            -0.0,
+                            DBL_MIN,
+                            -DBL_MIN,
+                            DBL_TRUE_MIN,
+                            DBL_MAX,
+                            -DBL_MAX,
+                            5e-7,
+                            4.999999e-7,
+                            -5e-7,
+                            1e12,
+                            -1e12,
+                            1e12 - 1e-4,
+                            999999999999.9999,
+                            4294967296.0,
+                            4294967295.999999,
+                            0.9999995,
+                            0.9999994999,
+                            1.0000005,
+                            2.5e-6,
+                            0.1,
+                            0.7,
+                            123456.1234565,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN()};
   for (double v : special) {
     c.Check(v);
@@ -177,10 +199,20 @@ TEST(AppendFixed, AppendsToWhatIsThere) {
 TEST(FixedTextCache, SameTextAsPrintf) {
   qvl::FixedTextCache cache;
   Bits bits{11};
-  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, -1.0, 1e300, -1e300, 123456789.25, 12345678.25, 1e14 + 0.5,
-                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                0.5,
+                                -1.0,
+                                1e300,
+                                -1e300,
+                                123456789.25,
+                                12345678.25,
+                                1e14 + 0.5,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
   for (int i = 0; i < 20000; ++i) values.push_back(static_cast<int>(bits.Next() % 40) / 37.0);  // repeats
-  for (int i = 0; i < 20000; ++i) values.push_back(bits.Unit() * 1000);                        // mostly new
+  for (int i = 0; i < 20000; ++i) values.push_back(bits.Unit() * 1000);                         // mostly new
   long failures = 0;
   for (int round = 0; round < 2; ++round)
     for (double v : values) {

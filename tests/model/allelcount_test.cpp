@@ -128,7 +128,8 @@ TEST(AllelCount, SortAlleleOrdersRowsAndRenumbers) {
   c.SortAllele();
   const std::vector<int> expected = {100, 110, 120, 130, 140};
   ASSERT_EQ(c.numAlleles, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.alleles[static_cast<std::size_t>(i)].size, expected[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(c.alleles[static_cast<std::size_t>(i)].size, expected[static_cast<std::size_t>(i)]);
   EXPECT_EQ(c.alleles[1].count, 2);
   EXPECT_EQ(c.GetAllelNummer(130), 4);
   EXPECT_EQ(c.GetAllelNummer(100), 1);

@@ -51,9 +51,21 @@ class PlainGenerator {
 };
 
 TEST(RandomSequence, TenMillionDrawsEqualThePlainGenerator) {
-  const long seeds[] = {1, 2, 5, -5, 0, 12345, 1766000000L, 2147483646L,
-                        2147483647L,  // the modulus: state 0 after the first draw, the table rebuilt from 1 on the second
-                        -2147483647L, -2147483648L, 4294967297L, 127773, 16807};
+  const long seeds[] = {
+      1,
+      2,
+      5,
+      -5,
+      0,
+      12345,
+      1766000000L,
+      2147483646L,
+      2147483647L,  // the modulus: state 0 after the first draw, the table rebuilt from 1 on the second
+      -2147483647L,
+      -2147483648L,
+      4294967297L,
+      127773,
+      16807};
   for (long seed : seeds) {
     qvl::RandomGenerator fast;
     PlainGenerator plain;
@@ -113,8 +125,8 @@ TEST(RandomSequence, ReseedingInTheMiddleMatches) {
 
 TEST(RandomSequence, FastStepEqualsSchrageStep) {
   // Edges of the state range and a spread of states across it.
-  std::vector<std::int32_t> states = {0, 1, 2, 16807, 127772, 127773, 127774, 2836,
-                                      1073741823, 1073741824, 2147483645, 2147483646, 2147483647};
+  std::vector<std::int32_t> states = {0,    1,          2,          16807,      127772,     127773,    127774,
+                                      2836, 1073741823, 1073741824, 2147483645, 2147483646, 2147483647};
   for (std::int64_t s = 1; s < 2147483647; s += 2147483647 / 3000000) states.push_back(static_cast<std::int32_t>(s));
   for (std::int32_t q = 1; q < 40; ++q) {
     states.push_back(q * 127773 - 1);

@@ -239,12 +239,13 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 // The step lines of the run log of a run with every analysis, in order.
-const char* const kStepLines[] = {
-    "Count Allels...", "Make Overview...", "Generate Errorreport...", "Create tabular result files...",
-    "Make Group results...", "Make Genepop files...", "Create msvar/beaumont ...", "Create Arlequin ...",
-    "Create Migrate/LAMARC ...", "Create IM-formated population pair files", "Calculate Distances...",
-    "Calculate Individual Distances...", "Do some F-statistics...",
-    "Calculate heterosygosity range as a sampling artefact"};
+const char* const kStepLines[] = {"Count Allels...",           "Make Overview...",
+                                  "Generate Errorreport...",   "Create tabular result files...",
+                                  "Make Group results...",     "Make Genepop files...",
+                                  "Create msvar/beaumont ...", "Create Arlequin ...",
+                                  "Create Migrate/LAMARC ...", "Create IM-formated population pair files",
+                                  "Calculate Distances...",    "Calculate Individual Distances...",
+                                  "Do some F-statistics...",   "Calculate heterosygosity range as a sampling artefact"};
 
 class Catalogue : public ::testing::TestWithParam<Case> {};
 
@@ -284,7 +285,8 @@ TEST_P(Catalogue, EndsAsExpected) {
   }
   const std::string resultFolder = std::string(c.file) + "_QVLresult00";
   if (c.im != nullptr && c.kind == kRejected) {
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\noutput:\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected: " << c.message << "\noutput:\n"
+                                                             << run.output;
   }
   if (c.kind == kRejected && c.im == nullptr) {
     const std::string expected = std::string("Error in data file \"") + c.file + "\"" + c.message;

@@ -128,14 +128,13 @@ TEST_P(InterruptedRun, MarksTheRunLogAndEndsAsShellsExpect) {
   EXPECT_FALSE(qvltest::ReadFile(dir.file("nancycats.dat_QVLresult00/Summary.xls")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, InterruptedRun,
-    ::testing::Values(InterruptCase{"SIGINTAtAMessage", &kPermutations, false, SIGINT},
-                      InterruptCase{"SIGTERMAtAMessage", &kPermutations, false, SIGTERM},
-                      InterruptCase{"SIGINTInASilentLoop", &kSilentLoop, false, SIGINT},
-                      InterruptCase{"SIGTERMInASilentLoop", &kSilentLoop, false, SIGTERM},
-                      InterruptCase{"IgnoredSIGINTThenSIGTERM", &kPermutations, true, SIGTERM}),
-    [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         ::testing::Values(InterruptCase{"SIGINTAtAMessage", &kPermutations, false, SIGINT},
+                                           InterruptCase{"SIGTERMAtAMessage", &kPermutations, false, SIGTERM},
+                                           InterruptCase{"SIGINTInASilentLoop", &kSilentLoop, false, SIGINT},
+                                           InterruptCase{"SIGTERMInASilentLoop", &kSilentLoop, false, SIGTERM},
+                                           InterruptCase{"IgnoredSIGINTThenSIGTERM", &kPermutations, true, SIGTERM}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // In one process: a recorded signal is seen at the next checkpoint (every
 // console message is one), and seen only once it has been dealt with.

@@ -59,8 +59,8 @@ class ScopedEnv {
   std::string old_;
 };
 
-const std::vector<std::string> kArgs = {"-i", "many.dat", "-dist", "population", "individual", "POSA",
-                                        "-fst", "global", "n=0", "-seed", "7"};
+const std::vector<std::string> kArgs = {"-i",   "many.dat", "-dist", "population", "individual", "POSA",
+                                        "-fst", "global",   "n=0",   "-seed",      "7"};
 
 // 400 individuals need 400 * 400 cells of two tables of doubles for one
 // measure: about 2.4 MB, above a limit of 1 MB.
@@ -72,8 +72,9 @@ TEST(MemoryLimit, IndividualDistancesAboveTheLimitAreSkipped) {
 
   const qvltest::RunResult run = qvltest::RunQvl(kArgs, dir.path());
   EXPECT_EQ(run.status, 255) << run.output;
-  EXPECT_NE(run.output.find("The distance tables of 400 samples would need 2 MB of memory, more than the limit of 1 MB"),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("The distance tables of 400 samples would need 2 MB of memory, more than the limit of 1 MB"),
+      std::string::npos)
       << run.output;
   const std::string result = dir.file("many.dat_QVLresult00/");
   EXPECT_FALSE(qvltest::FileExists(result + "Distance_data/POSA_Ind.txt"));
@@ -112,8 +113,8 @@ TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
       {"-i", "pops.dat", "-dist", "population", "POSA", "-fst", "global", "pairwise", "beta", "n=2", "-seed", "7"},
       dir.path());
   EXPECT_EQ(run.status, 255) << run.output;
-  for (const char* what : {"The distance tables of 600 samples would need", "The pairwise F-statistics tables would need",
-                           "The F-beta table would need"})
+  for (const char* what : {"The distance tables of 600 samples would need",
+                           "The pairwise F-statistics tables would need", "The F-beta table would need"})
     EXPECT_NE(run.output.find(what), std::string::npos) << what << "\n" << run.output;
   const std::string result = dir.file("pops.dat_QVLresult00/");
   EXPECT_FALSE(qvltest::FileExists(result + "F-Statistic/FST_WC84.txt"));
@@ -194,8 +195,8 @@ TEST(MemoryLimit, AllocationFailureEndsOnlyTheAnalysis) {
   ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1000000");
   std::string output;
   // F-beta needs a table of 20000 x 20000 doubles (3.2 GB) in 1 GB.
-  const int status = RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(),
-                                         rlim_t{1} << 30, output);
+  const int status =
+      RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(), rlim_t{1} << 30, output);
   EXPECT_EQ(status, 255) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
   EXPECT_NE(output.find("Can't allocate memory!"), std::string::npos);
   // The global F-statistics before it were written; the run log was closed normally.
@@ -267,8 +268,8 @@ TEST(MemoryLimit, AddressSpaceLimitSetsTheDefault) {
   qvltest::WriteFile(dir.file("pops.dat"), ManyIndividuals(20000, true));
   ScopedEnv unset("QVL_MEMORY_LIMIT_MB", nullptr);
   std::string output;
-  const int status = RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(),
-                                         rlim_t{1} << 30, output);
+  const int status =
+      RunWithAddressLimit({"-i", "pops.dat", "-fst", "beta", "-seed", "7"}, dir.path(), rlim_t{1} << 30, output);
   EXPECT_EQ(status, 255);
   EXPECT_NE(output.find("\n!! ERROR The F-beta table would need 3052 MB of memory, more than the limit of 512 MB: "
                         "skipped ERROR !!\n"),

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "core/analysedataobj.h"
 #include "app/cczqvl.h"
 #include "app/loaddata.h"
+#include "core/analysedataobj.h"
 #include "output/resultfiles.h"
 #include "sandbox.h"
 #include "testsupport.h"
@@ -148,8 +148,8 @@ TEST(OwnResultFile, IsReopenedByEveryMode) {
     const char* write;
     const char* after;
   };
-  const Step steps[] = {{"wb", "one\n", "one\n"},     {"ab", "two\n", "one\ntwo\n"}, {"rb+", "ONE", "ONE\ntwo\n"},
-                        {"ab+", "3\n", "ONE\ntwo\n3\n"}, {"wb+", "new\n", "new\n"},    {"wb", "last\n", "last\n"}};
+  const Step steps[] = {{"wb", "one\n", "one\n"},        {"ab", "two\n", "one\ntwo\n"}, {"rb+", "ONE", "ONE\ntwo\n"},
+                        {"ab+", "3\n", "ONE\ntwo\n3\n"}, {"wb+", "new\n", "new\n"},     {"wb", "last\n", "last\n"}};
   for (const Step& s : steps) {
     FileHandle file = OpenResultFile(AT_FDCWD, path.c_str(), s.mode, made);
     ASSERT_TRUE(file) << s.mode << ": " << std::strerror(errno);
@@ -182,8 +182,8 @@ TEST_P(PlantedResultFolder, IsRefusedAndLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, PlantedResultFolder,
-                         ::testing::Values(Plant::kLinkToFile, Plant::kLinkToFolder, Plant::kDanglingLink,
-                                           Plant::kFile, Plant::kFifo, Plant::kFolder),
+                         ::testing::Values(Plant::kLinkToFile, Plant::kLinkToFolder, Plant::kDanglingLink, Plant::kFile,
+                                           Plant::kFifo, Plant::kFolder),
                          [](const ::testing::TestParamInfo<Plant>& info) { return PlantName(info.param); });
 
 // A folder this run made is entered again (the format folder serves three
@@ -244,9 +244,9 @@ class SplitRun {
   std::unique_ptr<AnalyseDataObj> data_;
 };
 
-const std::vector<std::string> kEveryAnalysis = {
-    "-dist population individual POSA n=2", "-fst global pairwise beta n=20", "-format msvar arlequin migrate im",
-    "-hetrange n=10", "-seed 7"};
+const std::vector<std::string> kEveryAnalysis = {"-dist population individual POSA n=2",
+                                                 "-fst global pairwise beta n=20", "-format msvar arlequin migrate im",
+                                                 "-hetrange n=10", "-seed 7"};
 
 // Links to a folder and to a file of the user, a hard link to that file and
 // a planted file, all in the fresh result folder: each is refused with a
@@ -266,7 +266,8 @@ TEST(PlantedInRun, IsRefusedAndNothingIsWrittenThroughIt) {
   targets.ExpectUntouched(Plant::kFile, run.folder("Group_data"));
   for (const char* name : {"Allelecount", "Summary.xls", "Errorreport.txt", "Group_data"})
     EXPECT_NE(console.find(std::string(name) + " is already there and was not made by this run"), std::string::npos)
-        << name << "\n" << console;
+        << name << "\n"
+        << console;
   EXPECT_NE(console.find("!! ERROR Can't create Subfolder Allelcount! ERROR !!"), std::string::npos) << console;
   EXPECT_NE(console.find("!! ERROR Can't create result file Summary.xls ERROR !!"), std::string::npos) << console;
   EXPECT_NE(console.find("!! ERROR Can't create result file Errorreport.txt ERROR !!"), std::string::npos) << console;

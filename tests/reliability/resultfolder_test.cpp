@@ -2,8 +2,8 @@
 // same data file that start at the same moment each get a folder of their
 // own with their own complete run log (the creation of the numbered folder
 // is what claims it), and anything that already has a folder's name is skipped.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,8 +58,8 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
                      "2\t\t\t.\t.\t.\t.\n\t\t\tL1\tL1b\tL2\tL2b\n"
                      "A\td\t1\t120\t124\t88\t90\nA\td\t1\t122\t120\t90\t92\n"
                      "B\td\t2\t120\t120\t88\t88\nB\th\t2\t124\t124\t92\t92\n");
-  const std::vector<std::string> args = {"-i", "same.dat", "-dist", "population", "POSA",
-                                         "-fst", "global", "n=0", "-seed", "7"};
+  const std::vector<std::string> args = {"-i",   "same.dat", "-dist", "population", "POSA",
+                                         "-fst", "global",   "n=0",   "-seed",      "7"};
   const int rounds = 8;
   const int together = 2;
   for (int round = 0; round < rounds; ++round) {
@@ -105,8 +105,7 @@ TEST(ResultFolders, RunsStartedTogetherGetTheirOwn) {
 TEST(ResultFolders, ExistingNamesAreNeverReused) {
   qvlrel::PrepareChildRuns();
   qvltest::TempDir dir;
-  qvltest::WriteFile(dir.file("same.dat"),
-                     "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\nB\td\t2\t120\t120\n");
+  qvltest::WriteFile(dir.file("same.dat"), "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t124\nB\td\t2\t120\t120\n");
   ASSERT_EQ(mkdir(dir.file("same.dat_QVLresult00").c_str(), 0777), 0);
   qvltest::WriteFile(dir.file("same.dat_QVLresult00/QVL.log"), "earlier run\n");
   qvltest::WriteFile(dir.file("same.dat_QVLresult01"), "a file\n");
@@ -114,8 +113,7 @@ TEST(ResultFolders, ExistingNamesAreNeverReused) {
   ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("same.dat_QVLresult02").c_str()), 0);
   ASSERT_EQ(symlink(dir.file("missing").c_str(), dir.file("same.dat_QVLresult03").c_str()), 0);
 
-  const qvltest::RunResult run =
-      qvltest::RunQvl({"-i", "same.dat", "-fst", "global", "n=0", "-seed", "7"}, dir.path());
+  const qvltest::RunResult run = qvltest::RunQvl({"-i", "same.dat", "-fst", "global", "n=0", "-seed", "7"}, dir.path());
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(qvltest::ReadFile(dir.file("same.dat_QVLresult04/QVL.log")).find("Do some F-statistics..."),
             std::string::npos);

@@ -13,10 +13,9 @@ namespace qvlrel {
 namespace fs = std::filesystem;
 
 std::vector<std::string> AllAnalyses(const std::string& dataFile) {
-  return {"-i",       dataFile, "-dist", "population", "individual", "POSA", "FSS",     "ADA",
-          "KSC",      "DMS",    "ASD",   "CAS",        "DSG",        "n=2",  "-fst",    "global",
-          "pairwise", "beta",   "n=20",  "-format",    "msvar",      "arlequin", "migrate", "im",
-          "-hetrange", "n=10",  "-seed", "7"};
+  return {"-i",    dataFile,   "-dist",   "population", "individual", "POSA",   "FSS",      "ADA",  "KSC",  "DMS",
+          "ASD",   "CAS",      "DSG",     "n=2",        "-fst",       "global", "pairwise", "beta", "n=20", "-format",
+          "msvar", "arlequin", "migrate", "im",         "-hetrange",  "n=10",   "-seed",    "7"};
 }
 
 namespace {

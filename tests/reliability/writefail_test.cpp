@@ -81,8 +81,8 @@ std::vector<std::string> FailedFiles(const std::string& output) {
     const std::size_t stop = output.find(end, nameBegin + 1);
     if (stop == std::string::npos) break;
     std::string name = output.substr(nameBegin, stop - nameBegin);
-    if (name.size() > completely.size() && name.compare(name.size() - completely.size(), std::string::npos,
-                                                        completely) == 0)
+    if (name.size() > completely.size() &&
+        name.compare(name.size() - completely.size(), std::string::npos, completely) == 0)
       name.erase(name.size() - completely.size());
     names.push_back(name);
     pos = stop + end.size();
@@ -208,14 +208,15 @@ TEST_F(WriteFailure, NoInodesForTheSubFoldersNamesEachAndEndsWith255) {
   const std::string log = qvltest::ReadFile(result + "/QVL.log");
   // Folder, its name in its message.
   const std::pair<const char*, const char*> folders[] = {
-      {"Allelecount", "Allelcount"},     {"Single_data", "Single_data"},     {"Group_data", "Group_data"},
-      {"Formats&Data", "Formats&Data"},  {"Distance_data", "Distance_data"}, {"F-Statistic", "F-Statistic"},
+      {"Allelecount", "Allelcount"},         {"Single_data", "Single_data"},     {"Group_data", "Group_data"},
+      {"Formats&Data", "Formats&Data"},      {"Distance_data", "Distance_data"}, {"F-Statistic", "F-Statistic"},
       {"Resampling_data", "Resampling_data"}};
   for (const auto& [folder, shown] : folders) {
     EXPECT_FALSE(qvltest::FileExists(result + "/" + folder)) << folder;
     EXPECT_NE(run.output.find(std::string("!! ERROR Can't create Subfolder ") + shown + "! ERROR !!"),
               std::string::npos)
-        << folder << "\n" << run.output;
+        << folder << "\n"
+        << run.output;
     EXPECT_NE(log.find(std::string(folder) + "/"), std::string::npos) << folder << "\n" << log;
   }
   // Population and individual distances: Distance_data twice, never for the F-statistics.

@@ -45,8 +45,9 @@ TEST_P(Report, IsWellFormedXml) {
   ASSERT_FALSE(folder.empty());
   int status = 0;
   const std::string out = reporttest::Shell(
-      "cd '" + folder + "' && /usr/bin/python3 -c \"import glob,xml.etree.ElementTree as E\n"
-      "for f in ['report.html']+sorted(glob.glob('*.svg')): E.parse(f)\nprint(len(glob.glob('*.svg')))\" 2>&1",
+      "cd '" + folder +
+          "' && /usr/bin/python3 -c \"import glob,xml.etree.ElementTree as E\n"
+          "for f in ['report.html']+sorted(glob.glob('*.svg')): E.parse(f)\nprint(len(glob.glob('*.svg')))\" 2>&1",
       &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_GE(std::stoi(out), GetParam().minFigures);
@@ -60,10 +61,10 @@ TEST_P(Report, LoadsInAHeadlessBrowser) {
   const std::string url = "file://" + folder + "/report.html";
   qvltest::TempDir profile;
   int status = 0;
-  const std::string dom = reporttest::Shell(
-      BrowserCommand(browser, profile) + " --enable-logging=stderr --v=0 --dump-dom '" + url + "' 2>'" +
-          profile.file("log.txt") + "'",
-      &status);
+  const std::string dom =
+      reporttest::Shell(BrowserCommand(browser, profile) + " --enable-logging=stderr --v=0 --dump-dom '" + url +
+                            "' 2>'" + profile.file("log.txt") + "'",
+                        &status);
   ASSERT_EQ(status, 0);
   for (const char* id : GetParam().sections)
     EXPECT_NE(dom.find(std::string("<section id=\"") + id + "\""), std::string::npos) << id;
@@ -101,7 +102,8 @@ TEST_P(Report, ScreenshotIsNotBlank) {
   ASSERT_TRUE(qvltest::FileExists(shot.file("page.png")));
   const std::string colours = reporttest::Shell(
       "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\n"
-      "im=Image.open(sys.argv[1]).convert('RGB'); print(len(im.getcolors(1<<24)))\" '" + shot.file("page.png") + "'",
+      "im=Image.open(sys.argv[1]).convert('RGB'); print(len(im.getcolors(1<<24)))\" '" +
+          shot.file("page.png") + "'",
       &status);
   ASSERT_EQ(status, 0) << colours;
   EXPECT_GT(std::stoi(colours), 10) << "the screenshot is blank";
@@ -109,8 +111,10 @@ TEST_P(Report, ScreenshotIsNotBlank) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Report,
-    ::testing::Values(ReportCase{"nancycats", &reporttest::NancycatsResult,
-                                 {"data", "descriptive", "distances", "fstatistics", "hetrange", "files"}, 9},
+    ::testing::Values(ReportCase{"nancycats",
+                                 &reporttest::NancycatsResult,
+                                 {"data", "descriptive", "distances", "fstatistics", "hetrange", "files"},
+                                 9},
                       ReportCase{"small", &reporttest::SmallResult, {"data", "descriptive", "files"}, 1}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 

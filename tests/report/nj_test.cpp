@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "reportrun.h"
 #include "report/nj.h"
+#include "reportrun.h"
 #include "testsupport.h"
 
 namespace {
@@ -173,13 +173,16 @@ TEST_P(AdditiveTree, IsRecoveredExactly) {
 // but uneven shape; the matrices are the sums of the branch lengths on the paths.
 INSTANTIATE_TEST_SUITE_P(
     Trees, AdditiveTree,
-    ::testing::Values(
-        AdditiveCase{"three", "(T001:1,T002:2,T003:3);", 3, {0, 3, 4, 3, 0, 5, 4, 5, 0}},
-        AdditiveCase{"four", "((T001:1,T002:2):3,T003:4,T004:5);", 4,
-                     {0, 3, 8, 9, 3, 0, 9, 10, 8, 9, 0, 9, 9, 10, 9, 0}},
-        AdditiveCase{"five", "((T001:1,T002:2):0.5,(T003:3,T004:0.25):2,T005:1.5);", 5,
-                     {0, 3, 6.5, 3.75, 3, 3, 0, 7.5, 4.75, 4, 6.5, 7.5, 0, 3.25, 6.5, 3.75, 4.75, 3.25, 0, 3.75,
-                      3, 4, 6.5, 3.75, 0}}),
+    ::testing::Values(AdditiveCase{"three", "(T001:1,T002:2,T003:3);", 3, {0, 3, 4, 3, 0, 5, 4, 5, 0}},
+                      AdditiveCase{"four",
+                                   "((T001:1,T002:2):3,T003:4,T004:5);",
+                                   4,
+                                   {0, 3, 8, 9, 3, 0, 9, 10, 8, 9, 0, 9, 9, 10, 9, 0}},
+                      AdditiveCase{"five",
+                                   "((T001:1,T002:2):0.5,(T003:3,T004:0.25):2,T005:1.5);",
+                                   5,
+                                   {0,    3,   6.5,  3.75, 3,    3, 0,    7.5, 4.75, 4,   6.5,  7.5, 0,
+                                    3.25, 6.5, 3.75, 4.75, 3.25, 0, 3.75, 3,   4,    6.5, 3.75, 0}}),
     [](const ::testing::TestParamInfo<AdditiveCase>& info) { return std::string(info.param.name); });
 
 TEST(NeighbourJoining, TwoSamplesShareTheirDistance) {

@@ -23,10 +23,9 @@ std::string RunOnce(const qvltest::TempDir& dir, const std::string& data, const 
 
 const std::string& NancycatsResult() {
   static const qvltest::TempDir dir;
-  static const std::string folder =
-      RunOnce(dir, qvltest::ExamplePath("nancycats.dat"),
-              {"-dist", "population", "POSA", "DSG", "-fst", "pairwise", "global", "beta", "locus", "n=50", "-hetrange",
-               "n=10", "-seed", "5"});
+  static const std::string folder = RunOnce(dir, qvltest::ExamplePath("nancycats.dat"),
+                                            {"-dist", "population", "POSA", "DSG", "-fst", "pairwise", "global", "beta",
+                                             "locus", "n=50", "-hetrange", "n=10", "-seed", "5"});
   return folder;
 }
 
@@ -88,7 +87,8 @@ Tidy ReadTidy(const std::string& path) {
       first = false;
       continue;
     }
-    if (cells.size() >= 5) t.index[cells[0] + "|" + cells[1] + "|" + cells[2] + "|" + cells[3] + "|" + cells[4]] = t.rows.size();
+    if (cells.size() >= 5)
+      t.index[cells[0] + "|" + cells[1] + "|" + cells[2] + "|" + cells[3] + "|" + cells[4]] = t.rows.size();
     t.rows.push_back(cells);
   }
   return t;

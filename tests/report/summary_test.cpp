@@ -45,16 +45,17 @@ TEST_P(Summary, CountsTheDefinedUpperTriangle) {
   EXPECT_DOUBLE_EQ(s.mean, c.mean);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Summary,
-    ::testing::Values(
-        // The largest entry goes into the last bin, not past it.
-        SummaryCase{"spread", {0.0, 0.5, 1.0}, 3, 0.0, 1.0, 0.5, {1, 0, 1, 1}},
-        // The undefined entry is left out of the range, the mean and the bins.
-        SummaryCase{"undefined", {0.2, -99.0, 0.6}, 2, 0.2, 0.6, 0.4, {1, 0, 0, 1}},
-        // Equal entries have a range of width zero: all in the first bin.
-        SummaryCase{"equal", {0.3, 0.3, 0.3}, 3, 0.3, 0.3, 0.3, {3, 0, 0, 0}},
-        SummaryCase{"none", {-99.0, -99.0, -99.0}, 0, 0, 0, 0, {}}),
-    [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Summary,
+                         ::testing::Values(
+                             // The largest entry goes into the last bin, not past it.
+                             SummaryCase{"spread", {0.0, 0.5, 1.0}, 3, 0.0, 1.0, 0.5, {1, 0, 1, 1}},
+                             // The undefined entry is left out of the range, the mean and the bins.
+                             SummaryCase{"undefined", {0.2, -99.0, 0.6}, 2, 0.2, 0.6, 0.4, {1, 0, 0, 1}},
+                             // Equal entries have a range of width zero: all in the first bin.
+                             SummaryCase{"equal", {0.3, 0.3, 0.3}, 3, 0.3, 0.3, 0.3, {3, 0, 0, 0}},
+                             SummaryCase{"none", {-99.0, -99.0, -99.0}, 0, 0, 0, 0, {}}),
+                         [](const ::testing::TestParamInfo<SummaryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST(TidyTable, PythonCsvReadsEveryRowWithTheEightColumns) {
       &status);
   ASSERT_EQ(status, 0) << out;
   const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
-  EXPECT_EQ(out, std::to_string(tidy.rows.size()) +
-                     " {8} analysis|statistic|population|population2|locus|value|p_value|n\n");
+  EXPECT_EQ(
+      out, std::to_string(tidy.rows.size()) + " {8} analysis|statistic|population|population2|locus|value|p_value|n\n");
 }
 
 TEST(TidyTable, RReadDelimReadsEveryRowWithNumericValues) {
@@ -83,8 +83,10 @@ TEST(TidyTable, PairwiseFstAndPValuesEqualThePValueTable) {
   std::string line;
   std::vector<std::vector<std::string>>* into = nullptr;
   while (std::getline(in, line)) {
-    if (line == "Fst-values:") into = &fst;
-    else if (line == "P-values:") into = &p;
+    if (line == "Fst-values:")
+      into = &fst;
+    else if (line == "P-values:")
+      into = &p;
     else if (!line.empty() && into != nullptr) {
       std::vector<std::string> c;
       std::istringstream cells(line);

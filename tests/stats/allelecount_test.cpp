@@ -101,8 +101,13 @@ TEST(CountAllels, WithoutDataSet) {
 TEST(CountIAllels, OneRowPerIndividualInPopulationOrder) {
   // Populations of 6 and 3 single chromosomes: 3 + 1 individuals, the odd
   // chromosome of population 2 belongs to none.
-  auto data = BuildData({"L"}, {{"A", {{Info(1, true), "100"}, {Info(1, true), "102"}, {Info(1), "104"},
-                                       {Info(1), "104"}, {Info(1), "120"}, {Info(1), "-"}}},
+  auto data = BuildData({"L"}, {{"A",
+                                 {{Info(1, true), "100"},
+                                  {Info(1, true), "102"},
+                                  {Info(1), "104"},
+                                  {Info(1), "104"},
+                                  {Info(1), "120"},
+                                  {Info(1), "-"}}},
                                 {"B", {{Info(2), "106"}, {Info(2), "108"}, {Info(2), "110"}}}});
   StatsRun run(std::move(data));
   testing::internal::CaptureStdout();

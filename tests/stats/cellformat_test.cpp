@@ -25,11 +25,12 @@ std::string Fixed(double v) {
 // (ties such as 1/128, halves of the last decimal, sentinels, large values)
 // and for many values spread over the whole range the tables use.
 TEST(AppendFixed, MatchesPrintf) {
-  const double values[] = {0.0,       -0.0,         1.0,          0.5,        1.0 / 128,  3.0 / 128,
-                           0.0000005, 0.0000015,    0.9999995,    0.99999949, 100.5,      -1.0,
-                           -0.2,      1e-300,       5e-324,       123456.789, 999999.9999996,
-                           1e11,      1e12,         1e15,         -1e13,      2.0 / 3,    1512.0,
-                           std::numeric_limits<double>::infinity(), std::nan("")};
+  const double values[] = {
+      0.0,         -0.0,      1.0,       0.5,        1.0 / 128,      3.0 / 128,
+      0.0000005,   0.0000015, 0.9999995, 0.99999949, 100.5,          -1.0,
+      -0.2,        1e-300,    5e-324,    123456.789, 999999.9999996, 1e11,
+      1e12,        1e15,      -1e13,     2.0 / 3,    1512.0,         std::numeric_limits<double>::infinity(),
+      std::nan("")};
   for (double v : values) EXPECT_EQ(Fixed(v), Printf("%f", v)) << v;
   std::uint64_t state = 88172645463325252ULL;
   for (int i = 0; i < 200000; ++i) {

@@ -31,39 +31,71 @@ constexpr long double U = -1.0L;  // not computable
 const std::vector<StatCase>& Cases() {
   static const std::vector<StatCase> cases = {
       // 100/102, 100/100: S = 0.625, w = 8, one heterozygote in two individuals.
-      {"two_ordinary", {{100, 0}, {102, 0}, {100, 0}, {100, 0}},
-       0.375L, 0.5L, 0.5L, 0.3125L * 8 / 6, 0.3125L, 100.5L, 1.0L,
+      {"two_ordinary",
+       {{100, 0}, {102, 0}, {100, 0}, {100, 0}},
+       0.375L,
+       0.5L,
+       0.5L,
+       0.3125L * 8 / 6,
+       0.3125L,
+       100.5L,
+       1.0L,
        -(0.75L * std::log(0.75L) + 0.25L * std::log(0.25L))},
       // Same, haploid flagged: w = 4, correction 4/2.
-      {"two_haploid", {{100, 1}, {102, 1}, {100, 1}, {100, 1}},
-       0.375L, 0.75L, 0.5L, 0.5L, 0.25L, 100.5L, 1.5L,
+      {"two_haploid",
+       {{100, 1}, {102, 1}, {100, 1}, {100, 1}},
+       0.375L,
+       0.75L,
+       0.5L,
+       0.5L,
+       0.25L,
+       100.5L,
+       1.5L,
        -(0.75L * std::log(0.75L) + 0.25L * std::log(0.25L))},
       // One individual 100/102: w = 4, corrected value 1.0 exactly.
-      {"one_heterozygote", {{100, 0}, {102, 0}},
-       0.5L, 1.0L, 1.0L, 0.5L, 0.25L, 101.0L, 2.0L, std::log(2.0L)},
+      {"one_heterozygote", {{100, 0}, {102, 0}}, 0.5L, 1.0L, 1.0L, 0.5L, 0.25L, 101.0L, 2.0L, std::log(2.0L)},
       // 100/102, 104/106: S = 0.25, 0.75 * 8/6 = 1.0; variance 20/4 * 8/6.
-      {"four_sizes", {{100, 0}, {102, 0}, {104, 0}, {106, 0}},
-       0.75L, 1.0L, 1.0L, 0.625L * 8 / 6, 0.625L, 103.0L, 5.0L * 8 / 6, std::log(4.0L)},
+      {"four_sizes",
+       {{100, 0}, {102, 0}, {104, 0}, {106, 0}},
+       0.75L,
+       1.0L,
+       1.0L,
+       0.625L * 8 / 6,
+       0.625L,
+       103.0L,
+       5.0L * 8 / 6,
+       std::log(4.0L)},
       // 100/100, 100/102, 102/102: S = 0.5, Ho = 1/3, w = 12.
-      {"three_individuals", {{100, 0}, {100, 0}, {100, 0}, {102, 0}, {102, 0}, {102, 0}},
-       0.5L, 0.6L, 1.0L / 3, (0.5L - 1.0L / 36) * 1.2L, 0.5L - 1.0L / 36, 101.0L, 1.2L,
+      {"three_individuals",
+       {{100, 0}, {100, 0}, {100, 0}, {102, 0}, {102, 0}, {102, 0}},
+       0.5L,
+       0.6L,
+       1.0L / 3,
+       (0.5L - 1.0L / 36) * 1.2L,
+       0.5L - 1.0L / 36,
+       101.0L,
+       1.2L,
        std::log(2.0L)},
       // Monomorphic 120/120, 120/120: no variation at all.
-      {"monomorphic", {{120, 0}, {120, 0}, {120, 0}, {120, 0}},
-       0.0L, 0.0L, 0.0L, 0.0L, 0.0L, 120.0L, 0.0L, 0.0L},
+      {"monomorphic", {{120, 0}, {120, 0}, {120, 0}, {120, 0}}, 0.0L, 0.0L, 0.0L, 0.0L, 0.0L, 120.0L, 0.0L, 0.0L},
       // One typed copy (100/-): N = 1, w = 2; only the mean and the raw values.
       {"single_copy", {{100, 0}, {-1, 0}}, 0.0L, U, 0.0L, U, U, 100.0L, U, U},
       // One haploid individual 100/102: w = 2 is too small for corrections.
       {"haploid_pair_w2", {{100, 1}, {102, 1}}, 0.5L, U, 1.0L, U, U, 101.0L, U, U},
       // An ordinary and a haploid copy: w = 3 is the smallest corrected weight;
       // (1 - 0.5) * 3/1 = 1.5 is capped at 1; Hs = (0.5 - 1/3) * 3 = 0.5.
-      {"weight_three", {{100, 0}, {102, 1}},
-       0.5L, 1.0L, 1.0L, 0.5L, 0.5L - 1.0L / 3, 101.0L, 3.0L, std::log(2.0L)},
+      {"weight_three", {{100, 0}, {102, 1}}, 0.5L, 1.0L, 1.0L, 0.5L, 0.5L - 1.0L / 3, 101.0L, 3.0L, std::log(2.0L)},
       // Individuals with missing alleles: 104/-, -/-, 104/106.
       // N = 3, w = 6, positions 4, one heterozygote: Ho = 0.5.
-      {"missing_alleles", {{104, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {104, 0}, {106, 0}},
-       4.0L / 9, 4.0L / 9 * 1.5L, 0.5L, (4.0L / 9 - 0.5L / 6) * 1.5L, 4.0L / 9 - 0.5L / 6,
-       314.0L / 3, (2 * (4.0L / 9) + 16.0L / 9) / 3 * 1.5L,
+      {"missing_alleles",
+       {{104, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {104, 0}, {106, 0}},
+       4.0L / 9,
+       4.0L / 9 * 1.5L,
+       0.5L,
+       (4.0L / 9 - 0.5L / 6) * 1.5L,
+       4.0L / 9 - 0.5L / 6,
+       314.0L / 3,
+       (2 * (4.0L / 9) + 16.0L / 9) / 3 * 1.5L,
        -(2.0L / 3 * std::log(2.0L / 3) + 1.0L / 3 * std::log(1.0L / 3))},
       // Nothing typed: every statistic is undefined.
       {"empty", {{-1, 0}, {-1, 0}}, U, U, U, U, U, U, U, U},
@@ -93,8 +125,7 @@ TEST(CounterStats, WorkedExampleToSixDecimals) {
   AllelCount c;
   for (int s : {100, 102, 100, 100}) c.AddAllel(s, 0);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%f %f", static_cast<double>(c.CalcHsk(true)),
-                static_cast<double>(c.CalcShannon()));
+  std::snprintf(buf, sizeof buf, "%f %f", static_cast<double>(c.CalcHsk(true)), static_cast<double>(c.CalcShannon()));
   EXPECT_STREQ(buf, "0.416667 0.562335");
 }
 
@@ -133,7 +164,6 @@ TEST(CounterStats, ClearedCounterIsUndefinedAgain) {
 }  // namespace
 
 // ---- comparison with the peer reference values (data/reference) ----
-
 
 namespace {
 

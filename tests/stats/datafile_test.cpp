@@ -45,8 +45,11 @@ TEST(DataFile, ThreeHeaderLinesTwoColumnsHaploidAndGroups) {
             "\tA\tB\tC\t\n\tAb\tBb\tCb\t\nGrp 01\t0.250000\t0.750000\t0.000000\t\n");
   // The run log holds one line per step, in pipeline order.
   const std::string log = qvltest::ReadFile(result + "QVL.log");
-  const char* steps[] = {"\nCount Allels...\n", "\n     Calculated Gst\n", "\nMake Overview...\n",
-                         "\nGenerate Errorreport...\n", "\nCreate tabular result files...\n",
+  const char* steps[] = {"\nCount Allels...\n",
+                         "\n     Calculated Gst\n",
+                         "\nMake Overview...\n",
+                         "\nGenerate Errorreport...\n",
+                         "\nCreate tabular result files...\n",
                          "\nMake Group results...\n"};
   std::size_t at = 0;
   for (const char* step : steps) {

@@ -24,7 +24,10 @@ std::unique_ptr<Datensatz> OneLocus(const std::vector<int>& sizes, int repeat) {
   for (std::size_t i = 0; i < sizes.size(); i += 2) {
     std::ostringstream g;
     g << sizes[i] << "/";
-    if (i + 1 < sizes.size()) g << sizes[i + 1]; else g << "-";
+    if (i + 1 < sizes.size())
+      g << sizes[i + 1];
+    else
+      g << "-";
     pop.inds.push_back({Info(1), g.str()});
   }
   if (pop.inds.empty()) pop.inds.push_back({Info(1), "-/-"});
@@ -47,7 +50,8 @@ TEST(GenErrorReport, FindingsPerLocus) {
       {{100, 104, 109, 113}, 4, "L,\tFound incompatible Mutationstep:5 !\t"},
       {{100, 104, 140}, 4, "L,\tLarge Allelgap detected:36\t"},
       {{100, 104, 140}, 1, "L,\tMutationsteps to large:4 instead of 1\tLarge Allelgap detected:36\t"},
-      {{20, 400}, -1,
+      {{20, 400},
+       -1,
        "L,\tMutationsteps found:380\tLarge Allelgap detected:380\tFound to short Allel(s):20\t"
        "Found to long Allel(s):400\t"},
       // A gap of exactly five steps and of 10 bp is not reported.

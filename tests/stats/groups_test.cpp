@@ -11,10 +11,9 @@ using statstest::StatsRun;
 // Groups 1, 1 and 3 (a gap at 2). L1: repeat unit 2, rest 80; L2: no repeat
 // unit, only A typed; L3: only C (group 3) typed.
 std::unique_ptr<Datensatz> GroupsWithGap() {
-  auto data = BuildData({"L1", "L2", "L3"},
-                        {{"A", {{Info(1), "100/102 50/52 -/-"}, {Info(1), "100/100 50/50 -/-"}}},
-                         {"B", {{Info(1), "102/102 -/- -/-"}, {Info(1), "102/104 -/- -/-"}}},
-                         {"C", {{Info(3), "90/90 40/40 10/12"}}}});
+  auto data = BuildData({"L1", "L2", "L3"}, {{"A", {{Info(1), "100/102 50/52 -/-"}, {Info(1), "100/100 50/50 -/-"}}},
+                                             {"B", {{Info(1), "102/102 -/- -/-"}, {Info(1), "102/104 -/- -/-"}}},
+                                             {"C", {{Info(3), "90/90 40/40 10/12"}}}});
   data->SetLociRepeatMuster(1, 2);
   data->SetLociRepeatRest(1, 80);
   return data;

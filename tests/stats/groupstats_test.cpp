@@ -18,11 +18,10 @@ CounterTable Count(const Datensatz& data) {
 // Groups 1, 1, 3 and a haploid-marked population of group 4. Locus 2 has no
 // data in group 1.
 std::unique_ptr<Datensatz> Grouped() {
-  return BuildData({"L1", "L2"},
-                   {{"A", {{Info(1), "100/102 -/-"}, {Info(1), "100/100 -/-"}}},
-                    {"B", {{Info(1), "100/100 -/-"}, {Info(1), "100/102 -/-"}, {Info(1), "104/- -/-"}}},
-                    {"C", {{Info(3), "90/92 50/52"}}},
-                    {"H", {{Info(4, true), "100/102 60/60"}, {Info(4, true), "104/104 60/62"}}}});
+  return BuildData({"L1", "L2"}, {{"A", {{Info(1), "100/102 -/-"}, {Info(1), "100/100 -/-"}}},
+                                  {"B", {{Info(1), "100/100 -/-"}, {Info(1), "100/102 -/-"}, {Info(1), "104/- -/-"}}},
+                                  {"C", {{Info(3), "90/92 50/52"}}},
+                                  {"H", {{Info(4, true), "100/102 60/60"}, {Info(4, true), "104/104 60/62"}}}});
 }
 
 TEST(GroupAverages, MeansOverTheGroupsPopulations) {

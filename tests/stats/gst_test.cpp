@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "statsfixture.h"
 #include "stats/statshelpers.h"
+#include "statsfixture.h"
 
 namespace {
 

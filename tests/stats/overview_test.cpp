@@ -16,15 +16,30 @@ TEST(Uebersicht, WritesEveryTableOfTheSmallFixture) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(run.obj().Uebersicht(), 0);
   const std::string console = testing::internal::GetCapturedStdout();
-  const char* files[] = {"Hetexp.xls",          "HetRDexp.xls",        "Thetaexp.xls",
-                         "ThetaRDexp.xls",      "Shannon.xls",         "Var.xls",
-                         "Mean.xls",            "VarRD.xls",           "Varrepeat.xls",
-                         "VarRDrepeat.xls",     "MaxAllele.xls",       "MinAllele.xls",
-                         "AllelicRichness.xls", "VarrepeatKorr.xls",   "VarRDrepeatKorr.xls",
-                         "NumChromosomes.xls",  "NumAlleles.xls",      "NumAllelesExpSMM.xls",
-                         "NumAllelesExpIAM.xls", "NumChromosomeseffective.xls", "GST.xls"};
+  const char* files[] = {"Hetexp.xls",
+                         "HetRDexp.xls",
+                         "Thetaexp.xls",
+                         "ThetaRDexp.xls",
+                         "Shannon.xls",
+                         "Var.xls",
+                         "Mean.xls",
+                         "VarRD.xls",
+                         "Varrepeat.xls",
+                         "VarRDrepeat.xls",
+                         "MaxAllele.xls",
+                         "MinAllele.xls",
+                         "AllelicRichness.xls",
+                         "VarrepeatKorr.xls",
+                         "VarRDrepeatKorr.xls",
+                         "NumChromosomes.xls",
+                         "NumAlleles.xls",
+                         "NumAllelesExpSMM.xls",
+                         "NumAllelesExpIAM.xls",
+                         "NumChromosomeseffective.xls",
+                         "GST.xls"};
   for (const char* f : files)
-    EXPECT_EQ(run.Read(std::string("Single_data/") + f), qvltest::ReadFile(qvltest::DataPath(std::string("stats/overview/") + f)))
+    EXPECT_EQ(run.Read(std::string("Single_data/") + f),
+              qvltest::ReadFile(qvltest::DataPath(std::string("stats/overview/") + f)))
         << f;
   // Counting ran first (the counters were missing), then the overview.
   EXPECT_NE(console.find("\nCalculate Stat's and create single data files\n\nCalculate Het's:\nTotal \nP1 \nP2 \n"
@@ -71,8 +86,8 @@ TEST(Uebersicht, RichnessSampleLargerThanThePopulation) {
 // copies of one size, so the pooled replicates are the same whatever is
 // drawn: sample {120, 120, 100}.
 std::unique_ptr<Datensatz> Haploid() {
-  return BuildData({"L"}, {{"H1", {{Info(1, true), "120/120"}, {Info(1, true), "120/120"}}},
-                           {"H2", {{Info(1, true), "100/100"}}}});
+  return BuildData(
+      {"L"}, {{"H1", {{Info(1, true), "120/120"}, {Info(1, true), "120/120"}}}, {"H2", {{Info(1, true), "100/100"}}}});
 }
 
 TEST(Uebersicht, RandomDiscardingRunsOncePerCounter) {

@@ -93,7 +93,8 @@ TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
   // same three sizes: H = (1 - 3/9) * 3/2 = 1, mean 102, variance 8/2 = 4.
   OneLocus data({{true, {{100, -1}, {-1, 102}, {104, -1}}}});
   data.random.Seed(5);
-  std::string out = Stdout([&] { EXPECT_NEAR(static_cast<double>(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random)), 1.0, 1e-12); });
+  std::string out = Stdout(
+      [&] { EXPECT_NEAR(static_cast<double>(data.d.CalcRDHet(data.counters, 1, 1, 200, data.random)), 1.0, 1e-12); });
   EXPECT_EQ(out, "3#");
   EXPECT_TRUE(GeneratorUntouchedSince(data.random, 5));
   const AllelCount& c = data.counter(1);

@@ -37,8 +37,8 @@ TEST(TABAusgabe, RepeatRestZeroAndTwoColumns) {
 }
 
 TEST(TABAusgabe, HaploidPopulationsHaveNoNeiDiversity) {
-  StatsRun run(BuildData({"L"}, {{"H1", {{Info(1, true), "120/120"}, {Info(1, true), "120/120"}}},
-                                 {"H2", {{Info(1, true), "100/100"}}}}));
+  StatsRun run(BuildData(
+      {"L"}, {{"H1", {{Info(1, true), "120/120"}, {Info(1, true), "120/120"}}}, {"H2", {{Info(1, true), "100/100"}}}}));
   run.obj().Uebersicht();
   EXPECT_EQ(run.obj().TABAusgabe(), 0);
   EXPECT_EQ(run.Read("Summary.xls").substr(run.Read("Summary.xls").find('\n') + 1),

@@ -48,8 +48,7 @@ CounterTable CountersOf(const Datensatz& data);
 // working folder is restored afterwards.
 class AnalysisRun {
  public:
-  explicit AnalysisRun(std::unique_ptr<Datensatz> data, int columnFormat = 1,
-                       const std::string& dataName = "test.dat");
+  explicit AnalysisRun(std::unique_ptr<Datensatz> data, int columnFormat = 1, const std::string& dataName = "test.dat");
   AnalysisRun(const AnalysisRun&) = delete;
   AnalysisRun& operator=(const AnalysisRun&) = delete;
   AnalyseDataObj& obj() { return *obj_; }

@@ -106,8 +106,9 @@ std::string RunRecordOf(const std::string& log) {
   const std::size_t start = log.rfind("\nProgram: Quorvel ");
   const std::size_t end = log.rfind("\nRun ");
   if (start == std::string::npos || end == std::string::npos || end < start) return "";
-  static const char* const kRecordLines[] = {"Program: ", "Command line: ", "Seed: ", "Conversions: ",
-                                             "Heterozygosity range: ", "Data file warnings: ", "Threads: "};
+  static const char* const kRecordLines[] = {
+      "Program: ", "Command line: ", "Seed: ", "Conversions: ", "Heterozygosity range: ", "Data file warnings: ",
+      "Threads: "};
   const std::string record = log.substr(start + 1, end - start);
   for (std::size_t pos = 0; pos < record.size();) {
     const std::size_t stop = record.find('\n', pos);

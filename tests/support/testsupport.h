@@ -42,8 +42,7 @@ struct RunResult {
 // the child (exit status 127 when it cannot).
 [[noreturn]] void ExecQvl(const std::vector<std::string>& args, const std::string& cwd);
 // Runs qvl with the arguments in folder `cwd`, feeding `input` on standard input.
-RunResult RunQvl(const std::vector<std::string>& args, const std::string& cwd,
-                 const std::string& input = "");
+RunResult RunQvl(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "");
 
 // Current working folder; restores it on destruction (tests that call
 // functions which change the working folder use it).
