@@ -25,6 +25,7 @@ QVL_TEST_PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   clang
+  clang-format
   libclang-rt-14-dev
   python3-biopython
   phylip
