@@ -132,21 +132,21 @@ void LinkedPairTable::Build(const PairFastEstimator& estimator, int popA, int po
     for (int m = 0; m < individuals_; ++m) {
       const int* codes = m < firstSize_ ? rowA + 2 * m : rowB + 2 * (m - firstSize_);
       Lanes* row = rows_.data() + info.row + static_cast<std::size_t>(m) * static_cast<std::size_t>(info.width);
-      auto lane = [row](int k) -> std::uint16_t& { return row[k / kLanes][k % kLanes]; };
+      // Vector elements are read and written by value: not every compiler
+      // lets a reference bind to one.
+      auto get = [row](int k) -> int { return row[k / kLanes][k % kLanes]; };
+      auto set = [row](int k, int v) { row[k / kLanes][k % kLanes] = static_cast<std::uint16_t>(v); };
       const int x = codes[0];
       const int y = codes[1];
-      if (x >= 0) {
-        ++lane(local_[static_cast<std::size_t>(x >> 1)]);
-        ++lane(last);
-        lane(last + 1) = static_cast<std::uint16_t>(lane(last + 1) + 2 - (x & 1));
+      for (const int code : {x, y}) {
+        if (code < 0) continue;
+        const int a = local_[static_cast<std::size_t>(code >> 1)];
+        set(a, get(a) + 1);
+        set(last, get(last) + 1);
+        set(last + 1, get(last + 1) + 2 - (code & 1));
       }
-      if (y >= 0) {
-        ++lane(local_[static_cast<std::size_t>(y >> 1)]);
-        ++lane(last);
-        lane(last + 1) = static_cast<std::uint16_t>(lane(last + 1) + 2 - (y & 1));
-      }
-      lane(last + 2) = (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0;
-      lane(last + 3) = (x >= 0 || y >= 0) ? 2 : 0;
+      set(last + 2, (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0);
+      set(last + 3, (x >= 0 || y >= 0) ? 2 : 0);
     }
   }
 }
