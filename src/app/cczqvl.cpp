@@ -460,6 +460,7 @@ void CCommandZeileQVL::PrintUsage() {
       "                   n=N               N replicas (default 1000)\n"
       "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
+      "  -report on|off  the report (report.html) and the tidy table (results.tsv) (default on)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
       "  -threads N     N threads for the permutation tests and the population distances\n"
       "                 (default: every available core; the results are the same for every N)\n"

@@ -67,13 +67,12 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const int replicates = obj.BootstrapCount;
   std::vector<int> draws;
-  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
-  // One replicate: the pairs are the long loop.
-  qvl::ProgressLine pairs("Individual pairs",
-                          replicates < 2 ? static_cast<long>(individuals) * (individuals - 1) / 2 : 0);
-  const bool marks = !progress.active() && !pairs.active();
+  // The pairs of every replicate are the long loop: one line counts them
+  // over all replicates.
+  const long pairCount = static_cast<long>(individuals) * (individuals - 1) / 2;
+  qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
+  const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
-    progress.Update(b);
     tables.Clear();
     const int count = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     draws.clear();
@@ -82,8 +81,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       if (marks) AUSGABE(50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
-                                         pairs.active() ? &pairs : nullptr);
-    pairs.Finish();
+                                         progress.active() ? &progress : nullptr, pairCount * b);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
@@ -100,7 +98,6 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
     }
     if (marks) AUSGABE(-1, nullptr);
   }
-  progress.Update(replicates);
   progress.Finish();
   AUSGABE(-1, nullptr);
   return 0;

@@ -273,11 +273,12 @@ bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) co
 
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
-                               ProgressLine* progress) {
+                               ProgressLine* progress, long pairsBefore) {
   const int n = static_cast<int>(individuals.size());
   // Pairs done once individual t has met every later one.
-  auto report = [progress, n](int t) {
-    if (progress != nullptr) progress->Update(static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
+  auto report = [progress, n, pairsBefore](int t) {
+    if (progress != nullptr)
+      progress->Update(pairsBefore + static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
   };
   if (profiles != nullptr) {
     DrawnProfiles drawn;

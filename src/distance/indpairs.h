@@ -93,10 +93,11 @@ class DrawnProfiles {
 // every pair t < u. With `profiles` the counting walk is used, else the
 // per-counter walk of the measures; both give the same sums (the chord and
 // Q sums up to rounding in the last bits). `progress`, when given, is told
-// the pairs done after each individual.
+// the pairs done after each individual, counted on from `pairsBefore` (the
+// pairs of earlier replicates).
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
-                               ProgressLine* progress = nullptr);
+                               ProgressLine* progress = nullptr, long pairsBefore = 0);
 
 }  // namespace dist
 }  // namespace qvl

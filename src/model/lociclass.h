@@ -89,8 +89,9 @@ class AllelCount {
   // when the counter has fewer than three copies or the replicate fewer than
   // two draws, else 1.
   int CalcRDF();
-  // Ends a replicate: 1 when another one is wanted, 0 when discarding is done.
-  int RDEnd();
+  // Ends a replicate: 1 when another one is wanted, 0 when discarding is
+  // done; prints the counter's progress mark unless `marks` is false.
+  int RDEnd(bool marks = true);
   // Clears the draws of the current replicate.
   void DataTestRD();
   // Allelic richness for a sub-sample of g copies (rarefaction); the variance
@@ -279,14 +280,17 @@ class Datensatz {
   // (0 pooled) at the locus (1-based); runs the discarding with `replicates`
   // replicates the first time it is asked for a counter with haploid-flagged
   // copies, and reads the stored sums on every later call. -2 for a locus or
-  // row outside the table.
-  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
+  // row outside the table. Without `marks` the discarding prints no progress
+  // marks (the caller shows its own progress).
+  long double CalcRDHet(CounterTable& counters, int p, int locus, int replicates, qvl::RandomGenerator& random,
+                        bool marks = true) const;
   // The same for the number of alleles.
   long double CalcRDAllele(CounterTable& counters, int p, int locus, int replicates,
                            qvl::RandomGenerator& random) const;
   // Runs the discarding replicates on counter c of row p at the locus when it
   // has haploid-flagged copies and has not been discarded yet.
-  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates, qvl::RandomGenerator& random) const;
+  void RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates, qvl::RandomGenerator& random,
+                           bool marks = true) const;
 
   // ---- conversions (convert/) ----
   // The other lines of one individual that MakeGenePopLine builds besides

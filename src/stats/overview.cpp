@@ -11,6 +11,7 @@
 
 #include "core/analysedataobj.h"
 #include "output/ausgabe.h"
+#include "output/progress.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
 #include "stats/rdvalues.h"
@@ -117,15 +118,30 @@ int AnalyseDataObj::Uebersicht() {
   AUSGABE(23, nullptr);
   {
     TableSet t(*this, folder, {"Hetexp.xls", "HetRDexp.xls", "Thetaexp.xls", "ThetaRDexp.xls", "Shannon.xls"});
+    // On a terminal one line counts the discarding replicates, in place of
+    // the row labels and the counters' marks.
+    long toDiscard = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int l = 0; l < loci; ++l)
+        if (counter(r, l).isHaploid() && counter(r, l).rdDone == 0) ++toDiscard;
+    qvl::ProgressLine progress("Random discarding replicates", toDiscard * kRDReplicates);
+    long discarded = 0;  // replicates of the counters done
     for (int r = 0; r < rows; ++r) {
       const std::string label = r == 0 ? std::string("Total ") : data.GetPopName(r) + " ";
-      AUSGABE(5, label.c_str());
+      if (!progress.active()) AUSGABE(5, label.c_str());
       t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         const long double H = c.CalcHet();
-        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random);
+        const bool discards = c.isHaploid() && c.rdDone == 0;
+        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random, !progress.active());
+        // Counted as all its replicates also when a counter ends early (a
+        // monomorphic sample needs one).
+        if (discards) {
+          discarded += kRDReplicates;
+          progress.Update(discarded);
+        }
         t.Stat(0, H);
         t.Stat(1, hRD);
         t.Stat(2, qvl::ThetaSMM(H, E));
@@ -133,8 +149,9 @@ int AnalyseDataObj::Uebersicht() {
         t.Stat(4, c.CalcShannon());
       }
       t.EndLine();
-      AUSGABE(5, nullptr);
+      if (!progress.active()) AUSGABE(5, nullptr);
     }
+    progress.Finish();
   }
 
   // Variances and means, also in repeat units.

@@ -68,18 +68,18 @@ int AllelCount::CalcRDF() {
   return 1;
 }
 
-int AllelCount::RDEnd() {
+int AllelCount::RDEnd(bool marks) {
   rdDone += 1;
   const int computed = CalcRDF();
   DataTestRD();
   rdDrawn = 0;
   if (computed == 0) return 0;
   if (numAlleles == 1) {
-    AUSGABE(3, "2#");  // one replicate is exact for a monomorphic sample
+    if (marks) AUSGABE(3, "2#");  // one replicate is exact for a monomorphic sample
     return 0;
   }
   if (rdDone < rdReplicates) return 1;
-  AUSGABE(3, "3#");
+  if (marks) AUSGABE(3, "3#");
   return 0;
 }
 
@@ -165,8 +165,8 @@ const std::int32_t kHalfDraw = LargestOutputAtMostHalf();
 
 std::int32_t qvl::HalfDrawThreshold() { return kHalfDraw; }
 
-void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates,
-                                    qvl::RandomGenerator& random) const {
+void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replicates, qvl::RandomGenerator& random,
+                                    bool marks) const {
   if (c.rdDone != 0 || !c.isHaploid()) return;
   if (locus < 1 || locus > numLoci) return;
   const LociObj& l = loci[static_cast<std::size_t>(locus - 1)];
@@ -230,7 +230,7 @@ void Datensatz::RunRandomDiscarding(AllelCount& c, int p, int locus, int replica
         c.rdCounts[static_cast<std::size_t>(r)].count += tally[static_cast<std::size_t>(r)];
       c.rdDrawn += countedPerReplicate + static_cast<int>(pairs) - tally[static_cast<std::size_t>(spare)];
     }
-  } while (c.RDEnd() != 0);
+  } while (c.RDEnd(marks) != 0);
 }
 
 namespace {
@@ -245,11 +245,11 @@ AllelCount* CounterAt(CounterTable& counters, int p, int locus, int numLoci, int
 
 }  // namespace
 
-long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int replicates,
-                                 qvl::RandomGenerator& random) const {
+long double Datensatz::CalcRDHet(CounterTable& counters, int p, int locus, int replicates, qvl::RandomGenerator& random,
+                                 bool marks) const {
   AllelCount* c = CounterAt(counters, p, locus, numLoci, GetPopAnzahl());
   if (c == nullptr) return -2.0L;
-  RunRandomDiscarding(*c, p, locus, replicates, random);
+  RunRandomDiscarding(*c, p, locus, replicates, random, marks);
   return qvl::RDHet(*c);
 }
 

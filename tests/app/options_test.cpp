@@ -424,7 +424,7 @@ TEST(OptionGrammarHelp, UsageNamesEveryOptionAndWord) {
                            "msvar",      "arlequin",   "migrate",       " im",      "linked",
                            "zero=ON",    "zero=OFF",   "heterogeneity", "Dps",      "Dfs",
                            "Dad",        "Dkf",        "Dmu",           "D1",       "Dc",
-                           "Da",         "Ds",         "all",           "-o DIR"}) {
+                           "Da",         "Ds",         "all",           "-o DIR",   "-report on|off"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
 }

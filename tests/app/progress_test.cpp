@@ -46,16 +46,34 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
 struct ProgressCase {
   const char* name;
   std::vector<std::string> options;
-  std::string line;  // the start of the progress line
-  std::string mark;  // the progress marks it replaces (a terminal ends lines with "\r\n")
+  std::string line;     // the start of the progress line
+  std::string mark;     // the progress marks it replaces (a terminal ends lines with "\r\n")
+  bool inbred = false;  // every data row flagged haploid (random discarding runs)
 };
+
+// The data file with the flag column of every data row set to haploid.
+std::string Inbred(const std::string& data) {
+  std::string out;
+  std::size_t start = 0;
+  for (int line = 1; start < data.size(); ++line) {
+    std::size_t end = data.find('\n', start);
+    end = end == std::string::npos ? data.size() : end + 1;
+    std::string text = data.substr(start, end - start);
+    const std::size_t flag = text.find("\td\t");
+    if (line > 2 && flag != std::string::npos && flag == text.find('\t')) text[flag + 1] = 'h';
+    out += text;
+    start = end;
+  }
+  return out;
+}
 
 class ProgressOnTerminal : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressOnTerminal, OneLineInPlaceThenCleared) {
   const ProgressCase& c = GetParam();
   qvltest::TempDir dir;
-  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  const std::string data = qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat"));
+  qvltest::WriteFile(dir.file("cats.dat"), c.inbred ? Inbred(data) : data);
   std::vector<std::string> args = {"-i", "cats.dat", "-seed", "3"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const TerminalRun run = RunOnTerminal(args, dir.path());
@@ -80,9 +98,10 @@ const ProgressCase kCases[] = {
     {"GlobalPermutations", {"-fst", "global", "n=3000"}, "Global permutations ", "Calc Replica:"},
     {"RandomDiscardingPermutations", {"-fst", "pairwise", "RD=ON", "n=300"}, "Permutations ", "Calc Replica:"},
     {"Bootstraps", {"-dist", "population", "POSA", "n=300"}, "Bootstraps ", "0 ?1 ?"},
-    {"IndividualBootstraps", {"-dist", "individual", "POSA", "n=20"}, "Bootstraps ", "!!"},
+    {"IndividualPairsOfBootstraps", {"-dist", "individual", "POSA", "n=20"}, "Individual pairs ", "!!"},
     {"IndividualPairs", {"-dist", "individual", "POSA", "DSG"}, "Individual pairs ", "!!"},
     {"HeterozygosityReplicas", {"-hetrange", "n=300"}, "Heterozygosity range replicas ", "time...\r\n."},
+    {"RandomDiscardingReplicates", {}, "Random discarding replicates ", "3#", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loops, ProgressOnTerminal, ::testing::ValuesIn(kCases),

@@ -88,6 +88,32 @@ TEST(RandomDiscarding, MonomorphicSampleNeedsOneReplicate) {
   EXPECT_EQ(qvl::RDVar(data.counter(1)), 0.0L);
 }
 
+// A caller that shows its own progress asks for no marks: the same draws and
+// sums, nothing printed.
+TEST(RandomDiscarding, WithoutMarksSameSumsAndNoOutput) {
+  const std::vector<std::pair<bool, std::vector<Individual>>> polymorphic = {
+      {true, {{100, 102}, {102, 104}, {100, 104}, {104, -1}}}};
+  const std::vector<std::pair<bool, std::vector<Individual>>> monomorphic = {{true, {{120, 120}, {120, -1}}}};
+  for (const auto& pops : {polymorphic, monomorphic}) {
+    OneLocus marked(pops);
+    OneLocus quiet(pops);
+    marked.random.Seed(31);
+    quiet.random.Seed(31);
+    const std::string markedOut = Stdout([&] { marked.d.CalcRDHet(marked.counters, 1, 1, 50, marked.random); });
+    const std::string quietOut = Stdout([&] { quiet.d.CalcRDHet(quiet.counters, 1, 1, 50, quiet.random, false); });
+    EXPECT_NE(markedOut, "");
+    EXPECT_EQ(quietOut, "");
+    const AllelCount& a = marked.counter(1);
+    const AllelCount& b = quiet.counter(1);
+    EXPECT_EQ(a.rdDone, b.rdDone);
+    EXPECT_EQ(a.rdSumHet, b.rdSumHet);
+    EXPECT_EQ(a.rdSumVar, b.rdSumVar);
+    EXPECT_EQ(a.rdSumMean, b.rdSumMean);
+    EXPECT_EQ(a.rdSumAlleles, b.rdSumAlleles);
+    EXPECT_EQ(marked.random.Next(), quiet.random.Next());
+  }
+}
+
 TEST(RandomDiscarding, HalfTypedIndividualsGiveExactValues) {
   // Every individual has one typed chromosome, so every replicate takes the
   // same three sizes: H = (1 - 3/9) * 3/2 = 1, mean 102, variance 8/2 = 4.
