@@ -14,9 +14,6 @@
 
 namespace {
 
-using qvl::fst::OneMinusRatio;
-using qvl::fst::Ratio;
-
 // Sum of the terms in ascending order (sorts them): the same terms in any
 // order give the same bits.
 template <class Real>
@@ -158,23 +155,17 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
     sumA += lc.a;
     sumB += lc.b;
     sumC += lc.c;
-    if (lc.b != 0.0 || lc.c != 0.0) {
-      const double total = lc.a + lc.b + lc.c;
-      put(0, l, Ratio(lc.a, total, undef));
-      put(1, l, OneMinusRatio(lc.c, total, undef));
-      put(2, l, OneMinusRatio(lc.c, lc.b + lc.c, undef));
-    } else {
-      undefineLocus(l, 0, 2);
-    }
+    const PairResult locus = PairFromSums(lc.a, lc.b, lc.c, 1, undef);
+    put(0, l, locus.fst);
+    put(1, l, locus.fit);
+    put(2, l, locus.fis);
   }
 
   if (sumHt >= 0.000001) qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, undef, gst, gstPrime);
-  if (sumB != 0.0 || sumC != 0.0) {
-    const double total = sumA + sumB + sumC;
-    fst = Ratio(sumA, total, undef);
-    fit = OneMinusRatio(sumC, total, undef);
-    fis = OneMinusRatio(sumC, sumB + sumC, undef);
-  }
+  const PairResult overLoci = PairFromSums(sumA, sumB, sumC, nLoci, undef);
+  fst = overLoci.fst;
+  fit = overLoci.fit;
+  fis = overLoci.fis;
   return 0;
 }
 

@@ -30,6 +30,24 @@ struct RawSummary {
   int positions = 0;
 };
 
+inline RawSummary operator+(const RawSummary& x, const RawSummary& y) {
+  RawSummary r;
+  r.copies = x.copies + y.copies;
+  r.weight = x.weight + y.weight;
+  r.hetero = x.hetero + y.hetero;
+  r.positions = x.positions + y.positions;
+  return r;
+}
+
+inline RawSummary operator-(const RawSummary& x, const RawSummary& y) {
+  RawSummary r;
+  r.copies = x.copies - y.copies;
+  r.weight = x.weight - y.weight;
+  r.hetero = x.hetero - y.hetero;
+  r.positions = x.positions - y.positions;
+  return r;
+}
+
 inline qvl::fst::SampleSummary ToSummary(const RawSummary& r) {
   qvl::fst::SampleSummary s;
   s.copies = r.copies > 0 ? r.copies : -1;
@@ -230,13 +248,7 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
     qvl::fst::LocusComponents lc;
     if (derive) {
       // Every individual of the pair is whole in one sample: the second is the rest.
-      const RawSummary& ra = popRaw_[Index(l, popA)];
-      const RawSummary& rb = popRaw_[Index(l, popB)];
-      RawSummary raw2;
-      raw2.copies = ra.copies + rb.copies - raw1.copies;
-      raw2.weight = ra.weight + rb.weight - raw1.weight;
-      raw2.hetero = ra.hetero + rb.hetero - raw1.hetero;
-      raw2.positions = ra.positions + rb.positions - raw1.positions;
+      const RawSummary raw2 = popRaw_[Index(l, popA)] + popRaw_[Index(l, popB)] - raw1;
       const int* pa = PopAlleles(l, popA);
       const int* pb = PopAlleles(l, popB);
       lc = Locus(

@@ -13,15 +13,6 @@ namespace pair_fast {
 
 namespace {
 
-RawSummary Rest(const RawSummary& total, const RawSummary& part) {
-  RawSummary r;
-  r.copies = total.copies - part.copies;
-  r.weight = total.weight - part.weight;
-  r.hetero = total.hetero - part.hetero;
-  r.positions = total.positions - part.positions;
-  return r;
-}
-
 // The draws of MakeMix2 for whole individuals of two populations of n1 (even)
 // and n2 slots, without jackknifing, in two steps. Each draw picks position r
 // of the pool of pair-individuals left; the first n1 / 2 picked form the first
@@ -109,12 +100,7 @@ void LinkedPairTable::Build(const PairFastEstimator& estimator, int popA, int po
       countLanes_[info.lanes + static_cast<std::size_t>(i / kLanes)][i % kLanes] = static_cast<std::uint16_t>(ct);
       alleleMask_[info.lanes + static_cast<std::size_t>(i / kLanes)][i % kLanes] = 0xFFFFu;
     }
-    const RawSummary& ra = estimator.PopSummary(l, popA);
-    const RawSummary& rb = estimator.PopSummary(l, popB);
-    info.total.copies = ra.copies + rb.copies;
-    info.total.weight = ra.weight + rb.weight;
-    info.total.hetero = ra.hetero + rb.hetero;
-    info.total.positions = ra.positions + rb.positions;
+    info.total = estimator.PopSummary(l, popA) + estimator.PopSummary(l, popB);
     typed_.push_back(info);
   }
   rows_.assign(rows, Lanes{});
@@ -232,7 +218,7 @@ qvl::fst::PairResult LinkedPairTable::Evaluate(const std::uint16_t* sample) {
     r1.hetero = lane(last + 2);
     r1.positions = lane(last + 3);
     const SampleSummary s1 = ToSummary(r1);
-    const SampleSummary s2 = ToSummary(Rest(info.total, r1));
+    const SampleSummary s2 = ToSummary(info.total - r1);
     double h1;
     double h2;
     if (UseExpected(choice_, s1, s2)) {

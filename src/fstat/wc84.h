@@ -193,7 +193,8 @@ inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2,
 // for a = b = c = 0 and for a zero denominator.
 double LocusFst(const LocusComponents& lc, double undefined);
 
-// Fst, Fit and Fis from the sums over loci.
+// Fst, Fit and Fis from the sums of the components (over the loci, or of
+// one locus), of a pair or of all samples.
 struct PairResult {
   double fst;
   double fit;
