@@ -98,6 +98,17 @@ bool OnlyBlanks(const char* text) {
   return *text == '\0';
 }
 
+// A decimal whole number within the range of long, with blanks before and
+// after it and nothing else.
+bool ParseWholeNumber(const std::string& text, long& value) {
+  const char* begin = text.c_str();
+  while (*begin == ' ') ++begin;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(begin, &end, 10);
+  return end != begin && errno != ERANGE && OnlyBlanks(end);
+}
+
 // The distance measures by their -dist names (upper and lower case) and
 // the symbols of the result files, in bit order.
 struct DistanceMeasureName {
@@ -379,13 +390,8 @@ int CCommandZeileQVL::RareOption(std::string text) {
 // -seed N: every analysis that seeds from the clock uses N instead, so that
 // a run can be repeated exactly.
 int CCommandZeileQVL::SeedOption(std::string text) {
-  while (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  char* end = nullptr;
-  errno = 0;
-  const long seed = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || end == text.c_str() || errno == ERANGE) return -1;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return -1;
+  long seed = 0;
+  if (!ParseWholeNumber(text, seed)) return -1;
   draws_.seed.SetFixedSeed(seed);
   return 1;
 }
@@ -394,11 +400,8 @@ int CCommandZeileQVL::SeedOption(std::string text) {
 // threads (1 ... 4096); the results do not depend on N.
 int CCommandZeileQVL::ThreadsOption(std::string text) {
   while (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  while (end != nullptr && *end == ' ') ++end;
-  if (text.empty() || end == text.c_str() || errno == ERANGE || n < 1 || n > 4096 || *end != '\0') {
+  long n = 0;
+  if (!ParseWholeNumber(text, n) || n < 1 || n > 4096) {
     ReportBadWord("-threads", text, "is no thread count", "a whole number N from 1 to 4096");
     return -1;
   }

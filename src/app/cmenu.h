@@ -32,13 +32,6 @@ class CMenuAllg {
   // ---- state, for tests ----
   int Page() const { return page_; }
   const RunSettings& Settings() const { return settings_; }
-  int Bootstraps() const { return settings_.Bootstraps; }
-  int BootstrapLoci() const { return settings_.BootstrapLoci; }
-  int Permutations() const { return settings_.Permutations; }
-  int HetRangeReplicas() const { return settings_.HetRangeReplicas; }
-  int ReplicaLoci() const { return settings_.ReplicaLoci; }
-  int ReplicaCount() const { return settings_.ReplicaCount; }
-  int RichnessSampleSize() const { return settings_.RichnessSampleSize; }
   const std::string& DataFileName() const { return names_[0]; }
   int NameCount() const { return nameCount_; }
   bool DataLoaded() const { return data_ != nullptr; }

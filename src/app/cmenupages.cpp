@@ -188,8 +188,8 @@ int CMenuAllg::WriteInformation(int what) {
       std::printf("     (7) Heterogeneity among loci      : ");
       if (ff & FF_HETEROGENEITY) {
         std::printf("Bootstrap\n");
-        std::printf("          (l) Number of loci per replica  : %d\n", ReplicaLoci());
-        std::printf("          (a) Number of replica           : %d\n", ReplicaCount());
+        std::printf("          (l) Number of loci per replica  : %d\n", settings_.ReplicaLoci);
+        std::printf("          (a) Number of replica           : %d\n", settings_.ReplicaCount);
       } else {
         std::printf("No\n");
       }

@@ -331,11 +331,13 @@ const OptionCase kCases[] = {
     {"HelpNeedsItsWholeWord", {"-hel"}, -1, [](Expected&) {}},
     {"SeedWithoutNumber", {"-seed"}, -1, [](Expected&) {}},
     {"SeedNotANumber", {"-seed 12a"}, -1, [](Expected&) {}},
+    {"SeedBeyondTheRangeOfLong", {"-seed 99999999999999999999999"}, -1, [](Expected&) {}},
     {"ThreadsWithoutNumber", {"-threads"}, -1, [](Expected&) {}},
     {"ThreadsZero", {"-threads 0"}, -1, [](Expected&) {}},
     {"ThreadsNegative", {"-threads -2"}, -1, [](Expected&) {}},
     {"ThreadsNotANumber", {"-threads 4x"}, -1, [](Expected&) {}},
     {"ThreadsTooMany", {"-threads 5000"}, -1, [](Expected&) {}},
+    {"ThreadsBeyondTheRangeOfLong", {"-threads 99999999999999999999999"}, -1, [](Expected&) {}},
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
@@ -382,6 +384,11 @@ TEST(OptionGrammarSeed, FixesTheClockSeed) {
   EXPECT_EQ(line.Draws().seed.ClockSeed(), 4711);
   EXPECT_EQ(line.AnalyseCommando("-seed:-12"), 1);
   EXPECT_EQ(line.Draws().seed.ClockSeed(), -12);
+  // Blanks around the number are allowed; anything else leaves the seed.
+  EXPECT_EQ(line.AnalyseCommando("-seed  33  "), 1);
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), 33);
+  EXPECT_EQ(line.AnalyseCommando("-seed 34 5"), -1);
+  EXPECT_EQ(line.Draws().seed.ClockSeed(), 33);
 }
 
 TEST(OptionGrammarThreads, CountOrEveryCore) {
@@ -393,6 +400,8 @@ TEST(OptionGrammarThreads, CountOrEveryCore) {
   EXPECT_EQ(line.Threads(), 1);
   EXPECT_EQ(line.AnalyseCommando("-threads 0"), -1);
   EXPECT_EQ(line.Threads(), 1);
+  EXPECT_EQ(line.AnalyseCommando("-threads  3 "), 1);
+  EXPECT_EQ(line.Threads(), 3);
 }
 
 TEST(OptionGrammarHelp, HelpAndVersionStopTheRun) {
