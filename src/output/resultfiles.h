@@ -107,8 +107,6 @@ struct ResultTree {
   MadeHere made;                    // everything created in it
   std::string where;                // the sub-folder worked in ("" = the result folder itself)
   std::vector<std::string> failed;  // result files and folders not written, relative to the result folder
-  // `name` as a path relative to the result folder, from the working sub-folder.
-  std::string Relative(const std::string& name) const { return where.empty() ? name : where + "/" + name; }
   // Adds `relative` to the failures, once (a folder fails for each analysis that uses it).
   void AddFailure(const std::string& relative) {
     for (const std::string& f : failed)
