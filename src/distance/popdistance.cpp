@@ -128,42 +128,36 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       });
       team->Finish();
-    }
-    if (perLocus)
+    } else {
+      // Otherwise one walk over the draws, which also writes the per-locus
+      // tables: one row per draw, the locus name(s) and one value per pair.
       for (FileHandle& f : locusFiles)
         if (f) qvl::dist::WritePairHeader(f.get(), data, obj.ColumnFormat);
-    // Otherwise one walk over the draws, with the per-locus tables.
-    for (int d = 0; !team && d < draws; ++d) {
-      const int locus = nextLocus(d);
-      // One row per draw in every per-locus table: the locus name(s), then
-      // one value per pair.
-      if (perLocus) {
+      for (int d = 0; d < draws; ++d) {
+        const int locus = nextLocus(d);
         std::string head = data.GetLociName(locus + 1);
         if (obj.ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
         for (int m = 0; m < kMeasureCount; ++m)
           if (locusFiles[m]) rows[m] = head;
-      }
-      const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
-      if (marks) AUSGABE(50, "?");
-      if (pooled.numAlleles > 0) {
-        const int repeat = data.GetLociRepeatMuster(locus + 1);
-        for (int i = 0; i + 1 < pops; ++i) {
-          for (int j = i + 1; j < pops; ++j) {
-            const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
-            qvl::dist::Accumulate(layout, tables, i, j, terms);
-            if (!perLocus) continue;
-            for (int m = 0; m < kMeasureCount; ++m) {
-              if (!locusFiles[m]) continue;
-              const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
-              if (v)
-                qvl::dist::AppendLocusValue(rows[m], *v);
-              else
-                rows[m] += "\tn.d.";
+        const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
+        if (marks) AUSGABE(50, "?");
+        if (pooled.numAlleles > 0) {
+          const int repeat = data.GetLociRepeatMuster(locus + 1);
+          for (int i = 0; i + 1 < pops; ++i) {
+            for (int j = i + 1; j < pops; ++j) {
+              const qvl::dist::PairTerms terms = qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat);
+              qvl::dist::Accumulate(layout, tables, i, j, terms);
+              for (int m = 0; m < kMeasureCount; ++m) {
+                if (!locusFiles[m]) continue;
+                const std::optional<double> v = qvl::dist::PerLocusValue(m, terms, ln);
+                if (v)
+                  qvl::dist::AppendLocusValue(rows[m], *v);
+                else
+                  rows[m] += "\tn.d.";
+              }
             }
           }
         }
-      }
-      if (perLocus) {
         for (int m = 0; m < kMeasureCount; ++m) {
           if (!locusFiles[m]) continue;
           rows[m].push_back('\n');

@@ -120,17 +120,3 @@ FileHandle OpenResultFile(int dir, const char* name, const char* mode, MadeHere&
   }
   return FileHandle(file, name);
 }
-
-void WriteStatCell(std::FILE* file, long double value) {
-  if (value < 0)
-    std::fputs("n.d.\t", file);
-  else
-    std::fprintf(file, "%f\t", static_cast<double>(value));
-}
-
-void WriteValueCell(std::FILE* file, double value, double undefined) {
-  if (value == undefined)
-    std::fputs("n.d.\t", file);
-  else
-    std::fprintf(file, "%f\t", value);
-}

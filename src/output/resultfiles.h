@@ -1,7 +1,6 @@
 // Conventions shared by every result file: a file handle that closes
-// itself and notices write errors, the creation of result folders and files
-// that never writes through anything it did not make itself, and the
-// table-cell writers.
+// itself and notices write errors, and the creation of result folders and files
+// that never writes through anything it did not make itself.
 #pragma once
 
 #include <sys/types.h>
@@ -107,8 +106,6 @@ struct ResultTree {
   MadeHere made;                    // everything created in it
   std::string where;                // the sub-folder worked in ("" = the result folder itself)
   std::vector<std::string> failed;  // result files and folders not written, relative to the result folder
-  // `name` as a path relative to the result folder, from the working sub-folder.
-  std::string Relative(const std::string& name) const { return where.empty() ? name : where + "/" + name; }
   // Adds `relative` to the failures, once (a folder fails for each analysis that uses it).
   void AddFailure(const std::string& relative) {
     for (const std::string& f : failed)
@@ -116,10 +113,3 @@ struct ResultTree {
     failed.push_back(relative);
   }
 };
-
-// Statistic cell: "%f\t" with the value, or "n.d.\t" for any negative value
-// (every negative statistic is a sentinel).
-void WriteStatCell(std::FILE* file, long double value);
-// Value cell: "%f\t" with the value, or "n.d.\t" when it equals `undefined`
-// (F values and distances, whose undefined marker is UndefinedValue).
-void WriteValueCell(std::FILE* file, double value, double undefined);

@@ -46,8 +46,7 @@ SubFolder::SubFolder(ResultFolders& run, const Folder& parent, const char* name,
     AUSGABE(code, shown.c_str());
     if (notMadeHere) ReportNotMadeHere(shown);
     std::fflush(stdout);
-    run.WriteFailed = true;
-    run.Results.AddFailure(shown + "/");
+    run.MarkFailed(shown + "/");
     status_ = created ? 1 : 2;
     return;
   }
@@ -111,8 +110,7 @@ bool ResultFolders::CloseResult(FileHandle& file) {
   if (file.Close()) return true;
   std::printf("\n!! ERROR Can't write result file %s completely ERROR !!\n", name.c_str());
   std::fflush(stdout);
-  WriteFailed = true;
-  Results.AddFailure(folder.empty() ? name : folder + "/" + name);
+  MarkFailed(folder.empty() ? name : folder + "/" + name);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "distance/distancehelpers.h"
 #include "distance/distancerun.h"
@@ -135,6 +136,41 @@ TEST(DistanceRun, ReplicatesAndDrawsWithAFixedSeed) {
   EXPECT_EQ(2, disttest::Occurrences(table, "\tA\n\tB\n"));
   EXPECT_EQ(2u * 2 + 2u * 4, disttest::Lines(table).size());
   EXPECT_EQ(2u, disttest::ParseMatrices(run.Read("Distance_data/POSA_Pop.txt"), 10).size());
+}
+
+// Without per-locus tables the pairs are summed on worker threads in bands
+// of rows; with them, in one walk that also writes the tables. Both see the
+// same draws, so every matrix is the same byte for byte, on any number of
+// threads, with and without the bootstrap.
+TEST(DistanceRun, ThreadedPairsMatchTheWalkWithPerLocusTables) {
+  DistRun run(BuildData({"L1", "L2", "L3"}, {{"A", {{2, "100/102 110/110 120/124"}, {2, "100/100 112/110 122/124"}}},
+                                             {"B", {{2, "102/104 110/114 -/-"}, {2, "104/104 114/114 -/-"}}},
+                                             {"C", {{2, "100/104 110/112 120/120"}, {2, "102/102 114/110 126/124"}}},
+                                             {"D", {{2, "-/- 112/112 124/124"}, {2, "-/- 110/114 120/122"}}},
+                                             {"E", {{2, "104/104 110/110 122/126"}, {2, "100/102 112/114 124/124"}}},
+                                             {"F", {{2, "102/102 114/114 120/126"}, {2, "100/104 110/112 122/122"}}},
+                                             {"G", {{2, "100/100 112/112 126/126"}, {2, "104/102 114/110 120/124"}}}}));
+  AnalyseDataObj& obj = run.obj();
+  obj.Settings.BootstrapLoci = 4;
+  for (const long replicates : {1L, 3L}) {
+    obj.Settings.PopDistFlags = kAllMeasures | DF_PER_LOCUS;
+    obj.Draws().seed.SetFixedSeed(42);
+    ASSERT_EQ(0, obj.CalcDistancesPop(replicates));
+    std::vector<std::string> walked;
+    for (const char* prefix : kPrefixes)
+      walked.push_back(run.Read(std::string("Distance_data/") + prefix + "_Pop.txt"));
+    EXPECT_EQ(static_cast<std::size_t>(replicates), disttest::ParseMatrices(walked[0], 10).size());
+    for (const int threads : {1, 2, 5}) {
+      obj.Settings.PopDistFlags = kAllMeasures;
+      obj.Settings.Threads = threads;
+      obj.Draws().seed.SetFixedSeed(42);
+      ASSERT_EQ(0, obj.CalcDistancesPop(replicates));
+      for (int m = 0; m < 9; ++m)
+        EXPECT_EQ(walked[static_cast<std::size_t>(m)],
+                  run.Read(std::string("Distance_data/") + kPrefixes[m] + "_Pop.txt"))
+            << kPrefixes[m] << ", " << replicates << " replicates, " << threads << " threads";
+    }
+  }
 }
 
 TEST(DistanceRun, NoLociAndNoReplicates) {
