@@ -163,15 +163,15 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
   const double width = label + plot + 40;
   const double height = top + labels.size() * group + 40;
   auto X = [&](double v) { return label + (v - lo) / (hi - lo) * plot; };
+  // Series s in a colour of its own from the darker part of the scale.
+  auto colour = [&series](std::size_t s) {
+    return Viridis(series.size() > 1 ? 0.15 + 0.6 * s / (series.size() - 1) : 0.35);
+  };
   Markup svg;
   StartSvg(svg, width, height, title);
   for (std::size_t s = 0; s < series.size(); ++s) {
     const double lx = label + 150 * static_cast<double>(s);
-    svg.Empty("rect", {{"x", Num(lx)},
-                       {"y", "28"},
-                       {"width", "10"},
-                       {"height", "10"},
-                       {"fill", Viridis(series.size() > 1 ? 0.15 + 0.6 * s / (series.size() - 1) : 0.35)}});
+    svg.Empty("rect", {{"x", Num(lx)}, {"y", "28"}, {"width", "10"}, {"height", "10"}, {"fill", colour(s)}});
     svg.Element("text", series[s].name, {{"x", Num(lx + 14)}, {"y", "37"}, {"font-size", "11"}});
   }
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -182,12 +182,13 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
     for (std::size_t s = 0; s < series.size(); ++s) {
       const double v = i < series[s].values.size() ? series[s].values[i] : NAN;
       if (!std::isfinite(v)) continue;
-      const double a = X(std::min(0.0, v) < lo ? lo : std::min(0.0, v)), b = X(std::max(0.0, v));
-      svg.Open("rect", {{"x", Num(std::min(a, X(v)))},
+      // From 0 to v; lo <= min(0, v) and max(0, v) <= hi, so the bar stays in the plot.
+      const double a = X(std::min(0.0, v)), b = X(std::max(0.0, v));
+      svg.Open("rect", {{"x", Num(a)},
                         {"y", Num(y + s * bar)},
-                        {"width", Num(std::fabs(b - a) + 0.5)},
+                        {"width", Num(b - a + 0.5)},
                         {"height", Num(bar - 1)},
-                        {"fill", Viridis(series.size() > 1 ? 0.15 + 0.6 * s / (series.size() - 1) : 0.35)}});
+                        {"fill", colour(s)}});
       svg.Element("title", labels[i] + " " + series[s].name + ": " + ValueText(v));
       svg.Close();
     }

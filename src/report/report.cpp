@@ -34,12 +34,11 @@ struct Grid {
   int pops = 0, loci = 0;
   std::vector<double> values;
   bool any = false;
-  double& At(int p, int l) {
-    return values[static_cast<std::size_t>(p) * static_cast<std::size_t>(loci + 1) + static_cast<std::size_t>(l)];
+  std::size_t Index(int p, int l) const {
+    return static_cast<std::size_t>(p) * static_cast<std::size_t>(loci + 1) + static_cast<std::size_t>(l);
   }
-  double Get(int p, int l) const {
-    return values[static_cast<std::size_t>(p) * static_cast<std::size_t>(loci + 1) + static_cast<std::size_t>(l)];
-  }
+  double& At(int p, int l) { return values[Index(p, l)]; }
+  double Get(int p, int l) const { return values[Index(p, l)]; }
 };
 
 class View {
@@ -91,12 +90,13 @@ class View {
   std::map<std::string, std::vector<std::size_t>> index_;
 };
 
-// Mean over the loci of population p (defined values only).
-double LocusMean(const Grid& g, int p) {
+// Mean of the defined values among value(0) .. value(count - 1).
+template <typename Value>
+double DefinedMean(int count, Value value) {
   double sum = 0;
   int n = 0;
-  for (int l = 0; l < g.loci; ++l) {
-    const double v = g.Get(p, l);
+  for (int k = 0; k < count; ++k) {
+    const double v = value(k);
     if (std::isfinite(v)) {
       sum += v;
       ++n;
@@ -105,18 +105,21 @@ double LocusMean(const Grid& g, int p) {
   return n > 0 ? sum / n : kNA;
 }
 
+// Mean over the loci of population p.
+double LocusMean(const Grid& g, int p) {
+  return DefinedMean(g.loci, [&](int l) { return g.Get(p, l); });
+}
+
 // Mean over the populations at locus l.
 double PopulationMean(const Grid& g, int l) {
-  double sum = 0;
-  int n = 0;
-  for (int p = 0; p < g.pops; ++p) {
-    const double v = g.Get(p, l);
-    if (std::isfinite(v)) {
-      sum += v;
-      ++n;
-    }
-  }
-  return n > 0 ? sum / n : kNA;
+  return DefinedMean(g.pops, [&](int p) { return g.Get(p, l); });
+}
+
+// The means over the loci of every population, as one series of a bar chart.
+Series LocusMeans(const char* name, const Grid& g) {
+  Series s{name, {}};
+  for (int p = 0; p < g.pops; ++p) s.values.push_back(LocusMean(g, p));
+  return s;
 }
 
 std::string Cell(double v, int decimals = 4) {
@@ -241,11 +244,7 @@ class Builder {
     h_.Open("section", {{"id", "descriptive"}});
     h_.Element("h2", "Descriptive statistics");
     const int P = static_cast<int>(names_.size());
-    Series sHe{"He (expected)", {}}, sHo{"Ho (observed)", {}};
-    for (int p = 0; p < P; ++p) {
-      sHe.values.push_back(LocusMean(he, p));
-      sHo.values.push_back(LocusMean(ho, p));
-    }
+    const Series sHe = LocusMeans("He (expected)", he), sHo = LocusMeans("Ho (observed)", ho);
     Figure(BarChartSvg(names_, {sHe, sHo}, "Heterozygosity per population", "mean over loci"),
            "report_heterozygosity.svg",
            "Expected (He) and observed (Ho) heterozygosity per population, means over the loci (Summary.xls)");
@@ -396,14 +395,9 @@ class Builder {
     if (!mean.any) return;
     h_.Open("section", {{"id", "hetrange"}});
     h_.Element("h2", "Heterozygosity range");
-    const int P = static_cast<int>(names_.size());
-    Series a{"minimum", {}}, b{"mean", {}}, c{"maximum", {}};
-    for (int p = 0; p < P; ++p) {
-      a.values.push_back(LocusMean(lo, p));
-      b.values.push_back(LocusMean(mean, p));
-      c.values.push_back(LocusMean(hi, p));
-    }
-    Figure(BarChartSvg(names_, {a, b, c}, "Heterozygosity under resampling", "mean over loci"), "report_hetrange.svg",
+    Figure(BarChartSvg(names_, {LocusMeans("minimum", lo), LocusMeans("mean", mean), LocusMeans("maximum", hi)},
+                       "Heterozygosity under resampling", "mean over loci"),
+           "report_hetrange.svg",
            "Minimum, mean and maximum expected heterozygosity of the resampled replicas per population, means "
            "over the loci (Resampling_data/HetRangeMin.xls, HetRangeMean.xls, HetRangeMax.xls)");
     h_.Close();

@@ -157,11 +157,5 @@ void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sin
   if (used > 0) sink(buffer.data(), used);
 }
 
-std::string Results::TidyTable() const {
-  std::string out;
-  TidyTable([&out](const char* data, std::size_t size) { out.append(data, size); });
-  return out;
-}
-
 }  // namespace report
 }  // namespace qvl

@@ -173,7 +173,6 @@ class Results {
   // a quote are quoted with doubled inner quotes. Handed to `sink` in
   // pieces, in order, so that a large table is never held whole.
   void TidyTable(const std::function<void(const char*, std::size_t)>& sink) const;
-  std::string TidyTable() const;
 
  private:
   // A deque: rows are only appended, and it grows without moving them.

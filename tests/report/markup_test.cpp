@@ -1,0 +1,51 @@
+// Names from the data reach the report and its figures only through Escape:
+// markup characters become references, and bytes that XML 1.0 does not allow
+// (control characters, broken UTF-8) become U+FFFD, so the files stay well-formed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/markup.h"
+
+namespace {
+
+using qvl::report::Escape;
+using qvl::report::Markup;
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string escaped;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class EscapeText : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeText, GivesWellFormedXml) { EXPECT_EQ(Escape(GetParam().text), GetParam().escaped); }
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapeText,
+    ::testing::Values(EscapeCase{"Markup", "a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&#39;"},
+                      EscapeCase{"TabAndLineFeedKept", "a\tb\nc", "a\tb\nc"},
+                      EscapeCase{"ControlCharacters", std::string("a\rb\x01") + '\0' + "\x7F",
+                                 "a" + kReplacement + "b" + kReplacement + kReplacement + kReplacement},
+                      EscapeCase{"ValidUtf8Kept", "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x90\x88",
+                                 "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x90\x88"},
+                      EscapeCase{"LoneLatin1Byte", "Z\xFCrich", "Z" + kReplacement + "rich"},
+                      EscapeCase{"TruncatedSequence", "a\xE2\x82", "a" + kReplacement + kReplacement},
+                      EscapeCase{"OverlongLead", "\xC0\xAF", kReplacement + kReplacement}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// Attribute values and text go through Escape; finished fragments do not.
+TEST(Markup, EscapesTextAndAttributesButNotRawFragments) {
+  Markup inner;
+  inner.Element("b", "x<y");
+  Markup outer;
+  outer.Open("p", {{"title", "\"A&B\""}}).Text("1 < 2 ").Raw(inner.Finish());
+  EXPECT_EQ(outer.Finish(), "<p title=\"&quot;A&amp;B&quot;\">1 &lt; 2 <b>x&lt;y</b></p>\n");
+}
+
+}  // namespace
