@@ -64,8 +64,10 @@ struct Work {
 const Work kPermutations = {{"-fst", "pairwise", "n=100000000"},
                             "Calc Replica: 1",
                             "Run interrupted by %s in F-Statistic: the results are incomplete\n"};
+// The first population's mark comes right before its replicas: from then on
+// the run prints nothing, so the signal cannot meet a checkpoint before it.
 const Work kSilentLoop = {{"-fst", "global", "n=0", "-hetrange", "n=100000000"},
-                          "Calculate random heterozygosity range",
+                          "Calculate random heterozygosity range\n! This may take a long time...\n.",
                           "Run interrupted by %s: the results are incomplete\n"};
 
 struct InterruptCase {
