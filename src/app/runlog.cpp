@@ -90,9 +90,9 @@ void AnalyseDataObj::LogEndOfRun(int signal) {
   std::string line;
   if (signal != 0) {
     char buffer[32];
-    line = std::string("Run interrupted by ") + qvl::SignalName(signal, buffer);
+    line = std::string(qvl::kInterruptedBy) + qvl::SignalName(signal, buffer);
     if (!Results.where.empty()) line += " in " + Results.where;
-    line += ": the results are incomplete";
+    line += qvl::kResultsIncomplete;
   } else {
     line = WriteFailed ? "Run incomplete" : "Run completed";
   }

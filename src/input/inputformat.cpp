@@ -13,6 +13,7 @@
 #include "input/datafile.h"
 #include "input/foreigninput.h"
 #include "input/foreignlines.h"
+#include "output/ausgabe.h"
 
 namespace qvl {
 
@@ -283,11 +284,15 @@ void ReadMore(std::FILE* file, std::string& text, std::size_t limit) {
   }
 }
 
-void Report(const std::string& name, const InputError& error) {
+// The file name and the reason, which may quote the file, reach the console
+// with their control characters made visible.
+void Report(const std::string& fileName, const InputError& error) {
+  const std::string name = ConsoleText(fileName);
+  const std::string reason = ConsoleText(error.reason);
   if (error.line > 0)
-    std::printf("\nError in data file \"%s\": line %ld: %s\n", name.c_str(), error.line, error.reason.c_str());
+    std::printf("\nError in data file \"%s\": line %ld: %s\n", name.c_str(), error.line, reason.c_str());
   else
-    std::printf("\nError in data file \"%s\": %s\n", name.c_str(), error.reason.c_str());
+    std::printf("\nError in data file \"%s\": %s\n", name.c_str(), reason.c_str());
   std::printf("\nThe data file %s can't be used, nothing is analysed!\n", name.c_str());
   std::fflush(stdout);
 }
@@ -342,7 +347,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     return false;
   }
   if (!HoldInMemory(std::move(converted), name)) return false;
-  std::printf("\n%s\n", note.text.c_str());
+  std::printf("\n%s\n", ConsoleText(note.text).c_str());
   std::fflush(stdout);
   return true;
 }

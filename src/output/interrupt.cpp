@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace qvl {
 
@@ -24,9 +25,13 @@ struct SignalState {
 };
 SignalState g_state;
 
-// The end lines the handler writes itself (no formatting in a handler).
-constexpr char kIntLine[] = "Run interrupted by SIGINT: the results are incomplete\n";
-constexpr char kTermLine[] = "Run interrupted by SIGTERM: the results are incomplete\n";
+// Writes a whole string literal to a descriptor, ignoring failures (the
+// handler has nobody to tell).
+template <std::size_t N>
+void WriteLiteral(int fd, const char (&text)[N]) {
+  ssize_t ignored = write(fd, text, N - 1);
+  (void)ignored;
+}
 
 // Ends the process from a handler: the end line straight into the run log
 // (every write to it is flushed, so its descriptor stands at its end), then
@@ -41,9 +46,15 @@ void EndNow() {
       ssize_t ignoredBefore = write(fd, before, g_state.beforeLength);
       (void)ignoredBefore;
     }
-    ssize_t ignored =
-        signal == SIGINT ? write(fd, kIntLine, sizeof kIntLine - 1) : write(fd, kTermLine, sizeof kTermLine - 1);
+    // The end line in pieces, as no formatting is safe in a handler (the
+    // name of SIGINT and SIGTERM, the only signals caught, is a literal).
+    WriteLiteral(fd, kInterruptedBy);
+    char buffer[32];
+    const char* name = SignalName(signal, buffer);
+    ssize_t ignored = write(fd, name, std::strlen(name));
     (void)ignored;
+    WriteLiteral(fd, kResultsIncomplete);
+    WriteLiteral(fd, "\n");
   }
   if (signal == SIGINT) {
     std::signal(SIGINT, SIG_DFL);

@@ -65,4 +65,9 @@ int EndAfterInterrupt(int signal);
 // "SIGINT", "SIGTERM", or "signal N".
 const char* SignalName(int signal, char (&buffer)[32]);
 
+// The run log's end line after a signal is kInterruptedBy, the signal's
+// name, optionally " in " and the analysis, then kResultsIncomplete.
+inline constexpr char kInterruptedBy[] = "Run interrupted by ";
+inline constexpr char kResultsIncomplete[] = ": the results are incomplete";
+
 }  // namespace qvl

@@ -381,10 +381,11 @@ class Builder {
     const Row* m95 = view_.Find("heterogeneity", "Fst 95% mean", kNone);
     const Row* u95 = view_.Find("heterogeneity", "Fst 95% upper", kNone);
     const Row* l99 = view_.Find("heterogeneity", "Fst 99% lower", kNone);
+    const Row* m99 = view_.Find("heterogeneity", "Fst 99% mean", kNone);
     const Row* u99 = view_.Find("heterogeneity", "Fst 99% upper", kNone);
     auto v = [](const Row* r) { return r ? r->value : kNA; };
     Row_(h_, "95 %", {Cell(v(l95)), Cell(v(m95)), Cell(v(u95))});
-    Row_(h_, "99 %", {Cell(v(l99)), Cell(v(m95)), Cell(v(u99))});
+    Row_(h_, "99 %", {Cell(v(l99)), Cell(v(m99)), Cell(v(u99))});
     h_.Close();
   }
 

@@ -92,7 +92,19 @@ struct TieCase {
   const char* fixture;
   std::vector<std::string> words;
   bool countsOnly;  // only the Gst and Gst' p-values must be 1
+  std::vector<std::string> loci;
+  int populations;
 };
+
+// The labels of "GlobFst.xls" that carry a p-value: Fst, Gst and Gst' over
+// all loci and at each locus.
+std::vector<std::string> PValueLabels(const std::vector<std::string>& loci) {
+  std::vector<std::string> labels = {"global Fst over all loci:", "Gst over all loci:", "Gst' over all loci:"};
+  for (const std::string& locus : loci)
+    for (const char* what : {" global Fst:", " Gst:", " Gst':"}) labels.push_back(locus + what);
+  std::sort(labels.begin(), labels.end());
+  return labels;
+}
 
 class SameGenotypes : public ::testing::TestWithParam<TieCase> {};
 
@@ -100,21 +112,26 @@ TEST_P(SameGenotypes, EveryPValueIsOne) {
   const TieCase& c = GetParam();
   for (int seed : {1, 2, 3, 17}) {
     const TestFiles run = RunTests(c.fixture, c.words, 300, seed);
-    ASSERT_FALSE(run.global.empty());
+    std::vector<std::string> labels;
+    for (const auto& cell : run.global) labels.push_back(cell.first);
+    ASSERT_EQ(PValueLabels(c.loci), labels) << "seed " << seed;
     for (const auto& cell : run.global) {
       if (c.countsOnly && cell.first.find("Gst") == std::string::npos) continue;
       EXPECT_EQ("1.000000", cell.second) << cell.first << ", seed " << seed;
     }
     if (c.countsOnly) continue;
-    ASSERT_FALSE(run.pairs.empty());
+    ASSERT_EQ(static_cast<std::size_t>(c.populations * (c.populations - 1) / 2), run.pairs.size());
     for (const std::string& p : run.pairs) EXPECT_EQ("1.000000", p) << "seed " << seed;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SameGenotypes,
-                         ::testing::Values(TieCase{"two.dat", {}, false}, TieCase{"two.dat", {"RD=ON"}, false},
-                                           TieCase{"two.dat", {"HW"}, true}, TieCase{"three.dat", {}, false},
-                                           TieCase{"three.dat", {"RD=ON"}, false}, TieCase{"three.dat", {"HW"}, true}),
+                         ::testing::Values(TieCase{"two.dat", {}, false, {"L1"}, 2},
+                                           TieCase{"two.dat", {"RD=ON"}, false, {"L1"}, 2},
+                                           TieCase{"two.dat", {"HW"}, true, {"L1"}, 2},
+                                           TieCase{"three.dat", {}, false, {"L1", "L2"}, 3},
+                                           TieCase{"three.dat", {"RD=ON"}, false, {"L1", "L2"}, 3},
+                                           TieCase{"three.dat", {"HW"}, true, {"L1", "L2"}, 3}),
                          [](const ::testing::TestParamInfo<TieCase>& info) {
                            const std::string file = info.param.fixture;
                            std::string name = file.substr(0, file.find('.'));

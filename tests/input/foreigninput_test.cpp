@@ -246,6 +246,10 @@ const RejectCase kRejectCases[] = {
      ": line 6: 1 genotypes, but line 4 has 2 (one per locus)"},
     {"GenepopTextGenotype", "", "title\nL1, L2\nPop\nx, 0101 02a2\n",
      ": line 4: \"02a2\" where a genotype of digits must stand"},
+    {"GenepopControlCharacterShownVisibly", "",
+     "title\nL1, L2\nPop\nx, 0101 02\x1b"
+     "2\n",
+     ": line 4: \"02\\x1b2\" where a genotype of digits must stand"},
     {"GenepopNoComma", "", "title\nL1, L2\nPop\nx, 0101 0202\ny 0101 0202\n",
      ": line 5: expected an individual \"name, genotype genotype ...\" or a \"Pop\" line"},
     {"GenepopEmptyPopulation", "", "title\nL1\nPop\nPop\nx, 0101\n",
