@@ -1,9 +1,12 @@
 // Population distance run: the sub-folder step, the replicate loop with the
 // bootstrap over loci, the matrices and the per-locus pair tables.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
 #include "output/matrixfiles.h"
+#include "output/memorylimit.h"
 #include "output/progress.h"
 
 using qvl::dist::kMeasureCount;
@@ -23,6 +27,109 @@ int AnalyseDataObj::CalcDistancesPop(long bootstraps) {
   return qvl::dist::RunDistanceStep(*this, bootstraps, false, "Proportion of shared allels & others",
                                     "Calculate Distances...", POP_DIST_POSA);
 }
+
+namespace {
+
+// Bytes the per-locus additions of the bootstrap may take at most; loci
+// beyond them are worked out at every draw, as without them.
+constexpr std::size_t kAdditionsBudget = std::size_t{256} << 20;
+
+// What one locus adds to the pair tables for every population pair (i, j),
+// i < j: per slot the addition to the sum and to the count (0 where the
+// locus adds nothing). Each block holds 2 x slots planes of one value per
+// pair, the pairs in row order.
+class LocusAdditions {
+ public:
+  // Works out the additions of the loci with alleles, in locus order, as
+  // far as the budget (and the memory limit) allows; one task per locus.
+  template <class Profile>
+  void Build(const qvl::dist::SlotLayout& layout, const Profile& profile, const Datensatz& data,
+             const CounterRow& pooled, qvl::WorkerPool& team) {
+    pops_ = data.GetPopAnzahl();
+    slots_ = layout.slots;
+    pairs_ = static_cast<std::size_t>(pops_) * static_cast<std::size_t>(pops_ - 1) / 2;
+    const int loci = data.GetLociAnzahl();
+    block_.assign(static_cast<std::size_t>(loci), kNotHeld);
+    const std::size_t perLocus = 2 * static_cast<std::size_t>(slots_) * pairs_;
+    if (perLocus == 0) return;
+    const std::size_t budget = std::min(kAdditionsBudget, qvl::MemoryLimitBytes() / 4);
+    std::vector<int> held;
+    for (int l = 0; l < loci; ++l)
+      if (pooled[static_cast<std::size_t>(l)].numAlleles > 0 &&
+          (held.size() + 1) * perLocus * sizeof(double) <= budget) {
+        block_[static_cast<std::size_t>(l)] = held.size();
+        held.push_back(l);
+      }
+    try {
+      values_.assign(held.size() * perLocus, 0.0);
+    } catch (const std::bad_alloc&) {
+      // Without them every draw is worked out; the results are the same.
+      block_.assign(static_cast<std::size_t>(loci), kNotHeld);
+      return;
+    }
+    rowStart_.assign(static_cast<std::size_t>(pops_), 0);
+    for (int i = 1; i < pops_; ++i)
+      rowStart_[static_cast<std::size_t>(i)] = rowStart_[static_cast<std::size_t>(i) - 1] + (pops_ - i);
+    // Each worker adds one pair's terms into the cells (0, 1) of its own
+    // tables of two samples, the same additions the pair tables receive.
+    std::vector<qvl::dist::PairTables> scratch(static_cast<std::size_t>(team.threads()));
+    for (qvl::dist::PairTables& t : scratch)
+      if (t.Allocate(slots_, 2) != 0) {
+        block_.assign(static_cast<std::size_t>(loci), kNotHeld);
+        return;
+      }
+    team.Start(static_cast<int>(held.size()), [&](int task, int worker) {
+      const int locus = held[static_cast<std::size_t>(task)];
+      const int repeat = data.GetLociRepeatMuster(locus + 1);
+      qvl::dist::PairTables& cell = scratch[static_cast<std::size_t>(worker)];
+      double* out = values_.data() + static_cast<std::size_t>(task) * perLocus;
+      std::size_t k = 0;
+      for (int i = 0; i + 1 < pops_; ++i)
+        for (int j = i + 1; j < pops_; ++j, ++k) {
+          cell.Clear();
+          qvl::dist::Accumulate(layout, cell, 0, 1,
+                                qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+          for (int s = 0; s < slots_; ++s) {
+            out[(2 * static_cast<std::size_t>(s)) * pairs_ + k] = cell.Sum(s, 0, 1);
+            out[(2 * static_cast<std::size_t>(s) + 1) * pairs_ + k] = cell.Count(s, 0, 1);
+          }
+        }
+    });
+    team.Finish();
+  }
+
+  bool Holds(int locus) const { return !block_.empty() && block_[static_cast<std::size_t>(locus)] != kNotHeld; }
+
+  // Adds the locus's values to the rows first ... end - 1 of the tables.
+  // A held value is the locus's term itself, or +0 where it adds nothing:
+  // a sum that starts at +0 never becomes -0, so adding +0 leaves it as it is.
+  void AddTo(qvl::dist::PairTables& tables, int locus, int first, int end) const {
+    const double* block =
+        values_.data() + block_[static_cast<std::size_t>(locus)] * 2 * static_cast<std::size_t>(slots_) * pairs_;
+    for (int s = 0; s < slots_; ++s) {
+      const double* sums = block + 2 * static_cast<std::size_t>(s) * pairs_;
+      const double* counts = sums + pairs_;
+      for (int i = first; i < end; ++i) {
+        const std::size_t row = rowStart_[static_cast<std::size_t>(i)] - static_cast<std::size_t>(i + 1);
+        for (int j = i + 1; j < pops_; ++j) {
+          tables.Sum(s, i, j) += sums[row + static_cast<std::size_t>(j)];
+          tables.Count(s, i, j) += counts[row + static_cast<std::size_t>(j)];
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kNotHeld = static_cast<std::size_t>(-1);
+  int pops_ = 0;
+  int slots_ = 0;
+  std::size_t pairs_ = 0;
+  std::vector<std::size_t> block_;     // per locus: its block, or kNotHeld
+  std::vector<std::size_t> rowStart_;  // per row i: the index of pair (i, i + 1)
+  std::vector<double> values_;
+};
+
+}  // namespace
 
 int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.PopCounts.empty()) obj.CountAllels();
@@ -102,6 +209,12 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
     if (marks) std::printf("%d ", d);
     return qvl::dist::DrawLocus(loci, obj.Draws().random);
   };
+  // With bootstrap replicates every drawn locus adds the same values to the
+  // pair tables each time it is drawn: those additions are worked out once
+  // per locus (as far as the budget holds them) and then only added, in the
+  // order of the draws, so the sums keep their bits.
+  LocusAdditions additions;
+  if (team && replicates >= 2) additions.Build(layout, profile, data, obj.PopCounts[0], *team);
   std::vector<int> drawn;
   for (int b = 0; b < replicates; ++b) {
     progress.Update(b);
@@ -119,9 +232,14 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       // order with the band's pairs inside, as a single thread walks them:
       // a locus's profiles stay in the cache for all its pairs.
       team->Start(static_cast<int>(bands.size()) - 1, [&](int band, int) {
+        const int first = bands[static_cast<std::size_t>(band)], end = bands[static_cast<std::size_t>(band) + 1];
         for (int locus : drawn) {
+          if (additions.Holds(locus)) {
+            additions.AddTo(tables, locus, first, end);
+            continue;
+          }
           const int repeat = data.GetLociRepeatMuster(locus + 1);
-          for (int i = bands[static_cast<std::size_t>(band)]; i < bands[static_cast<std::size_t>(band) + 1]; ++i)
+          for (int i = first; i < end; ++i)
             for (int j = i + 1; j < pops; ++j)
               qvl::dist::Accumulate(layout, tables, i, j,
                                     qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));

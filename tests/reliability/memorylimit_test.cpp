@@ -280,3 +280,50 @@ TEST(MemoryLimit, AddressSpaceLimitSetsTheDefault) {
 #endif
 
 }  // namespace
+
+// The bootstrap of the population distances keeps what each locus adds to
+// the pair tables as far as a part of the memory limit allows, and works out
+// the other loci at each draw. A tight limit (one locus of eight held), no
+// limit (every locus held) and the walk that also writes the per-locus
+// tables (none held) give the same matrices.
+TEST(MemoryLimit, PopulationBootstrapGivesTheSameMatricesWhateverIsHeld) {
+  qvlrel::PrepareChildRuns();
+  // 60 populations of two individuals at 8 loci; with all nine measures a
+  // locus adds 2 x 10 x 1,770 doubles (283 kB), a quarter of 2 MB holds one.
+  std::string text = "2\t\t";
+  for (int l = 1; l <= 8; ++l) text += "\t.\t.";
+  text += "\n\t\t";
+  for (int l = 1; l <= 8; ++l) text += "\tL" + std::to_string(l) + "\tL" + std::to_string(l) + "b";
+  text += "\n";
+  for (int i = 0; i < 120; ++i) {
+    text += "P" + std::to_string(i / 2) + "\td\t1";
+    for (int l = 1; l <= 8; ++l) {
+      if ((i + l) % 11 == 0) {
+        text += "\t\t";
+        continue;
+      }
+      text += "\t" + std::to_string(100 + 2 * ((i * l) % 5)) + "\t" + std::to_string(100 + 2 * ((i + 3 * l) % 7));
+    }
+    text += "\n";
+  }
+  const std::vector<const char*> prefixes = {"POSA", "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG"};
+  auto matrices = [&](const char* limit, bool perLocus) {
+    qvltest::TempDir dir;
+    qvltest::WriteFile(dir.file("pops.dat"), text);
+    ScopedEnv env("QVL_MEMORY_LIMIT_MB", limit);
+    std::vector<std::string> args = {"-i",    "pops.dat", "-dist",    "population", "all",     "n=6", "bl=5",
+                                     "-seed", "3",        "-threads", "3",          "-report", "off"};
+    if (perLocus) args.insert(args.begin() + 7, "locus");
+    const qvltest::RunResult run = qvltest::RunQvl(args, dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::string all;
+    for (const char* p : prefixes)
+      all += qvltest::ReadFile(dir.file(std::string("pops.dat_QVLresult00/Distance_data/") + p + "_Pop.txt"));
+    return all;
+  };
+  const std::string walked = matrices(nullptr, true);
+  EXPECT_NE(walked.find("P59"), std::string::npos);
+  // (Compared as a whole; the matrices are too long to print.)
+  EXPECT_TRUE(walked == matrices(nullptr, false)) << "every locus held";
+  EXPECT_TRUE(walked == matrices("2", false)) << "one locus held";
+}
