@@ -101,7 +101,6 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
   const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
-    if (b > 0) tables.Clear();  // the first replicate finds them zeroed
     draws.clear();
     for (int d = 0; d < drawCount; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);

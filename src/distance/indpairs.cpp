@@ -23,38 +23,40 @@ namespace {
 
 // Bands of rows per thread: enough that a thread held up by other work on
 // the machine leaves no long tail.
-constexpr int kBandsPerThread = 8;
+constexpr int kBandsPerThread = 16;
 // Bands on one thread too, for the progress line.
 constexpr int kMinBands = 64;
 // Later individuals met by all rows of a band before the next ones: their
 // columns (about 5.5 KB each at 678 loci) stay in the core's own cache.
 constexpr int kIndividualsPerChunk = 32;
 
+// Sets the sums of pair (i, j) from its counts: each pair is stored once
+// per replicate, so the cells are set rather than added to.
 void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const IndPairCounts& c) {
   const int* s = layout.slot;
   const double n = static_cast<double>(c.eligible);
   const double means = static_cast<double>(c.means);
   if (layout.enabled[kDps]) {
-    tables.Sum(s[kDps], i, j) += static_cast<double>(c.S4) / 4;
-    tables.Count(s[kDps], i, j) += n;
+    tables.Sum(s[kDps], i, j) = static_cast<double>(c.S4) / 4;
+    tables.Count(s[kDps], i, j) = n;
   }
   if (layout.enabled[kDfs]) {
-    tables.Sum(s[kDfs], i, j) += static_cast<double>(c.A);
-    tables.Count(s[kDfs], i, j) += static_cast<double>(c.U);
+    tables.Sum(s[kDfs], i, j) = static_cast<double>(c.A);
+    tables.Count(s[kDfs], i, j) = static_cast<double>(c.U);
   }
   if (layout.enabled[kDad]) {
-    tables.Sum(s[kDad], i, j) += static_cast<double>(c.dad2) / 2;
-    tables.Count(s[kDad], i, j) += means;
+    tables.Sum(s[kDad], i, j) = static_cast<double>(c.dad2) / 2;
+    tables.Count(s[kDad], i, j) = means;
   }
   if (layout.enabled[kDkf]) {
-    tables.Sum(s[kDkf], i, j) += static_cast<double>(c.K4) / 4;
-    tables.Count(s[kDkf], i, j) += n;
+    tables.Sum(s[kDkf], i, j) = static_cast<double>(c.K4) / 4;
+    tables.Count(s[kDkf], i, j) = n;
   }
   // For individuals D1 has no variance terms: it equals Dmu.
   for (int m : {kDmu, kD1}) {
     if (!layout.enabled[m]) continue;
-    tables.Sum(s[m], i, j) += static_cast<double>(c.dmu4) / 4;
-    tables.Count(s[m], i, j) += means;
+    tables.Sum(s[m], i, j) = static_cast<double>(c.dmu4) / 4;
+    tables.Count(s[m], i, j) = means;
   }
   if (layout.enabled[kDc]) {
     // Q of a single allele against a heterozygote sharing it is sqrt(1/2);
@@ -62,16 +64,16 @@ void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const Ind
     const double root = std::sqrt(0.5);
     const double chordRoot = std::sqrt(2.0 * (1.0 - root));
     const double rootQ = static_cast<double>(c.rootQ);
-    tables.Sum(s[kDc], i, j) +=
+    tables.Sum(s[kDc], i, j) =
         std::sqrt(2.0) * static_cast<double>(c.chordZero) + static_cast<double>(c.chordHalf) + chordRoot * rootQ;
-    tables.Count(s[kDc], i, j) += n;
-    tables.Sum(s[kDa], i, j) += 0.5 * static_cast<double>(c.halfQ) + root * rootQ;
+    tables.Count(s[kDc], i, j) = n;
+    tables.Sum(s[kDa], i, j) = 0.5 * static_cast<double>(c.halfQ) + root * rootQ;
   }
   if (layout.enabled[kDs]) {
-    tables.Sum(s[kDs], i, j) += static_cast<double>(c.dsK4) / 4;
-    tables.Count(s[kDs], i, j) += static_cast<double>(c.ds);
-    tables.Sum(s[kDs] + 1, i, j) += static_cast<double>(c.jxa);
-    tables.Count(s[kDs] + 1, i, j) += static_cast<double>(c.jxb);
+    tables.Sum(s[kDs], i, j) = static_cast<double>(c.dsK4) / 4;
+    tables.Count(s[kDs], i, j) = static_cast<double>(c.ds);
+    tables.Sum(s[kDs] + 1, i, j) = static_cast<double>(c.jxa);
+    tables.Count(s[kDs] + 1, i, j) = static_cast<double>(c.jxb);
   }
 }
 
@@ -351,6 +353,7 @@ void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, con
       Store(layout, tables, t, u, drawn.Count(t, u));
       return;
     }
+    for (int slot = 0; slot < layout.slots; ++slot) tables.Sum(slot, t, u) = tables.Count(slot, t, u) = 0.0;
     const CounterRow& a = individuals[static_cast<std::size_t>(t)];
     const CounterRow& b = individuals[static_cast<std::size_t>(u)];
     for (const int l : draws) {

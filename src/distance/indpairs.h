@@ -106,8 +106,9 @@ class DrawnProfiles {
 // chance, then holding less).
 double IndividualColumnBytes(int individuals, int loci, int draws, bool bootstrap);
 
-// Adds the contributions of the drawn loci (0-based, repeats allowed) to
-// every pair t < u of the tables' individuals. With `profiles` the counting
+// Sets the sums of every pair t < u of the tables' individuals to the
+// contributions of the drawn loci (0-based, repeats allowed): the tables
+// need no clearing between replicates. With `profiles` the counting
 // walk is used (`individuals` may then be empty), else the per-counter walk
 // of the measures; both give the same sums (the chord and Q sums up to
 // rounding in the last bits). With `team` the pairs are shared out in bands

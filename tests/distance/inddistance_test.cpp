@@ -176,8 +176,9 @@ void ReferencePairs(const qvl::dist::SlotLayout& layout, qvl::dist::PairTables& 
 }
 
 // Both walks on 1, 2 and 5 threads against the reference walk: a band that
-// is skipped leaves its pairs at zero, one walked twice doubles them, one
-// that writes another's cells changes them with the thread count. 41
+// is skipped leaves its pairs at zero (or at the sums of the replicate
+// before), one walked twice doubles them, one that writes another's cells
+// changes them with the thread count. 41
 // individuals: no band count divides the rows evenly.
 TEST(IndividualDistances, EveryThreadCountFillsEveryPairOnce) {
   DistRun run(RandomIndividuals(3, 14, 7, 5));
@@ -202,8 +203,10 @@ TEST(IndividualDistances, EveryThreadCountFillsEveryPairOnce) {
       qvl::WorkerPool team(threads);
       qvl::dist::PairTables tables;
       ASSERT_EQ(0, tables.Allocate(layout.slots, n));
-      qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
-                                           &team);
+      // An earlier replicate in the same tables leaves nothing behind.
+      for (const std::vector<int>& walk : {std::vector<int>{2, 2, 4}, draws})
+        qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, walk, compact ? &profiles : nullptr,
+                                             &team);
       for (int s = 0; s < layout.slots; ++s)
         for (int t = 0; t < n; ++t)
           for (int u = t + 1; u < n; ++u) {
