@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "distance/distancerun.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
@@ -135,6 +136,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "individual pair sums, nine measures: profiles %.2f s, pairs %.3f s (processor %.2f s, %s walk)\n",
                  build, Seconds(start), CpuSeconds() - cpu, compact ? "compact" : "counter");
+    // A bootstrap replicate: as many loci drawn with replacement, gathered
+    // into columns of their own first.
+    qvl::RandomGenerator random;
+    random.Seed(7);
+    for (int& l : draws) l = qvl::dist::DrawLocus(loci, random);
+    start = std::chrono::steady_clock::now();
+    cpu = CpuSeconds();
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
+                                         compact ? &profiles : nullptr, &team);
+    std::fprintf(stderr, "individual pair sums, one bootstrap replicate: pairs %.3f s (processor %.2f s)\n",
+                 Seconds(start), CpuSeconds() - cpu);
   }
 
   // Population distances: one bootstrap replicate (of two) over all loci,

@@ -278,7 +278,7 @@ bool DrawnProfiles::AllInOrder(const std::vector<int>& draws, int loci) {
   return true;
 }
 
-void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws) {
+void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws, WorkerPool* team) {
   if (AllInOrder(draws, profiles.loci())) {
     std::vector<std::int16_t>().swap(data_);
     base_ = profiles.Block(0);
@@ -291,7 +291,7 @@ void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& 
   const std::size_t column = static_cast<std::size_t>(padded_);
   const std::size_t from = static_cast<std::size_t>(profiles.padded());
   data_.assign(BytesFor(n, count) / sizeof(std::int16_t), 0);
-  for (int t = 0; t < n; ++t) {
+  auto gather = [&](int t) {
     std::int16_t* block = data_.data() + static_cast<std::size_t>(t) * 4 * column;
     const std::int16_t* source = profiles.Block(t);
     for (std::size_t k = 0; k < 4; ++k)
@@ -301,6 +301,18 @@ void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& 
         block[k * column + static_cast<std::size_t>(d)] =
             d < count ? source[k * from + static_cast<std::size_t>(draws[static_cast<std::size_t>(d)])] : none;
       }
+  };
+  if (team == nullptr || team->threads() < 2) {
+    for (int t = 0; t < n; ++t) gather(t);
+  } else {
+    // Individuals in groups, each written by one task.
+    const int groups = std::min(n, kBandsPerThread * team->threads());
+    team->Start(groups, [&](int g, int) {
+      for (int t = static_cast<int>(static_cast<long>(n) * g / groups);
+           t < static_cast<int>(static_cast<long>(n) * (g + 1) / groups); ++t)
+        gather(t);
+    });
+    team->Finish();
   }
   base_ = data_.data();
 }
@@ -343,7 +355,7 @@ void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, con
                                WorkerPool* team, ProgressLine* progress, long pairsBefore) {
   const int n = tables.size();
   DrawnProfiles drawn;
-  if (profiles != nullptr) drawn.Gather(*profiles, draws);
+  if (profiles != nullptr) drawn.Gather(*profiles, draws, team);
   // Pairs done, told to the progress line after each band.
   std::mutex progressMutex;
   long done = 0;

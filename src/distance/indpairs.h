@@ -75,7 +75,8 @@ struct IndPairCounts {
 // a multiple of 16).
 class DrawnProfiles {
  public:
-  void Gather(const IndProfiles& profiles, const std::vector<int>& draws);
+  // With `team` the individuals are gathered on its threads.
+  void Gather(const IndProfiles& profiles, const std::vector<int>& draws, WorkerPool* team = nullptr);
   // Counts of the pair (t, u) with the widest integer vectors the processor
   // has (16 loci per step with AVX2, 8 with SSE2, else one by one).
   IndPairCounts Count(int t, int u) const;
