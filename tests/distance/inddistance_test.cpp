@@ -190,35 +190,39 @@ TEST(IndividualDistances, EveryThreadCountFillsEveryPairOnce) {
   ASSERT_EQ(41, n);
   const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
   const CounterRow& pooled = obj.PopCounts[0];
-  const std::vector<int> draws = {6, 0, 3, 3, 1, 5};
-  qvl::dist::PairTables reference;
-  ASSERT_EQ(0, reference.Allocate(layout.slots, n));
-  ReferencePairs(layout, reference, obj.IndCounts, pooled, draws);
   qvl::dist::IndProfiles profiles;
   ASSERT_TRUE(profiles.Build(obj.IndCounts, pooled));
   const int dc = layout.slot[qvl::dist::kDc], da = layout.slot[qvl::dist::kDa];
-  for (int threads : {1, 2, 5})
-    for (bool compact : {true, false}) {
-      SCOPED_TRACE(std::to_string(threads) + (compact ? " threads, counting walk" : " threads, counter walk"));
-      qvl::WorkerPool team(threads);
-      qvl::dist::PairTables tables;
-      ASSERT_EQ(0, tables.Allocate(layout.slots, n));
-      // An earlier replicate in the same tables leaves nothing behind.
-      for (const std::vector<int>& walk : {std::vector<int>{2, 2, 4}, draws})
-        qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, walk, compact ? &profiles : nullptr,
-                                             &team);
-      for (int s = 0; s < layout.slots; ++s)
-        for (int t = 0; t < n; ++t)
-          for (int u = t + 1; u < n; ++u) {
-            if (compact && (s == dc || s == da)) {
-              ASSERT_NEAR(reference.Sum(s, t, u), tables.Sum(s, t, u), 1e-12) << s << " " << t << " " << u;
-            } else {
-              ASSERT_EQ(reference.Sum(s, t, u), tables.Sum(s, t, u)) << s << " " << t << " " << u;
+  // Loci drawn with repeats (gathered), and every locus in order (read from
+  // the profiles).
+  for (const std::vector<int>& draws : {std::vector<int>{6, 0, 3, 3, 1, 5}, std::vector<int>{0, 1, 2, 3, 4, 5, 6}}) {
+    qvl::dist::PairTables reference;
+    ASSERT_EQ(0, reference.Allocate(layout.slots, n));
+    ReferencePairs(layout, reference, obj.IndCounts, pooled, draws);
+    for (int threads : {1, 2, 5})
+      for (bool compact : {true, false}) {
+        SCOPED_TRACE(std::to_string(draws.size()) + " draws, " + std::to_string(threads) +
+                     (compact ? " threads, counting walk" : " threads, counter walk"));
+        qvl::WorkerPool team(threads);
+        qvl::dist::PairTables tables;
+        ASSERT_EQ(0, tables.Allocate(layout.slots, n));
+        // An earlier replicate in the same tables leaves nothing behind.
+        for (const std::vector<int>& walk : {std::vector<int>{2, 2, 4}, draws})
+          qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, walk,
+                                               compact ? &profiles : nullptr, &team);
+        for (int s = 0; s < layout.slots; ++s)
+          for (int t = 0; t < n; ++t)
+            for (int u = t + 1; u < n; ++u) {
+              if (compact && (s == dc || s == da)) {
+                ASSERT_NEAR(reference.Sum(s, t, u), tables.Sum(s, t, u), 1e-12) << s << " " << t << " " << u;
+              } else {
+                ASSERT_EQ(reference.Sum(s, t, u), tables.Sum(s, t, u)) << s << " " << t << " " << u;
+              }
+              ASSERT_EQ(reference.Count(s, t, u), tables.Count(s, t, u)) << s << " " << t << " " << u;
             }
-            ASSERT_EQ(reference.Count(s, t, u), tables.Count(s, t, u)) << s << " " << t << " " << u;
-          }
-      EXPECT_GT(tables.Count(layout.slot[qvl::dist::kDps], 0, n - 1), 0);
-    }
+        EXPECT_GT(tables.Count(layout.slot[qvl::dist::kDps], 0, n - 1), 0);
+      }
+  }
 }
 
 // The bands of rows: contiguous from row 0 to n - 1, none empty, no more
