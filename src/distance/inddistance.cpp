@@ -17,7 +17,7 @@
 #include "output/matrixfiles.h"
 #include "output/progress.h"
 
-// The C library (it says whether it is glibc) before malloc_trim.
+// malloc_trim is glibc's own; __GLIBC__ is defined once a library header is in.
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -302,11 +302,11 @@ void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& 
             d < count ? source[k * from + static_cast<std::size_t>(draws[static_cast<std::size_t>(d)])] : none;
       }
   };
-  if (team == nullptr || team->threads() < 2) {
+  // Individuals in groups, each written by one task.
+  const int groups = team != nullptr ? std::min(n, kBandsPerThread * team->threads()) : 1;
+  if (groups < 2 || team->threads() < 2) {
     for (int t = 0; t < n; ++t) gather(t);
   } else {
-    // Individuals in groups, each written by one task.
-    const int groups = std::min(n, kBandsPerThread * team->threads());
     team->Start(groups, [&](int g, int) {
       for (int t = static_cast<int>(static_cast<long>(n) * g / groups);
            t < static_cast<int>(static_cast<long>(n) * (g + 1) / groups); ++t)
