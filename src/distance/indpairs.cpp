@@ -294,13 +294,13 @@ void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& 
   auto gather = [&](int t) {
     std::int16_t* block = data_.data() + static_cast<std::size_t>(t) * 4 * column;
     const std::int16_t* source = profiles.Block(t);
-    for (std::size_t k = 0; k < 4; ++k)
-      for (int d = 0; d < padded_; ++d) {
-        // The padding: no rows, no class bits, no mean.
-        const std::int16_t none = k < 2 ? -1 : 0;
-        block[k * column + static_cast<std::size_t>(d)] =
-            d < count ? source[k * from + static_cast<std::size_t>(draws[static_cast<std::size_t>(d)])] : none;
-      }
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::int16_t* to = block + k * column;
+      const std::int16_t* of = source + k * from;
+      for (int d = 0; d < count; ++d) to[d] = of[draws[static_cast<std::size_t>(d)]];
+      // The padding: no rows (class bits and means stay 0).
+      if (k < 2) std::fill(to + count, to + padded_, static_cast<std::int16_t>(-1));
+    }
   };
   // Individuals in groups, each written by one task.
   const int groups = team != nullptr ? std::min(n, kBandsPerThread * team->threads()) : 1;
