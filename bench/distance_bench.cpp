@@ -2,7 +2,7 @@
 // all nine individual measures for 1,350 individuals and 678 loci, and one
 // bootstrap replicate of the population distances.
 //
-// Usage: distance_bench [individuals loci populations]
+// Usage: distance_bench [individuals loci populations [threads]]
 // Progress output of the runs goes to /dev/null; the report goes to stderr.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
+#include "distance/distancerun.h"
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 namespace {
 
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
   const int individuals = argc > 1 ? std::atoi(argv[1]) : 1350;
   const int loci = argc > 2 ? std::atoi(argv[2]) : 678;
   const int pops = argc > 3 ? std::atoi(argv[3]) : 30;
+  // Threads of the individual pair walk: every core the process may use
+  // (taskset decides) unless given.
+  const int threads = qvl::ThreadCount(argc > 4 ? std::atoi(argv[4]) : 0);
 
   char folder[] = "/tmp/qvl_distance_bench_XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;
@@ -89,8 +94,8 @@ int main(int argc, char** argv) {
   obj.LociCount = loci;
   obj.PopulationCount = pops;
   obj.ResultFolderPath = folder;
-  std::fprintf(stderr, "data set: %d individuals, %d loci, %d populations: %.2f s, peak %.0f MiB\n", individuals, loci,
-               pops, Seconds(start), PeakMiB());
+  std::fprintf(stderr, "data set: %d individuals, %d loci, %d populations: %.2f s, peak %.0f MiB; %d threads\n",
+               individuals, loci, pops, Seconds(start), PeakMiB(), threads);
 
   start = std::chrono::steady_clock::now();
   obj.CountAllels();
@@ -98,34 +103,51 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "allele counting (population and individual counters): %.2f s, peak %.0f MiB\n", Seconds(start),
                PeakMiB());
 
-  // The pair walk alone, as the run does it for one replicate of all loci.
-  {
-    const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
-    qvl::dist::PairTables tables;
-    if (tables.Allocate(layout.slots, static_cast<int>(obj.IndCounts.size())) != 0) return 1;
-    start = std::chrono::steady_clock::now();
-    qvl::dist::IndProfiles profiles;
-    const bool compact = profiles.Build(obj.IndCounts, obj.PopCounts[0]);
-    const double build = Seconds(start);
-    std::vector<int> draws;
-    for (int l = 0; l < loci; ++l) draws.push_back(l);
-    start = std::chrono::steady_clock::now();
-    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
-                                         compact ? &profiles : nullptr);
-    std::fprintf(stderr,
-                 "individual pair sums, nine measures: profiles %.2f s, pairs %.2f s (%s walk), peak %.0f MiB\n", build,
-                 Seconds(start), compact ? "compact" : "counter", PeakMiB());
-  }
-
-  // The whole individual run: pair sums and nine matrix files.
+  // The whole individual run: pair sums and nine matrix files. First, so
+  // that the peak it reports is the run's own.
   obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES;
+  obj.Settings.Threads = threads;
   obj.BootstrapCount = 1;
   start = std::chrono::steady_clock::now();
-  const double cpu = CpuSeconds();
+  double cpu = CpuSeconds();
   obj.CalcDistancesInd(1);
   std::fprintf(stderr,
                "individual distance run, nine measures, files written: %.2f s (processor %.2f s), peak %.0f MiB\n",
                Seconds(start), CpuSeconds() - cpu, PeakMiB());
+
+  // The pair walk alone, as the run does it for one replicate of all loci
+  // (the run has released the individual counters: counted anew).
+  obj.CountIAllels();
+  {
+    const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
+    start = std::chrono::steady_clock::now();
+    qvl::dist::IndProfiles profiles;
+    const bool compact = profiles.Build(obj.IndCounts, obj.PopCounts[0]);
+    const double build = Seconds(start);
+    qvl::dist::PairTables tables;
+    if (tables.Allocate(layout.slots, static_cast<int>(obj.IndCounts.size())) != 0) return 1;
+    std::vector<int> draws;
+    for (int l = 0; l < loci; ++l) draws.push_back(l);
+    qvl::WorkerPool team(threads);
+    start = std::chrono::steady_clock::now();
+    cpu = CpuSeconds();
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
+                                         compact ? &profiles : nullptr, &team);
+    std::fprintf(stderr,
+                 "individual pair sums, nine measures: profiles %.2f s, pairs %.3f s (processor %.2f s, %s walk)\n",
+                 build, Seconds(start), CpuSeconds() - cpu, compact ? "compact" : "counter");
+    // A bootstrap replicate: as many loci drawn with replacement, gathered
+    // into columns of their own first.
+    qvl::RandomGenerator random;
+    random.Seed(7);
+    for (int& l : draws) l = qvl::dist::DrawLocus(loci, random);
+    start = std::chrono::steady_clock::now();
+    cpu = CpuSeconds();
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, obj.PopCounts[0], draws,
+                                         compact ? &profiles : nullptr, &team);
+    std::fprintf(stderr, "individual pair sums, one bootstrap replicate: pairs %.3f s (processor %.2f s)\n",
+                 Seconds(start), CpuSeconds() - cpu);
+  }
 
   // Population distances: one bootstrap replicate (of two) over all loci,
   // with the per-locus tables.

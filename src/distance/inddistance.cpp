@@ -12,9 +12,15 @@
 #include "distance/indpairs.h"
 #include "distance/measures.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 #include "output/ausgabe.h"
 #include "output/matrixfiles.h"
 #include "output/progress.h"
+
+// malloc_trim is glibc's own; __GLIBC__ is defined once a library header is in.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using qvl::dist::kMeasureCount;
 
@@ -22,6 +28,20 @@ int AnalyseDataObj::CalcDistancesInd(long bootstraps) {
   return qvl::dist::RunDistanceStep(*this, bootstraps, true, "Distances per individuals",
                                     "Calculate Individual Distances...", IND_DIST_POSA);
 }
+
+namespace {
+
+// Frees the individual counters and hands their pages back to the system:
+// they are many small blocks, which the allocator would otherwise keep for
+// later small requests while the pair tables are taken anew.
+void ReleaseCounters(CounterTable& counters) {
+  CounterTable().swap(counters);
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.PopCounts.empty()) obj.CountAllels();
@@ -46,10 +66,21 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const bool ln = (obj.Settings.Switches & SW_DIST_LN) != 0;
   const bool nexus = (flags & DF_NEXUS) != 0 && obj.BootstrapCount <= 1;
-  // The pair tables first: when they cannot be had (the message is
-  // printed) no empty matrix file is left, and the run counts as incomplete.
+  const int replicates = obj.BootstrapCount;
+  const int drawCount = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
+  // The profiles hold all the counting walk reads: once they are built the
+  // counters go, before the pair tables come. Only the per-counter walk
+  // (counters that fit no profile) keeps them.
+  qvl::dist::IndProfiles profiles;
+  const bool compact = profiles.Build(obj.IndCounts, pooled);
+  if (compact) ReleaseCounters(obj.IndCounts);
+  // The pair tables before the files: when they cannot be had (the message
+  // is printed) no empty matrix file is left, and the run counts as
+  // incomplete. The guard is told the columns of the walk as well.
   qvl::dist::PairTables tables;
-  const int alloc = tables.Allocate(layout.slots, individuals);
+  const int alloc =
+      tables.Allocate(layout.slots, individuals,
+                      compact ? qvl::dist::IndividualColumnBytes(individuals, loci, drawCount, replicates >= 2) : 0.0);
   if (alloc != 0) {
     obj.WriteFailed = true;
     return alloc;
@@ -62,10 +93,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
     qvl::dist::CreateMatrixFile(obj, folder, matrixNames[m], nexus ? individuals : -1);
   }
 
-  qvl::dist::IndProfiles profiles;
-  const bool compact = profiles.Build(obj.IndCounts, pooled);
-
-  const int replicates = obj.BootstrapCount;
+  qvl::WorkerPool team(qvl::ThreadCount(obj.Settings.Threads));
   std::vector<int> draws;
   // The pairs of every replicate are the long loop: one line counts them
   // over all replicates.
@@ -73,15 +101,13 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
   const bool marks = !progress.active();
   for (int b = 0; b < replicates; ++b) {
-    tables.Clear();
-    const int count = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
     draws.clear();
-    for (int d = 0; d < count; ++d) {
+    for (int d = 0; d < drawCount; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
       if (marks) AUSGABE(50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
-                                         progress.active() ? &progress : nullptr, pairCount * b);
+                                         &team, progress.active() ? &progress : nullptr, pairCount * b);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =

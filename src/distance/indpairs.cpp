@@ -1,11 +1,16 @@
 // Pair sums of the individual distances.
 #include "distance/indpairs.h"
-#include "distance/indpairs_kernel.h"
-#include "output/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+
+#include "distance/distancehelpers.h"
+#include "distance/indpairs_kernel.h"
+#include "numeric/workers.h"
+#include "output/progress.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,31 +21,42 @@ namespace dist {
 
 namespace {
 
+// Bands of rows per thread: enough that a thread held up by other work on
+// the machine leaves no long tail.
+constexpr int kBandsPerThread = 16;
+// Bands on one thread too, for the progress line.
+constexpr int kMinBands = 64;
+// Later individuals met by all rows of a band before the next ones: their
+// columns (about 5.5 KB each at 678 loci) stay in the core's own cache.
+constexpr int kIndividualsPerChunk = 32;
+
+// Sets the sums of pair (i, j) from its counts: each pair is stored once
+// per replicate, so the cells are set rather than added to.
 void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const IndPairCounts& c) {
   const int* s = layout.slot;
   const double n = static_cast<double>(c.eligible);
   const double means = static_cast<double>(c.means);
   if (layout.enabled[kDps]) {
-    tables.Sum(s[kDps], i, j) += static_cast<double>(c.S4) / 4;
-    tables.Count(s[kDps], i, j) += n;
+    tables.Sum(s[kDps], i, j) = static_cast<double>(c.S4) / 4;
+    tables.Count(s[kDps], i, j) = n;
   }
   if (layout.enabled[kDfs]) {
-    tables.Sum(s[kDfs], i, j) += static_cast<double>(c.A);
-    tables.Count(s[kDfs], i, j) += static_cast<double>(c.U);
+    tables.Sum(s[kDfs], i, j) = static_cast<double>(c.A);
+    tables.Count(s[kDfs], i, j) = static_cast<double>(c.U);
   }
   if (layout.enabled[kDad]) {
-    tables.Sum(s[kDad], i, j) += static_cast<double>(c.dad2) / 2;
-    tables.Count(s[kDad], i, j) += means;
+    tables.Sum(s[kDad], i, j) = static_cast<double>(c.dad2) / 2;
+    tables.Count(s[kDad], i, j) = means;
   }
   if (layout.enabled[kDkf]) {
-    tables.Sum(s[kDkf], i, j) += static_cast<double>(c.K4) / 4;
-    tables.Count(s[kDkf], i, j) += n;
+    tables.Sum(s[kDkf], i, j) = static_cast<double>(c.K4) / 4;
+    tables.Count(s[kDkf], i, j) = n;
   }
   // For individuals D1 has no variance terms: it equals Dmu.
   for (int m : {kDmu, kD1}) {
     if (!layout.enabled[m]) continue;
-    tables.Sum(s[m], i, j) += static_cast<double>(c.dmu4) / 4;
-    tables.Count(s[m], i, j) += means;
+    tables.Sum(s[m], i, j) = static_cast<double>(c.dmu4) / 4;
+    tables.Count(s[m], i, j) = means;
   }
   if (layout.enabled[kDc]) {
     // Q of a single allele against a heterozygote sharing it is sqrt(1/2);
@@ -48,16 +64,16 @@ void Store(const SlotLayout& layout, PairTables& tables, int i, int j, const Ind
     const double root = std::sqrt(0.5);
     const double chordRoot = std::sqrt(2.0 * (1.0 - root));
     const double rootQ = static_cast<double>(c.rootQ);
-    tables.Sum(s[kDc], i, j) +=
+    tables.Sum(s[kDc], i, j) =
         std::sqrt(2.0) * static_cast<double>(c.chordZero) + static_cast<double>(c.chordHalf) + chordRoot * rootQ;
-    tables.Count(s[kDc], i, j) += n;
-    tables.Sum(s[kDa], i, j) += 0.5 * static_cast<double>(c.halfQ) + root * rootQ;
+    tables.Count(s[kDc], i, j) = n;
+    tables.Sum(s[kDa], i, j) = 0.5 * static_cast<double>(c.halfQ) + root * rootQ;
   }
   if (layout.enabled[kDs]) {
-    tables.Sum(s[kDs], i, j) += static_cast<double>(c.dsK4) / 4;
-    tables.Count(s[kDs], i, j) += static_cast<double>(c.ds);
-    tables.Sum(s[kDs] + 1, i, j) += static_cast<double>(c.jxa);
-    tables.Count(s[kDs] + 1, i, j) += static_cast<double>(c.jxb);
+    tables.Sum(s[kDs], i, j) = static_cast<double>(c.dsK4) / 4;
+    tables.Count(s[kDs], i, j) = static_cast<double>(c.ds);
+    tables.Sum(s[kDs] + 1, i, j) = static_cast<double>(c.jxa);
+    tables.Count(s[kDs] + 1, i, j) = static_cast<double>(c.jxb);
   }
 }
 
@@ -176,72 +192,129 @@ void CountVector(const std::int16_t* a, const std::int16_t* b, int count, int pa
 }  // namespace
 
 bool IndProfiles::Build(const CounterTable& individuals, const CounterRow& pooled) {
-  loci_ = static_cast<int>(pooled.size());
-  profiles_.assign(individuals.size() * pooled.size(), IndProfile());
+  Release();
   for (const AllelCount& c : pooled)
     if (c.numAlleles > 32767) return false;
+  for (const CounterRow& row : individuals)
+    if (row.size() != pooled.size()) return false;
+  const int loci = static_cast<int>(pooled.size());
+  // First the range of the twice-means (their centre is subtracted), then
+  // the columns; a counter that fits no profile leaves them empty.
   std::int64_t lowest = 0, highest = 0;
   bool anyMean = false;
-  for (std::size_t t = 0; t < individuals.size(); ++t) {
-    const CounterRow& row = individuals[t];
-    if (row.size() != pooled.size()) return false;
-    for (int l = 0; l < loci_; ++l) {
-      const AllelCount& c = row[static_cast<std::size_t>(l)];
-      IndProfile& p = profiles_[t * pooled.size() + static_cast<std::size_t>(l)];
-      if (c.numAlleles < 1) continue;
-      if (c.numAlleles > 2 || c.numCopies > 2 || c.numCopies < c.numAlleles) return false;
-      for (int r = 0; r < c.numAlleles; ++r) {
-        const int row1 =
-            pooled[static_cast<std::size_t>(l)].GetAllelNummer(c.alleles[static_cast<std::size_t>(r)].size);
-        if (row1 == 0) return false;
-        p.idx[r] = static_cast<std::int16_t>(row1 - 1);
-      }
-      if (c.numAlleles == 1) p.idx[1] = p.idx[0];
-      p.cls = static_cast<std::uint8_t>(c.numAlleles == 2 ? 3 : c.numCopies == 2 ? 2 : 1);
-      const double mean = SampleMean(c);
-      if (mean > -1) {
-        // Twice the mean of at most two sizes is a whole number.
-        if (!(2 * mean < 1e9) || std::floor(2 * mean) != 2 * mean) return false;
-        p.mean2 = static_cast<std::int32_t>(2 * mean);
-        p.meanOk = 1;
-        if (!anyMean || p.mean2 < lowest) lowest = p.mean2;
-        if (!anyMean || p.mean2 > highest) highest = p.mean2;
-        anyMean = true;
-      }
+  for (const CounterRow& row : individuals)
+    for (const AllelCount& c : row) {
+      const double mean = c.numAlleles >= 1 ? SampleMean(c) : -1;
+      // Twice the mean of at most two sizes is a whole number.
+      if (!(mean > -1) || !(2 * mean < 1e9) || std::floor(2 * mean) != 2 * mean) continue;
+      const std::int64_t mean2 = static_cast<std::int64_t>(2 * mean);
+      if (!anyMean || mean2 < lowest) lowest = mean2;
+      if (!anyMean || mean2 > highest) highest = mean2;
+      anyMean = true;
     }
-  }
   // Differences of centred twice-means must fit 16 bits.
   if (highest - lowest > 32767) return false;
-  meanCentre_ = static_cast<std::int32_t>((lowest + highest) / 2);
+  const std::int64_t centre = (lowest + highest) / 2;
+
+  loci_ = loci;
+  padded_ = (loci + kPadding - 1) / kPadding * kPadding;
+  individuals_ = static_cast<int>(individuals.size());
+  const std::size_t column = static_cast<std::size_t>(padded_);
+  data_.assign(BytesFor(individuals_, loci_) / sizeof(std::int16_t), 0);
+  for (std::size_t t = 0; t < individuals.size(); ++t) {
+    const CounterRow& row = individuals[t];
+    std::int16_t* block = data_.data() + t * 4 * column;
+    std::fill(block, block + 2 * column, static_cast<std::int16_t>(-1));
+    for (std::size_t d = 0; d < row.size(); ++d) {
+      const AllelCount& c = row[d];
+      if (c.numAlleles < 1) continue;
+      if (c.numAlleles > 2 || c.numCopies > 2 || c.numCopies < c.numAlleles) {
+        Release();
+        return false;
+      }
+      for (int r = 0; r < c.numAlleles; ++r) {
+        const int found = pooled[d].GetAllelNummer(c.alleles[static_cast<std::size_t>(r)].size);
+        if (found == 0) {
+          Release();
+          return false;
+        }
+        block[static_cast<std::size_t>(r) * column + d] = static_cast<std::int16_t>(found - 1);
+      }
+      if (c.numAlleles == 1) block[column + d] = block[d];
+      std::int16_t flags = kTyped;
+      if (c.numAlleles == 2) flags |= kHet | kTwo;
+      if (c.numAlleles == 1 && c.numCopies == 2) flags |= kTwo | kHom;
+      const double mean = SampleMean(c);
+      if (mean > -1) {
+        if (!(2 * mean < 1e9) || std::floor(2 * mean) != 2 * mean) {
+          Release();
+          return false;
+        }
+        flags |= kMeanOk;
+        block[3 * column + d] = static_cast<std::int16_t>(static_cast<std::int64_t>(2 * mean) - centre);
+      }
+      block[2 * column + d] = flags;
+    }
+  }
   return true;
 }
 
-void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws) {
+void IndProfiles::Release() {
+  std::vector<std::int16_t>().swap(data_);
+  loci_ = padded_ = individuals_ = 0;
+}
+
+std::size_t IndProfiles::BytesFor(int individuals, int loci) { return DrawnProfiles::BytesFor(individuals, loci); }
+
+std::size_t DrawnProfiles::BytesFor(int individuals, int draws) {
+  const std::size_t padded = static_cast<std::size_t>((draws + kPadding - 1) / kPadding * kPadding);
+  return static_cast<std::size_t>(individuals) * 4 * padded * sizeof(std::int16_t);
+}
+
+bool DrawnProfiles::AllInOrder(const std::vector<int>& draws, int loci) {
+  if (static_cast<int>(draws.size()) != loci) return false;
+  for (int d = 0; d < loci; ++d)
+    if (draws[static_cast<std::size_t>(d)] != d) return false;
+  return true;
+}
+
+void DrawnProfiles::Gather(const IndProfiles& profiles, const std::vector<int>& draws, WorkerPool* team) {
+  if (AllInOrder(draws, profiles.loci())) {
+    std::vector<std::int16_t>().swap(data_);
+    base_ = profiles.Block(0);
+    padded_ = profiles.padded();
+    return;
+  }
   const int count = static_cast<int>(draws.size());
   padded_ = (count + kPadding - 1) / kPadding * kPadding;
   const int n = profiles.individuals();
-  data_.assign(static_cast<std::size_t>(n) * 4 * static_cast<std::size_t>(padded_), 0);
-  for (int t = 0; t < n; ++t) {
-    std::int16_t* block = data_.data() + static_cast<std::size_t>(t) * 4 * static_cast<std::size_t>(padded_);
-    const IndProfile* row = profiles.Row(t);
-    for (int d = 0; d < padded_; ++d) {
-      if (d >= count) {
-        block[d] = block[padded_ + d] = -1;
-        continue;
-      }
-      const IndProfile& p = row[draws[static_cast<std::size_t>(d)]];
-      block[d] = p.idx[0];
-      block[padded_ + d] = p.idx[1];
-      std::int16_t flags = 0;
-      if (p.cls != 0) flags |= kTyped;
-      if (p.cls == 3) flags |= kHet;
-      if (p.cls >= 2) flags |= kTwo;
-      if (p.cls == 2) flags |= kHom;
-      if (p.meanOk) flags |= kMeanOk;
-      block[2 * padded_ + d] = flags;
-      block[3 * padded_ + d] = p.meanOk ? static_cast<std::int16_t>(p.mean2 - profiles.meanCentre()) : 0;
+  const std::size_t column = static_cast<std::size_t>(padded_);
+  const std::size_t from = static_cast<std::size_t>(profiles.padded());
+  data_.assign(BytesFor(n, count) / sizeof(std::int16_t), 0);
+  auto gather = [&](int t) {
+    std::int16_t* block = data_.data() + static_cast<std::size_t>(t) * 4 * column;
+    const std::int16_t* source = profiles.Block(t);
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::int16_t* to = block + k * column;
+      const std::int16_t* of = source + k * from;
+      for (int d = 0; d < count; ++d) to[d] = of[draws[static_cast<std::size_t>(d)]];
+      // The padding: no rows (class bits and means stay 0).
+      if (k < 2) std::fill(to + count, to + padded_, static_cast<std::int16_t>(-1));
     }
+  };
+  // Individuals in groups, each written by one task.
+  const int groups = team != nullptr ? std::min(n, kBandsPerThread * team->threads()) : 1;
+  if (groups < 2 || team->threads() < 2) {
+    for (int t = 0; t < n; ++t) gather(t);
+  } else {
+    team->Start(groups, [&](int g, int) {
+      for (int t = static_cast<int>(static_cast<long>(n) * g / groups);
+           t < static_cast<int>(static_cast<long>(n) * (g + 1) / groups); ++t)
+        gather(t);
+    });
+    team->Finish();
   }
+  base_ = data_.data();
 }
 
 IndPairCounts DrawnProfiles::Count(int t, int u) const {
@@ -271,35 +344,59 @@ bool DrawnProfiles::CountWith(int lanes, int t, int u, IndPairCounts& counts) co
   return false;
 }
 
+double IndividualColumnBytes(int individuals, int loci, int draws, bool bootstrap) {
+  double bytes = static_cast<double>(IndProfiles::BytesFor(individuals, loci));
+  if (bootstrap) bytes += static_cast<double>(DrawnProfiles::BytesFor(individuals, draws));
+  return bytes;
+}
+
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
-                               ProgressLine* progress, long pairsBefore) {
-  const int n = static_cast<int>(individuals.size());
-  // Pairs done once individual t has met every later one.
-  auto report = [progress, n, pairsBefore](int t) {
-    if (progress != nullptr)
-      progress->Update(pairsBefore + static_cast<long>(t + 1) * (n - 1) - static_cast<long>(t) * (t + 1) / 2);
-  };
-  if (profiles != nullptr) {
-    DrawnProfiles drawn;
-    drawn.Gather(*profiles, draws);
-    for (int t = 0; t + 1 < n; ++t) {
-      for (int u = t + 1; u < n; ++u) Store(layout, tables, t, u, drawn.Count(t, u));
-      report(t);
+                               WorkerPool* team, ProgressLine* progress, long pairsBefore) {
+  const int n = tables.size();
+  DrawnProfiles drawn;
+  if (profiles != nullptr) drawn.Gather(*profiles, draws, team);
+  // Pairs done, told to the progress line after each band.
+  std::mutex progressMutex;
+  long done = 0;
+  // Pair (t, u): its sums in the order of the draws.
+  auto pair = [&](int t, int u) {
+    if (profiles != nullptr) {
+      Store(layout, tables, t, u, drawn.Count(t, u));
+      return;
     }
+    for (int slot = 0; slot < layout.slots; ++slot) tables.Sum(slot, t, u) = tables.Count(slot, t, u) = 0.0;
+    const CounterRow& a = individuals[static_cast<std::size_t>(t)];
+    const CounterRow& b = individuals[static_cast<std::size_t>(u)];
+    for (const int l : draws) {
+      const std::size_t li = static_cast<std::size_t>(l);
+      Accumulate(layout, tables, t, u, IndPairTerms(a[li], b[li], pooled[li]));
+    }
+  };
+  // The pairs of rows first ... last - 1 with every later individual, the
+  // later ones taken a few at a time, so that they stay in the cache while
+  // every row of the band meets them.
+  auto band = [&](int first, int last) {
+    for (int from = first + 1; from < n; from += kIndividualsPerChunk) {
+      const int to = std::min(from + kIndividualsPerChunk, n);
+      for (int t = first; t < last; ++t)
+        for (int u = std::max(t + 1, from); u < to; ++u) pair(t, u);
+    }
+    if (progress == nullptr) return;
+    const std::lock_guard<std::mutex> lock(progressMutex);
+    for (int t = first; t < last; ++t) done += n - 1 - t;
+    progress->Update(pairsBefore + done);
+  };
+  const int threads = team != nullptr ? team->threads() : 1;
+  const std::vector<int> bands = PairRowBands(n, std::max(kMinBands, kBandsPerThread * threads));
+  const int bandCount = static_cast<int>(bands.size()) - 1;
+  auto task = [&](int k, int) { band(bands[static_cast<std::size_t>(k)], bands[static_cast<std::size_t>(k) + 1]); };
+  if (threads < 2) {
+    for (int k = 0; k < bandCount; ++k) task(k, 0);
     return;
   }
-  for (int t = 0; t + 1 < n; ++t) {
-    for (int u = t + 1; u < n; ++u) {
-      for (const int l : draws) {
-        const std::size_t li = static_cast<std::size_t>(l);
-        const PairTerms terms = IndPairTerms(individuals[static_cast<std::size_t>(t)][li],
-                                             individuals[static_cast<std::size_t>(u)][li], pooled[li]);
-        Accumulate(layout, tables, t, u, terms);
-      }
-    }
-    report(t);
-  }
+  team->Start(bandCount, task);
+  team->Finish();
 }
 
 }  // namespace dist

@@ -8,8 +8,8 @@
 // pair, every per-locus term then follows from the two classes and the
 // number of shared rows, and all terms are multiples of 1/4, of sqrt(1/2) or
 // of one of three chord values. The pair walk therefore only counts, in
-// integers and eight loci at a time, and the sums are formed from the
-// counts at the end of the pair.
+// integers and eight or sixteen loci at a time, and the sums are formed
+// from the counts at the end of the pair.
 #pragma once
 
 #include <cstdint>
@@ -20,39 +20,40 @@
 
 namespace qvl {
 class ProgressLine;
+class WorkerPool;
 namespace dist {
 
-// One individual at one locus.
-struct IndProfile {
-  std::int32_t mean2 = 0;          // twice the mean allele size (when meanOk)
-  std::int16_t idx[2] = {-1, -1};  // rows of the alleles in the pooled list; a single allele twice
-  std::uint8_t cls = 0;            // 0 untyped, 1 single copy, 2 homozygote, 3 heterozygote
-  std::uint8_t meanOk = 0;         // mean defined
-};
-
-// The profiles of every individual at every locus, individual-major.
+// The profiles of every individual at every locus, in the column form the
+// kernel reads: per individual four 16-bit columns over the loci (first
+// allele row, second allele row, class bits, centred twice-mean), each
+// padded to a multiple of 16 loci, individual-major. A single allele is
+// stored in both row columns; untyped loci and the padding hold rows -1
+// and no class bits.
 class IndProfiles {
  public:
   // Builds the profiles from the individual counters and the pooled
   // counters. False when some counter does not fit a profile (more than two
   // copies, an allele outside the pooled list, a pooled list too long for
   // the row index, means too far apart for 16-bit differences); the counter
-  // walk must then be used.
+  // walk must then be used, and the profiles are left empty.
   bool Build(const CounterTable& individuals, const CounterRow& pooled);
-  const IndProfile* Row(int individual) const {
-    return profiles_.data() + static_cast<std::size_t>(individual) * static_cast<std::size_t>(loci_);
+  // Frees the columns.
+  void Release();
+  const std::int16_t* Block(int individual) const {
+    return data_.data() + static_cast<std::size_t>(individual) * 4 * static_cast<std::size_t>(padded_);
   }
   int loci() const { return loci_; }
-  int individuals() const {
-    return loci_ == 0 ? 0 : static_cast<int>(profiles_.size() / static_cast<std::size_t>(loci_));
-  }
-  // Middle of the range of mean2, subtracted to fit 16 bits.
-  std::int32_t meanCentre() const { return meanCentre_; }
+  int padded() const { return padded_; }
+  int individuals() const { return individuals_; }
+  // Bytes of the columns (as held), and as held for a data set of that size.
+  std::size_t bytes() const { return data_.capacity() * sizeof(std::int16_t); }
+  static std::size_t BytesFor(int individuals, int loci);
 
  private:
-  std::vector<IndProfile> profiles_;
+  std::vector<std::int16_t> data_;
   int loci_ = 0;
-  std::int32_t meanCentre_ = 0;
+  int padded_ = 0;
+  int individuals_ = 0;
 };
 
 // Integer counts of one pair over the drawn loci.
@@ -68,36 +69,57 @@ struct IndPairCounts {
   std::int64_t means = 0, dad2 = 0, dmu4 = 0;       // loci with both means, 2 * sum |diff|, 4 * sum diff^2
 };
 
-// The drawn loci of one replicate, gathered per individual into contiguous
-// 16-bit columns (allele rows, class bits, centred twice-means), padded to a
-// multiple of eight loci.
+// The columns of the drawn loci of one replicate. Every locus once in its
+// order is read from the profiles themselves; any other draw is gathered
+// per individual into columns of its own (the loci in draw order, padded to
+// a multiple of 16).
 class DrawnProfiles {
  public:
-  void Gather(const IndProfiles& profiles, const std::vector<int>& draws);
+  // With `team` the individuals are gathered on its threads.
+  void Gather(const IndProfiles& profiles, const std::vector<int>& draws, WorkerPool* team = nullptr);
   // Counts of the pair (t, u) with the widest integer vectors the processor
   // has (16 loci per step with AVX2, 8 with SSE2, else one by one).
   IndPairCounts Count(int t, int u) const;
   // The same counts with `lanes` loci per step: 1 (the portable form), 8 or
   // 16; false when the processor lacks that width.
   bool CountWith(int lanes, int t, int u, IndPairCounts& counts) const;
+  // Bytes of the gathered columns (none when the profiles are read), and
+  // the bytes gathered for `draws` loci of that many individuals.
+  std::size_t bytes() const { return data_.capacity() * sizeof(std::int16_t); }
+  static std::size_t BytesFor(int individuals, int draws);
+  // True when `draws` are every one of `loci` loci once in order (no
+  // gathering needed).
+  static bool AllInOrder(const std::vector<int>& draws, int loci);
 
  private:
   const std::int16_t* Block(int t) const {
-    return data_.data() + static_cast<std::size_t>(t) * 4 * static_cast<std::size_t>(padded_);
+    return base_ + static_cast<std::size_t>(t) * 4 * static_cast<std::size_t>(padded_);
   }
   std::vector<std::int16_t> data_;
-  int padded_ = 0;
+  const std::int16_t* base_ = nullptr;  // data_ or the profiles' columns
+  int padded_ = 0;                      // column length (the padding counts nothing)
 };
 
-// Adds the contributions of the drawn loci (0-based, repeats allowed) to
-// every pair t < u. With `profiles` the counting walk is used, else the
-// per-counter walk of the measures; both give the same sums (the chord and
-// Q sums up to rounding in the last bits). `progress`, when given, is told
-// the pairs done after each individual, counted on from `pairsBefore` (the
-// pairs of earlier replicates).
+// The bytes the counting walk holds beside the pair tables: the profiles of
+// `individuals` at `loci` loci and, with `bootstrap`, the gathered columns
+// of a replicate of `draws` loci (a single replicate draws every locus once
+// in order and reads the profiles; a bootstrap replicate does so only by
+// chance, then holding less).
+double IndividualColumnBytes(int individuals, int loci, int draws, bool bootstrap);
+
+// Sets the sums of every pair t < u of the tables' individuals to the
+// contributions of the drawn loci (0-based, repeats allowed): the tables
+// need no clearing between replicates. With `profiles` the counting
+// walk is used (`individuals` may then be empty), else the per-counter walk
+// of the measures; both give the same sums (the chord and Q sums up to
+// rounding in the last bits). With `team` the pairs are shared out in bands
+// of rows t, so that every cell is written by one task alone in the same
+// order as on one thread: the sums do not depend on the thread count.
+// `progress`, when given, is told the pairs done, counted on from
+// `pairsBefore` (the pairs of earlier replicates).
 void AccumulateIndividualPairs(const SlotLayout& layout, PairTables& tables, const CounterTable& individuals,
                                const CounterRow& pooled, const std::vector<int>& draws, const IndProfiles* profiles,
-                               ProgressLine* progress = nullptr, long pairsBefore = 0);
+                               WorkerPool* team = nullptr, ProgressLine* progress = nullptr, long pairsBefore = 0);
 
 }  // namespace dist
 }  // namespace qvl

@@ -196,15 +196,19 @@ SlotLayout::SlotLayout(std::uint32_t flags) {
   }
 }
 
-int PairTables::Allocate(int slots, int n) {
-  sums_.clear();
-  counts_.clear();
+double PairTables::BytesFor(int slots, int n) {
+  return 2.0 * static_cast<double>(slots) * static_cast<double>(n) * static_cast<double>(n) *
+         static_cast<double>(sizeof(double));
+}
+
+int PairTables::Allocate(int slots, int n, double alsoHeld) {
+  std::vector<double>().swap(sums_);
+  std::vector<double>().swap(counts_);
   n_ = 0;
   const std::size_t cells = static_cast<std::size_t>(slots) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   // Two tables of doubles; checked before allocating, so that a data set too
   // large for them skips the run with a message instead of ending the program.
-  const double bytes = 2.0 * static_cast<double>(slots) * static_cast<double>(n) * static_cast<double>(n) *
-                       static_cast<double>(sizeof(double));
+  const double bytes = BytesFor(slots, n) + alsoHeld;
   if (!FitsMemoryLimit(bytes, ("The distance tables of " + std::to_string(n) + " samples").c_str())) return -1;
   n_ = n;
   try {

@@ -103,8 +103,12 @@ struct SlotLayout {
 class PairTables {
  public:
   // 0, or -1 / -2 when the first / second table cannot be had (both are
-  // then left empty).
-  int Allocate(int slots, int n);
+  // then left empty). The memory guard is told the bytes of both tables
+  // plus `alsoHeld`, the other working storage of the run beside them.
+  int Allocate(int slots, int n, double alsoHeld = 0);
+  // Bytes of both tables for that many slots and samples, and as held.
+  static double BytesFor(int slots, int n);
+  std::size_t bytes() const { return (sums_.capacity() + counts_.capacity()) * sizeof(double); }
   void Clear();
   double& Sum(int slot, int i, int j) { return sums_[Index(slot, i, j)]; }
   double& Count(int slot, int i, int j) { return counts_[Index(slot, i, j)]; }

@@ -5,8 +5,10 @@
 #include <random>
 #include <string>
 
+#include "distance/distancehelpers.h"
 #include "distance/indpairs.h"
 #include "distfixture.h"
+#include "numeric/workers.h"
 
 using disttest::BuildData;
 using disttest::DistRun;
@@ -21,6 +23,29 @@ std::unique_ptr<Datensatz> ThreeIndividuals() {
 std::string Rows(const std::string& v, const std::string& end) {
   return "   Ab001  0.00000 " + v + " -32767.00000\n   Ab002 " + v + "  0.00000 -32767.00000\n" +
          "   Ab003 -32767.00000 -32767.00000  0.00000" + end;
+}
+
+// Random genotypes with missing alleles, single copies and haploid marks:
+// `pops` populations of `perPop` individuals at `loci` loci.
+std::unique_ptr<Datensatz> RandomIndividuals(int pops, int perPop, int loci, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<disttest::Pop> all;
+  for (int p = 0; p < pops; ++p) {
+    disttest::Pop pop{"P" + std::to_string(p), {}};
+    for (int i = 0; i < perPop; ++i) {
+      std::string genotypes;
+      for (int l = 0; l < loci; ++l) {
+        auto allele = [&]() {
+          const int r = static_cast<int>(gen() % 12);
+          return r == 0 ? std::string("-") : std::to_string(100 + 2 * (r % 6) + 10 * (l % 2));
+        };
+        genotypes += allele() + "/" + allele() + " ";
+      }
+      pop.inds.push_back({2 + static_cast<int>(gen() % 2), genotypes});
+    }
+    all.push_back(pop);
+  }
+  return BuildData(std::vector<std::string>(loci, "L"), all);
 }
 
 const std::string kPaup =
@@ -69,26 +94,9 @@ TEST(IndividualDistances, SingleCopyCountsForEverythingButDs) {
 }
 
 TEST(IndividualDistances, CompactWalkEqualsCounterWalk) {
-  // Random genotypes with missing alleles, single copies and haploid marks.
-  std::mt19937 gen(11);
-  std::vector<disttest::Pop> pops;
   const int loci = 9;
-  for (int p = 0; p < 3; ++p) {
-    disttest::Pop pop{"P" + std::to_string(p), {}};
-    for (int i = 0; i < 12; ++i) {
-      std::string genotypes;
-      for (int l = 0; l < loci; ++l) {
-        auto allele = [&]() {
-          const int r = static_cast<int>(gen() % 12);
-          return r == 0 ? std::string("-") : std::to_string(100 + 2 * (r % 6) + 10 * (l % 2));
-        };
-        genotypes += allele() + "/" + allele() + " ";
-      }
-      pop.inds.push_back({2 + static_cast<int>(gen() % 2), genotypes});
-    }
-    pops.push_back(pop);
-  }
-  DistRun run(BuildData(std::vector<std::string>(loci, "L"), pops));
+  std::mt19937 gen(11);
+  DistRun run(RandomIndividuals(3, 12, loci, 11));
   AnalyseDataObj& obj = run.obj();
   obj.CountAllels();
   obj.CountIAllels();
@@ -150,4 +158,159 @@ TEST(IndividualDistances, CompactWalkEqualsCounterWalk) {
       EXPECT_GT(o.eligible, 32768);
     }
   }
+}
+
+// Sums of every pair over the draws, one pair and one locus after another
+// with the measures' own terms: the walk that knows nothing of bands.
+void ReferencePairs(const qvl::dist::SlotLayout& layout, qvl::dist::PairTables& tables, const CounterTable& counters,
+                    const CounterRow& pooled, const std::vector<int>& draws) {
+  const int n = tables.size();
+  for (int t = 0; t < n; ++t)
+    for (int u = t + 1; u < n; ++u)
+      for (int l : draws)
+        qvl::dist::Accumulate(
+            layout, tables, t, u,
+            qvl::dist::IndPairTerms(counters[static_cast<std::size_t>(t)][static_cast<std::size_t>(l)],
+                                    counters[static_cast<std::size_t>(u)][static_cast<std::size_t>(l)],
+                                    pooled[static_cast<std::size_t>(l)]));
+}
+
+// Both walks on 1, 2 and 5 threads against the reference walk: a band that
+// is skipped leaves its pairs at zero (or at the sums of the replicate
+// before), one walked twice doubles them, one that writes another's cells
+// changes them with the thread count. 41
+// individuals: no band count divides the rows evenly.
+TEST(IndividualDistances, EveryThreadCountFillsEveryPairOnce) {
+  DistRun run(RandomIndividuals(3, 14, 7, 5));
+  AnalyseDataObj& obj = run.obj();
+  obj.CountAllels();
+  obj.CountIAllels();
+  obj.IndCounts.pop_back();
+  const int n = static_cast<int>(obj.IndCounts.size());
+  ASSERT_EQ(41, n);
+  const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
+  const CounterRow& pooled = obj.PopCounts[0];
+  qvl::dist::IndProfiles profiles;
+  ASSERT_TRUE(profiles.Build(obj.IndCounts, pooled));
+  const int dc = layout.slot[qvl::dist::kDc], da = layout.slot[qvl::dist::kDa];
+  // Loci drawn with repeats (gathered), and every locus in order (read from
+  // the profiles).
+  for (const std::vector<int>& draws : {std::vector<int>{6, 0, 3, 3, 1, 5}, std::vector<int>{0, 1, 2, 3, 4, 5, 6}}) {
+    qvl::dist::PairTables reference;
+    ASSERT_EQ(0, reference.Allocate(layout.slots, n));
+    ReferencePairs(layout, reference, obj.IndCounts, pooled, draws);
+    for (int threads : {1, 2, 5})
+      for (bool compact : {true, false}) {
+        SCOPED_TRACE(std::to_string(draws.size()) + " draws, " + std::to_string(threads) +
+                     (compact ? " threads, counting walk" : " threads, counter walk"));
+        qvl::WorkerPool team(threads);
+        qvl::dist::PairTables tables;
+        ASSERT_EQ(0, tables.Allocate(layout.slots, n));
+        // An earlier replicate in the same tables leaves nothing behind.
+        for (const std::vector<int>& walk : {std::vector<int>{2, 2, 4}, draws})
+          qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, walk,
+                                               compact ? &profiles : nullptr, &team);
+        for (int s = 0; s < layout.slots; ++s)
+          for (int t = 0; t < n; ++t)
+            for (int u = t + 1; u < n; ++u) {
+              if (compact && (s == dc || s == da)) {
+                ASSERT_NEAR(reference.Sum(s, t, u), tables.Sum(s, t, u), 1e-12) << s << " " << t << " " << u;
+              } else {
+                ASSERT_EQ(reference.Sum(s, t, u), tables.Sum(s, t, u)) << s << " " << t << " " << u;
+              }
+              ASSERT_EQ(reference.Count(s, t, u), tables.Count(s, t, u)) << s << " " << t << " " << u;
+            }
+        EXPECT_GT(tables.Count(layout.slot[qvl::dist::kDps], 0, n - 1), 0);
+      }
+  }
+}
+
+// The bands of rows: contiguous from row 0 to n - 1, none empty, no more
+// than asked for, and of about equal pair counts.
+TEST(IndividualDistances, PairRowBandsCoverEveryRowOnce) {
+  struct Case {
+    int n, bands;
+  };
+  for (const Case c :
+       {Case{0, 8}, Case{1, 8}, Case{2, 8}, Case{3, 64}, Case{41, 10}, Case{41, 64}, Case{1350, 128}, Case{1001, 7}}) {
+    SCOPED_TRACE(std::to_string(c.n) + " samples, " + std::to_string(c.bands) + " bands");
+    const std::vector<int> first = qvl::dist::PairRowBands(c.n, c.bands);
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_LE(static_cast<int>(first.size()) - 1, c.bands);
+    EXPECT_EQ(0, first.front());
+    EXPECT_EQ(c.n > 1 ? c.n - 1 : 0, first.back());
+    if (c.n < 2) continue;  // one empty band
+    const double pairs = 0.5 * c.n * (c.n - 1.0);
+    for (std::size_t k = 1; k < first.size(); ++k) {
+      EXPECT_LT(first[k - 1], first[k]);
+      double inBand = 0;
+      for (int i = first[k - 1]; i < first[k]; ++i) inBand += c.n - 1 - i;
+      // A band closes once it reaches its share; one row more at most.
+      EXPECT_LE(inBand, pairs / c.bands + c.n) << k;
+    }
+  }
+}
+
+// The whole run on 1, 2 and 5 threads writes the same files, with NEXUS
+// blocks (one replicate, every locus in order, read from the profiles) and
+// with bootstrap replicates (gathered loci).
+TEST(IndividualDistances, FilesDoNotDependOnTheThreadCount) {
+  const std::vector<std::string> prefixes = {"POSA", "FSS", "ADA", "KSC", "DMS", "ASD", "CAS", "DAN", "DSG"};
+  for (long replicates : {1L, 3L}) {
+    std::vector<std::string> first;
+    for (int threads : {1, 2, 5}) {
+      SCOPED_TRACE(std::to_string(replicates) + " replicates, " + std::to_string(threads) + " threads");
+      DistRun run(RandomIndividuals(2, 19, 11, 3));
+      AnalyseDataObj& obj = run.obj();
+      obj.Settings.PopDistFlags = DF_CALC | DF_ALL_MEASURES | DF_NEXUS;
+      obj.Settings.Threads = threads;
+      obj.Draws().seed.SetFixedSeed(17);
+      ASSERT_EQ(0, obj.CalcDistancesInd(replicates));
+      std::vector<std::string> files;
+      for (const std::string& prefix : prefixes) files.push_back(run.Read("Distance_data/" + prefix + "_Ind.txt"));
+      ASSERT_EQ(replicates == 1, files[0].rfind("#NEXUS", 0) == 0);
+      for (const std::string& file : files) ASSERT_FALSE(file.empty());
+      if (first.empty())
+        first = files;
+      else
+        for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(first[k], files[k]) << prefixes[k];
+    }
+  }
+}
+
+// What the run tells the memory guard beside the pair tables is what the
+// counting walk holds: the profiles, and the gathered columns only for
+// bootstrap replicates. The individual counters are released once the
+// profiles exist, so that they are not held beside the tables.
+TEST(IndividualDistances, StatedMemoryIsWhatTheWalkHolds) {
+  DistRun run(RandomIndividuals(3, 7, 21, 9));
+  AnalyseDataObj& obj = run.obj();
+  obj.CountAllels();
+  obj.CountIAllels();
+  const int n = static_cast<int>(obj.IndCounts.size());
+  const int loci = 21;
+  qvl::dist::IndProfiles profiles;
+  ASSERT_TRUE(profiles.Build(obj.IndCounts, obj.PopCounts[0]));
+  qvl::dist::DrawnProfiles drawn;
+  std::vector<int> all;
+  for (int l = 0; l < loci; ++l) all.push_back(l);
+  drawn.Gather(profiles, all);
+  EXPECT_EQ(qvl::dist::IndividualColumnBytes(n, loci, loci, false),
+            static_cast<double>(profiles.bytes() + drawn.bytes()));
+  EXPECT_EQ(0u, drawn.bytes());
+  for (const std::vector<int>& draws : {std::vector<int>{3, 3, 0}, std::vector<int>(40, 2)}) {
+    drawn.Gather(profiles, draws);
+    const int count = static_cast<int>(draws.size());
+    EXPECT_EQ(qvl::dist::IndividualColumnBytes(n, loci, count, true),
+              static_cast<double>(profiles.bytes() + drawn.bytes()))
+        << count;
+  }
+  const qvl::dist::SlotLayout layout(DF_CALC | DF_ALL_MEASURES);
+  qvl::dist::PairTables tables;
+  ASSERT_EQ(0, tables.Allocate(layout.slots, n));
+  EXPECT_EQ(qvl::dist::PairTables::BytesFor(layout.slots, n), static_cast<double>(tables.bytes()));
+
+  obj.Settings.PopDistFlags = DF_CALC | DF_DPS;
+  ASSERT_EQ(0, obj.CalcDistancesInd(1));
+  EXPECT_TRUE(obj.IndCounts.empty());
 }
