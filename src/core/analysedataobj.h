@@ -68,6 +68,10 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- counters and data ----
   CounterTable PopCounts;  // row 0 pooled, row p population p; empty until CountAllels
   CounterTable IndCounts;  // one row per individual in population order
+  // The individual distances free IndCounts once they have read them; a
+  // later run counts them again without marks or a log line, as a run that
+  // still held them would have shown nothing.
+  bool IndCountsReleased = false;
 
   int GapStepFactor = 5;
   int GapMaxBp = 15;
@@ -118,7 +122,8 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
 
   // ---- descriptive statistics (stats/) ----
   int CountAllels();
-  int CountIAllels();
+  // quietly: without the console marks and the run log line.
+  int CountIAllels(bool quietly = false);
   int Uebersicht();
   int GenErrorReport();
   int TABAusgabe();

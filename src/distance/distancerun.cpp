@@ -18,7 +18,7 @@ int RunDistanceStep(AnalyseDataObj& obj, long bootstraps, bool individuals, cons
   if (obj.Settings.PopDistFlags == 0) return 2;
   if (!obj.DataSet) return -4;
   if (obj.PopCounts.empty()) obj.CountAllels();
-  if (individuals && obj.IndCounts.empty()) obj.CountIAllels();
+  if (individuals && obj.IndCounts.empty()) obj.CountIAllels(obj.IndCountsReleased);
   const qvl::SubFolder folder(obj, obj.ResultFolder(), "Distance_data", 46, 47);
   if (folder.status() != 0) return folder.status();
   obj.BootstrapCount = ReplicateCount(bootstraps);
@@ -59,8 +59,8 @@ bool CreateMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std:
 }
 
 void AppendMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name,
-                      const std::vector<std::string>& labels, bool nexus,
-                      const std::function<double(int, int)>& entry) {
+                      const std::vector<std::string>& labels, bool nexus, const std::function<double(int, int)>& entry,
+                      qvl::WorkerPool* team) {
   FileHandle file = obj.OpenResult(folder, name, "rb+");
   if (!file) {
     AUSGABE(51, nullptr);
@@ -71,7 +71,7 @@ void AppendMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std:
     obj.WriteFailed = true;
     return;
   }
-  WriteMatrixBlock(file.get(), labels, nexus, entry);
+  WriteMatrixBlock(file.get(), labels, nexus, entry, team);
   obj.CloseResult(file);
 }
 

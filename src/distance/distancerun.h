@@ -12,6 +12,9 @@
 class AnalyseDataObj;
 
 namespace qvl {
+
+class WorkerPool;
+
 namespace dist {
 
 // The frame of both distance runs: checks the settings and the data, builds
@@ -42,9 +45,11 @@ int DrawLocus(int loci, qvl::RandomGenerator& random);
 bool CreateMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name, int nexusTaxa = -1);
 
 // Reopens a matrix file, positions at its end and appends one block. A file
-// that cannot be reopened prints message 51 and is skipped.
+// that cannot be reopened prints message 51 and is skipped. With a worker
+// pool the rows are formatted on its threads.
 void AppendMatrixFile(AnalyseDataObj& obj, const qvl::Folder& folder, const std::string& name,
-                      const std::vector<std::string>& labels, bool nexus, const std::function<double(int, int)>& entry);
+                      const std::vector<std::string>& labels, bool nexus, const std::function<double(int, int)>& entry,
+                      qvl::WorkerPool* team = nullptr);
 
 }  // namespace dist
 }  // namespace qvl

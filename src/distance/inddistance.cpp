@@ -45,7 +45,7 @@ void ReleaseCounters(CounterTable& counters) {
 
 int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.PopCounts.empty()) obj.CountAllels();
-  if (obj.IndCounts.empty()) obj.CountIAllels();
+  if (obj.IndCounts.empty()) obj.CountIAllels(obj.IndCountsReleased);
   obj.Draws().SeedFromClock();
 
   const std::uint32_t flags = obj.Settings.PopDistFlags;
@@ -73,7 +73,10 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // (counters that fit no profile) keeps them.
   qvl::dist::IndProfiles profiles;
   const bool compact = profiles.Build(obj.IndCounts, pooled);
-  if (compact) ReleaseCounters(obj.IndCounts);
+  if (compact) {
+    ReleaseCounters(obj.IndCounts);
+    obj.IndCountsReleased = true;
+  }
   // The pair tables before the files: when they cannot be had (the message
   // is printed) no empty matrix file is left, and the run counts as
   // incomplete. The guard is told the columns of the walk as well.
@@ -112,7 +115,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
-      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry, &team);
       if (obj.Report && b == 0) {
         qvl::report::MatrixSummary summary =
             qvl::report::SummarisePairs("individual distance", qvl::dist::Info(m).prefix,

@@ -192,16 +192,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (!perLocus) {
     const int threads = qvl::ThreadCount(obj.Settings.Threads);
     team = std::make_unique<qvl::WorkerPool>(threads);
-    const double perBand = 0.5 * pops * (pops - 1.0) / (4.0 * threads);
-    double inBand = 0.0;
-    for (int i = 0; i + 1 < pops; ++i) {
-      inBand += pops - 1 - i;
-      if (inBand >= perBand && i + 2 < pops) {
-        bands.push_back(i + 1);
-        inBand = 0.0;
-      }
-    }
-    bands.push_back(pops > 1 ? pops - 1 : 0);
+    bands = qvl::dist::PairRowBands(pops, 4 * threads);
   }
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
   auto nextLocus = [&](int d) {
@@ -287,7 +278,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
-      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
       if (obj.Report && b == 0) {
         qvl::report::PairMatrix& matrix =
             obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],

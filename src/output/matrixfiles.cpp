@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/lociclass.h"
+#include "numeric/workers.h"
 #include "output/textcells.h"
 
 namespace qvl {
@@ -105,38 +106,68 @@ int StartNexus(std::FILE* file, int ntax) {
   return 1;
 }
 
-void EndNexus(std::FILE* file, int row, int rows) {
-  if (row >= rows - 1) {
-    std::fputs(";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n", file);
-  }
-  std::fputs("\n", file);
+std::string NexusRowEnd(int row, int rows) {
+  if (row >= rows - 1)
+    return ";\nend;\n[! nj with user defined distances]\nBegin paup;\ndset distance=user;\nnj;\nend;\n\n";
+  return "\n";
 }
 
+void EndNexus(std::FILE* file, int row, int rows) { std::fputs(NexusRowEnd(row, rows).c_str(), file); }
+
+namespace {
+
+// Rows of a matrix block formatted together: entries are fetched with the
+// column outermost, as the entry of (r, c) is read from the cell (min, max),
+// so both triangles walk the pair tables along short runs of neighbouring
+// cells.
+constexpr int kMatrixRows = 32;
+
+// The text of rows first ... first + kMatrixRows - 1 (fewer at the end).
+void FormatMatrixRows(std::string& out, std::vector<double>& block, int first, const std::vector<std::string>& labels,
+                      bool nexus, const std::function<double(int, int)>& entry) {
+  const int n = static_cast<int>(labels.size());
+  const int rows = first + kMatrixRows < n ? kMatrixRows : n - first;
+  block.resize(static_cast<std::size_t>(kMatrixRows) * static_cast<std::size_t>(n));
+  for (int c = 0; c < n; ++c)
+    for (int k = 0; k < rows; ++k)
+      block[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] =
+          entry(first + k, c);
+  out.clear();
+  for (int k = 0; k < rows; ++k) {
+    const int r = first + k;
+    out += labels[static_cast<std::size_t>(r)];
+    const double* values = block.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+    for (int c = 0; c < n; ++c) AppendMatrixValue(out, values[c]);
+    out += nexus ? NexusRowEnd(r, n) : "\n";
+  }
+}
+
+}  // namespace
+
 void WriteMatrixBlock(std::FILE* file, const std::vector<std::string>& labels, bool nexus,
-                      const std::function<double(int, int)>& entry) {
+                      const std::function<double(int, int)>& entry, qvl::WorkerPool* team) {
   const int n = static_cast<int>(labels.size());
   if (!nexus) std::fprintf(file, "%d\n", n);
-  // Entries are fetched for blocks of rows with the column outermost: the
-  // entry of (r, c) is read from the cell (min, max), so both triangles then
-  // walk the pair tables along short runs of neighbouring cells.
-  constexpr int kBlock = 32;
-  std::vector<double> block(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(n));
-  std::string line;
-  for (int first = 0; first < n; first += kBlock) {
-    const int rows = first + kBlock < n ? kBlock : n - first;
-    for (int c = 0; c < n; ++c)
-      for (int k = 0; k < rows; ++k)
-        block[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] =
-            entry(first + k, c);
-    for (int k = 0; k < rows; ++k) {
-      const int r = first + k;
-      line = labels[static_cast<std::size_t>(r)];
-      const double* values = block.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
-      for (int c = 0; c < n; ++c) AppendMatrixValue(line, values[c]);
-      if (!nexus) line.push_back('\n');
-      std::fwrite(line.data(), 1, line.size(), file);
-      if (nexus) EndNexus(file, r, n);
+  const int groups = (n + kMatrixRows - 1) / kMatrixRows;
+  // A round formats a few groups of rows per thread, each into its own
+  // text, and writes them in row order.
+  const int perRound = team != nullptr && team->threads() > 1 ? 2 * team->threads() : 1;
+  std::vector<std::string> texts(static_cast<std::size_t>(perRound));
+  std::vector<std::vector<double>> blocks(static_cast<std::size_t>(perRound));
+  for (int start = 0; start < groups; start += perRound) {
+    const int count = start + perRound < groups ? perRound : groups - start;
+    auto format = [&](int k, int) {
+      FormatMatrixRows(texts[static_cast<std::size_t>(k)], blocks[static_cast<std::size_t>(k)],
+                       (start + k) * kMatrixRows, labels, nexus, entry);
+    };
+    if (perRound > 1) {
+      team->Start(count, format);
+      team->Finish();
+    } else {
+      format(0, 0);
     }
+    for (int k = 0; k < count; ++k)
+      std::fwrite(texts[static_cast<std::size_t>(k)].data(), 1, texts[static_cast<std::size_t>(k)].size(), file);
   }
   if (!nexus) std::fputs("\n", file);
 }

@@ -11,6 +11,9 @@
 class Datensatz;
 
 namespace qvl {
+
+class WorkerPool;
+
 namespace dist {
 
 // Appends " %8.5f" of v to out, exactly as the C library formats it (a
@@ -35,12 +38,16 @@ int StartNexus(std::FILE* file, int ntax);
 // Ends a NEXUS matrix row: after the last row the closing ";", "end;" and
 // the PAUP block; every row then gets its line end.
 void EndNexus(std::FILE* file, int row, int rows);
+// The text EndNexus writes.
+std::string NexusRowEnd(int row, int rows);
 
 // Writes one matrix block: the count line (plain form), one labelled row per
 // sample with the entries entry(r, c), and the separating empty line (plain
-// form) or the NEXUS row ends.
+// form) or the NEXUS row ends. With a worker pool the rows are formatted on
+// its threads (entry is then called from several threads at once) and
+// written in order.
 void WriteMatrixBlock(std::FILE* file, const std::vector<std::string>& labels, bool nexus,
-                      const std::function<double(int, int)>& entry);
+                      const std::function<double(int, int)>& entry, qvl::WorkerPool* team = nullptr);
 
 // The two header rows of a per-locus pair table: one cell per population
 // pair (l, m), l < m, with the name of l (first row) and of m (second row).

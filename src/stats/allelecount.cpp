@@ -150,11 +150,12 @@ int AnalyseDataObj::CountAllels() {
   return 0;
 }
 
-int AnalyseDataObj::CountIAllels() {
+int AnalyseDataObj::CountIAllels(bool quietly) {
   IndCounts.clear();
+  IndCountsReleased = false;
   IndividualCount = 0;
   if (!DataSet || DataSet->GetLociAnzahl() < 1) {
-    LogStep("Count Allels per Individual ...");
+    if (!quietly) LogStep("Count Allels per Individual ...");
     return 0;
   }
   const Datensatz& data = *DataSet;
@@ -168,9 +169,9 @@ int AnalyseDataObj::CountIAllels() {
     const int individuals = data.GetAnzDatenChromosome(p) / 2;
     for (int i = 0; i < individuals; ++i) {
       IndCounts.push_back(data.AllelCountInd(p, i));
-      AUSGABE(2, "#");
+      if (!quietly) AUSGABE(2, "#");
     }
   }
-  LogStep("Count Allels per Individual ...");
+  if (!quietly) LogStep("Count Allels per Individual ...");
   return 0;
 }

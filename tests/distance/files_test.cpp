@@ -8,6 +8,7 @@
 #include <string>
 
 #include "distfixture.h"
+#include "numeric/workers.h"
 #include "output/matrixfiles.h"
 
 using namespace qvl::dist;
@@ -121,4 +122,23 @@ TEST(DistanceFiles, NexusHeadAndRows) {
   EXPECT_EQ("2\n   Ab001  0.00000  0.50000\n   Ab002  0.50000  0.00000\n\n",
             Captured([&](std::FILE* f) { WriteMatrixBlock(f, labels, false, entry); }));
   EXPECT_EQ("0\n\n", Captured([&](std::FILE* f) { WriteMatrixBlock(f, {}, false, entry); }));
+}
+
+// Rows formatted on worker threads are written in row order: the same text
+// as on one thread, for sizes around the groups of 32 rows and rounds of a
+// few groups per thread, plain and NEXUS.
+TEST(DistanceFiles, MatrixBlockOnWorkerThreadsIsTheSameText) {
+  qvl::WorkerPool two(2), five(5);
+  for (const int n : {1, 31, 32, 33, 129, 200, 321}) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < n; ++i) labels.push_back(IndLabel("Pop", i + 1));
+    auto entry = [](int r, int c) { return r == c ? 0.0 : std::sin(0.37 * r + 1.3 * c) * 50.0; };
+    for (const bool nexus : {false, true}) {
+      const std::string alone = Captured([&](std::FILE* f) { WriteMatrixBlock(f, labels, nexus, entry); });
+      ASSERT_EQ(!nexus, alone.rfind(std::to_string(n) + "\n", 0) == 0);
+      for (qvl::WorkerPool* pool : {&two, &five})
+        EXPECT_TRUE(alone == Captured([&](std::FILE* f) { WriteMatrixBlock(f, labels, nexus, entry, pool); }))
+            << n << " rows, " << pool->threads() << " threads" << (nexus ? ", NEXUS" : "");
+    }
+  }
 }

@@ -314,3 +314,24 @@ TEST(IndividualDistances, StatedMemoryIsWhatTheWalkHolds) {
   ASSERT_EQ(0, obj.CalcDistancesInd(1));
   EXPECT_TRUE(obj.IndCounts.empty());
 }
+
+// The menu may run the individual distances again on the same data: the
+// released counters are counted anew without the marks and the log line
+// that a run still holding them would not have shown, and the files are the
+// same.
+TEST(IndividualDistances, SecondRunCountsTheReleasedCountersQuietly) {
+  DistRun run(RandomIndividuals(2, 6, 4, 5));
+  AnalyseDataObj& obj = run.obj();
+  obj.Settings.PopDistFlags = DF_CALC | DF_DPS | DF_DS;
+  ASSERT_EQ(0, obj.CalcDistancesInd(1));
+  ASSERT_TRUE(obj.IndCounts.empty());
+  const std::string first = run.Read("Distance_data/POSA_Ind.txt") + run.Read("Distance_data/DSG_Ind.txt");
+  const std::string log = run.Log();
+  const std::string counted = "Count Allels per Individual ...";
+  ASSERT_NE(std::string::npos, log.find(counted));
+  ASSERT_EQ(0, obj.CalcDistancesInd(1));
+  EXPECT_EQ(first, run.Read("Distance_data/POSA_Ind.txt") + run.Read("Distance_data/DSG_Ind.txt"));
+  const std::string added = run.Log().substr(log.size());
+  EXPECT_EQ(std::string::npos, added.find(counted)) << added;
+  EXPECT_NE(std::string::npos, added.find("Calculate Individual Distances..."));
+}
