@@ -54,3 +54,7 @@ int F_HELPER(AnalyseDataObj& obj, CMatrix& n, CMatrix& a, CMatrix& s);
 int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s, bool perLocusMean);
 int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
                     bool perLocusMean);
+// Every pairwise coefficient (ratio of sums) into B, the values of
+// F_Betaij_SINGLE from frequency tables laid out once, rows of pairs on
+// `threads` threads.
+void F_BETA_PAIRS(AnalyseDataObj& obj, CMatrix& b, const CMatrix& a, const CMatrix& s, int threads);
