@@ -36,6 +36,8 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
                 CMatrix& upperBound, CMatrix& perLocus);
 // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
 int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap);
+// The same draws from `random` instead of the session's generator.
+int CreateNewDataSheetMix(const AnalyseDataObj& obj, PairSlotMap& slotMap, qvl::RandomGenerator& random);
 // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
 // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
 // (one column per locus). counters: pooled row first, population k at k.
