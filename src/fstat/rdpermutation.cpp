@@ -5,6 +5,7 @@
 // with the reduced data of the same draw. The results become means over the
 // draws, with optional confidence bounds of Fst.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/pair_fast.h"
+#include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/ordering.h"
@@ -162,6 +164,25 @@ int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
   return std::max(1, std::min(threads, static_cast<int>(std::min<double>(fit, threads))));
 }
 
+// True when a draw of the reduced data takes nothing from the generator and
+// keeps every slot in place (random discarding of data without
+// haploid-marked individuals); leaves that draw in `map`.
+bool ReducesNothing(const AnalyseDataObj& obj, PairSlotMap& map, const qvl::RandomGenerator& random) {
+  qvl::RandomGenerator probe = random;
+  CreateNewDataSheetMix(obj, map, probe);
+  const qvl::RandomGenerator::Raw before = random.GetRaw();
+  const qvl::RandomGenerator::Raw after = probe.GetRaw();
+  if (before.idom != after.idom || before.iy != after.iy || !std::equal(before.iv, before.iv + 32, after.iv))
+    return false;
+  for (int l = 0; l < map.loci(); ++l)
+    for (int q = 0; q < map.pops(); ++q) {
+      const int* row = map.Row(l, q);
+      for (int k = 0; k < map.Count(q); ++k)
+        if (row[k] != k) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, CounterTable& counts, CMatrix& lowerBound,
@@ -270,8 +291,55 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
       if (!progress.active()) AUSGABE(57, r);
       progress.Update(r);
     };
-    const int workers = DrawWorkers(estimator, qvl::ThreadCount(obj.Settings.Threads));
-    if (workers <= 1 || obj.PermutationCount <= 1) {
+    const int threads = qvl::ThreadCount(obj.Settings.Threads);
+    const int workers = DrawWorkers(estimator, threads);
+    if (linked && genotypes && jackknife == 0.0 && !(ci && ciPermuted) &&
+        ReducesNothing(obj, state.slotMap, obj.Draws().random)) {
+      // No draw reduces the data (random discarding without haploid-marked
+      // individuals): every draw's reduced values are the observed ones and
+      // the draws are those of the plain permutation test, whose counts of
+      // permuted values reaching them the lane tables give. Sums, counts and
+      // bounds then take the same value once per draw, cell by cell.
+      estimator.UseSlotMap(state.slotMap);
+      CMatrix reduced[3];
+      for (CMatrix& m : reduced) m.Create(p, p);
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k) {
+          const qvl::fst::PairResult red = estimator.Own(j, k);
+          reduced[0].Cell(j, k) = red.fst;
+          reduced[1].Cell(j, k) = red.fit;
+          reduced[2].Cell(j, k) = red.fis;
+        }
+      std::vector<std::array<std::int64_t, 3>> reached;
+      pair_fast::CountLinkedGenotypePermutations(estimator, state, reduced, obj.PermutationCount, threads,
+                                                 obj.Draws().random, mark, reached);
+      std::size_t pair = 0;
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k, ++pair) {
+          const qvl::fst::PairResult red = {reduced[0].Cell(j, k), reduced[1].Cell(j, k), reduced[2].Cell(j, k)};
+          if (red.fst == obj.UndefinedValue) continue;
+          const std::size_t cell =
+              static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+          for (int r = 0; r < obj.PermutationCount; ++r) {
+            defined[cell] += 1.0;
+            results[0].Cell(j, k) += red.fst;
+            if (red.fit != obj.UndefinedValue) {
+              definedFit[cell] += 1.0;
+              results[1].Cell(j, k) += red.fit;
+            }
+            if (red.fis != obj.UndefinedValue) {
+              definedFis[cell] += 1.0;
+              results[2].Cell(j, k) += red.fis;
+            }
+            if (ci) {
+              EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, red.fst);
+              EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, red.fst);
+            }
+          }
+          for (int m = 0; m < 3; ++m)
+            pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
+        }
+    } else if (workers <= 1 || obj.PermutationCount <= 1) {
       std::vector<PairValues> values(pairs);
       for (int r = 0; r < obj.PermutationCount; ++r) {
         mark(r);
