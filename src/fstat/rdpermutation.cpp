@@ -164,6 +164,17 @@ int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
   return std::max(1, std::min(threads, static_cast<int>(std::min<double>(fit, threads))));
 }
 
+// kept[q]: the slot map leaves population q whole at every locus.
+void KeptPopulations(const PairSlotMap& map, std::vector<char>& kept) {
+  kept.assign(static_cast<std::size_t>(map.pops()), 1);
+  for (int l = 0; l < map.loci(); ++l)
+    for (int q = 0; q < map.pops(); ++q) {
+      const int* row = map.Row(l, q);
+      for (int k = 0; k < map.Count(q) && kept[static_cast<std::size_t>(q)]; ++k)
+        if (row[k] != k) kept[static_cast<std::size_t>(q)] = 0;
+    }
+}
+
 // True when a draw of the reduced data takes nothing from the generator and
 // keeps every slot in place (random discarding of data without
 // haploid-marked individuals); leaves that draw in `map`.
@@ -174,13 +185,9 @@ bool ReducesNothing(const AnalyseDataObj& obj, PairSlotMap& map, const qvl::Rand
   const qvl::RandomGenerator::Raw after = probe.GetRaw();
   if (before.idom != after.idom || before.iy != after.iy || !std::equal(before.iv, before.iv + 32, after.iv))
     return false;
-  for (int l = 0; l < map.loci(); ++l)
-    for (int q = 0; q < map.pops(); ++q) {
-      const int* row = map.Row(l, q);
-      for (int k = 0; k < map.Count(q); ++k)
-        if (row[k] != k) return false;
-    }
-  return true;
+  std::vector<char> kept;
+  KeptPopulations(map, kept);
+  return std::find(kept.begin(), kept.end(), 0) == kept.end();
 }
 
 }  // namespace
@@ -241,14 +248,24 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
       qvl::fst::PairResult red;
     };
     const std::size_t pairs = p > 1 ? static_cast<std::size_t>(p) * static_cast<std::size_t>(p - 1) / 2 : 0;
+    // The values of the observed data (the estimator reads them until the
+    // first draw): the reduced values of a pair whose populations a draw
+    // keeps whole.
+    std::vector<qvl::fst::PairResult> observedPairs;
+    observedPairs.reserve(pairs);
+    for (int j = 0; j < p - 1; ++j)
+      for (int k = j + 1; k < p; ++k) observedPairs.push_back(estimator.Own(j, k));
     auto evaluate = [&](pair_fast::PairFastEstimator& est, PairMixState& st, qvl::RandomGenerator& random,
-                        PairValues* out) {
+                        std::vector<char>& kept, PairValues* out) {
       CreateNewDataSheetMix(obj, st.slotMap, random);
       est.UseSlotMap(st.slotMap);
+      KeptPopulations(st.slotMap, kept);
+      const qvl::fst::PairResult* observedPair = observedPairs.data();
       for (int j = 0; j < p - 1; ++j)
-        for (int k = j + 1; k < p; ++k, ++out) {
+        for (int k = j + 1; k < p; ++k, ++out, ++observedPair) {
           out->perm = pair_fast::MixedPair(est, st, permutation, genotypes, linked, jackknife, j, k, random);
-          out->red = est.Own(j, k);
+          const bool whole = kept[static_cast<std::size_t>(j)] && kept[static_cast<std::size_t>(k)];
+          out->red = whole ? *observedPair : est.Own(j, k);
         }
     };
     // Adds one draw's values to the sums, counts and bounds, pair by pair.
@@ -303,9 +320,10 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
       estimator.UseSlotMap(state.slotMap);
       CMatrix reduced[3];
       for (CMatrix& m : reduced) m.Create(p, p);
+      const qvl::fst::PairResult* observedPair = observedPairs.data();
       for (int j = 0; j < p - 1; ++j)
         for (int k = j + 1; k < p; ++k) {
-          const qvl::fst::PairResult red = estimator.Own(j, k);
+          const qvl::fst::PairResult red = *observedPair++;
           reduced[0].Cell(j, k) = red.fst;
           reduced[1].Cell(j, k) = red.fit;
           reduced[2].Cell(j, k) = red.fis;
@@ -341,9 +359,10 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
         }
     } else if (workers <= 1 || obj.PermutationCount <= 1) {
       std::vector<PairValues> values(pairs);
+      std::vector<char> kept;
       for (int r = 0; r < obj.PermutationCount; ++r) {
         mark(r);
-        evaluate(estimator, state, obj.Draws().random, values.data());
+        evaluate(estimator, state, obj.Draws().random, kept, values.data());
         tally(values.data());
       }
     } else {
@@ -358,6 +377,7 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
         pair_fast::PairFastEstimator estimator;
         PairMixState state;
         qvl::RandomGenerator random;
+        std::vector<char> kept;
       };
       std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
       for (Scratch& w : scratch) {
@@ -391,7 +411,8 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
         team.Start(n, [&](int task, int worker) {
           Scratch& own = scratch[static_cast<std::size_t>(worker)];
           own.random.SetRaw(ready[static_cast<std::size_t>(task)]);
-          evaluate(own.estimator, own.state, own.random, values.data() + static_cast<std::size_t>(task) * pairs);
+          evaluate(own.estimator, own.state, own.random, own.kept,
+                   values.data() + static_cast<std::size_t>(task) * pairs);
         });
         const int done = n;
         first += n;
