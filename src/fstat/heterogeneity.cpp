@@ -113,21 +113,28 @@ struct LocusSeries {
 class ReplicaDraws {
  public:
   // Draws `perReplica` usable loci from `random`, exactly as many draws as
-  // drawing locus by locus and passing over the unusable ones takes.
+  // drawing locus by locus and passing over the unusable ones takes;
+  // take(locus) receives each usable locus drawn.
+  template <class Take>
+  static void DrawLoci(const LocusSeries& series, int perReplica, qvl::RandomGenerator& random, Take&& take) {
+    const int nLoci = series.loci;
+    if (series.allUsable) {
+      random.GenerateRaw(perReplica, [&](std::int32_t iy) { take(LocusOf(iy, nLoci)); });
+      return;
+    }
+    for (int got = 0; got < perReplica;) {
+      const int l = DrawLocus(nLoci, random);
+      if (!series.usable[static_cast<std::size_t>(l)]) continue;
+      take(l);
+      ++got;
+    }
+  }
+
   void Draw(const LocusSeries& series, int perReplica, qvl::RandomGenerator& random) {
     const int nLoci = series.loci;
     times_.assign(static_cast<std::size_t>(nLoci), 0);
     int* times = times_.data();
-    if (series.allUsable) {
-      random.GenerateRaw(perReplica, [&](std::int32_t iy) { ++times[LocusOf(iy, nLoci)]; });
-    } else {
-      for (int got = 0; got < perReplica;) {
-        const int l = DrawLocus(nLoci, random);
-        if (!series.usable[static_cast<std::size_t>(l)]) continue;
-        ++times[l];
-        ++got;
-      }
-    }
+    DrawLoci(series, perReplica, random, [times](int l) { ++times[l]; });
     // The ascending list: the first four copies of a locus are written
     // whatever its count (the next locus overwrites those not drawn), so
     // that only a locus drawn more often takes a branch of its own.
@@ -185,14 +192,7 @@ class ReplicaRunner {
 
   // Advances `random` past the draws of Run, without evaluating them.
   static void Skip(const LocusSeries& series, int perReplica, int replicas, qvl::RandomGenerator& random) {
-    for (int r = 0; r < replicas; ++r) {
-      if (series.allUsable) {
-        random.GenerateRaw(perReplica, [](std::int32_t) {});
-        continue;
-      }
-      for (int got = 0; got < perReplica;)
-        if (series.usable[static_cast<std::size_t>(DrawLocus(series.loci, random))]) ++got;
-    }
+    for (int r = 0; r < replicas; ++r) ReplicaDraws::DrawLoci(series, perReplica, random, [](int) {});
   }
 
  private:
