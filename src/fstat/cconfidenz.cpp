@@ -21,6 +21,30 @@ void SortAscending(std::vector<double>& v) {
   }
 }
 
+// The same order when only v[0] is out of place (the rest ascending): it
+// moves up past every entry it compares above, where the insertion sort
+// leaves it.
+void SortFirstIntoPlace(std::vector<double>& v) {
+  const double x = v[0];
+  std::size_t j = 0;
+  while (j + 1 < v.size() && qvl::CompareAscending(x, v[j + 1]) > 0) {
+    v[j] = v[j + 1];
+    ++j;
+  }
+  v[j] = x;
+}
+
+// The same order when only the last entry is out of place.
+void SortLastIntoPlace(std::vector<double>& v) {
+  std::size_t j = v.size() - 1;
+  const double x = v[j];
+  while (j > 0 && qvl::CompareAscending(v[j - 1], x) > 0) {
+    v[j] = v[j - 1];
+    --j;
+  }
+  v[j] = x;
+}
+
 }  // namespace
 
 int CConfidenz::Init(int n) {
@@ -30,6 +54,7 @@ int CConfidenz::Init(int n) {
     if (size <= 0) return -10;
     size = last = expected = given = filled = 0;
     sum = 0.0;
+    unordered = false;
     return 0;
   }
   size = static_cast<int>(0.025 * n + 1.0);
@@ -37,6 +62,7 @@ int CConfidenz::Init(int n) {
   expected = n;
   given = filled = 0;
   sum = 0.0;
+  unordered = false;
   upper.assign(static_cast<std::size_t>(size), upperStart);
   lower.assign(static_cast<std::size_t>(size), lowerStart);
   return 10;
@@ -46,6 +72,7 @@ int CConfidenz::DatenUebergabe(double x) {
   if (expected <= 0) return -1;
   if (given >= expected) return -2;
   ++given;
+  if (x != x) unordered = true;
   upper[static_cast<std::size_t>(last - filled)] = x;
   lower[static_cast<std::size_t>(filled)] = x;
   sum += x;
@@ -53,8 +80,16 @@ int CConfidenz::DatenUebergabe(double x) {
     ++filled;
     return 0;
   }
-  SortAscending(upper);
-  SortAscending(lower);
+  if (given == size || unordered) {
+    // The first full arrays (filled in arrival order), or arrays holding a
+    // NaN, which compares above everything in both directions.
+    SortAscending(upper);
+    SortAscending(lower);
+    return 0;
+  }
+  // Sorted since: only the new value, in upper[0] and lower[last], is out of place.
+  SortFirstIntoPlace(upper);
+  SortLastIntoPlace(lower);
   return 0;
 }
 

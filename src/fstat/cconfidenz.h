@@ -31,7 +31,8 @@ class CConfidenz {
   int last = 0;      // k - 1
   int expected = 0;  // n
   int given = 0;
-  int filled = 0;  // fill position during the first k - 1 values
+  int filled = 0;          // fill position during the first k - 1 values
+  bool unordered = false;  // a NaN was handed over: every later value sorts the whole arrays
   double upperStart = -1.7976931348623157e308;
   double lowerStart = 1.7976931348623157e308;
 };

@@ -8,6 +8,7 @@
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
+#include "numeric/workers.h"
 #include "output/ausgabe.h"
 #include "output/memorylimit.h"
 
@@ -132,6 +133,100 @@ int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& /*n*
   return 0;
 }
 
+namespace {
+
+// What the pairwise coefficient reads, laid out once: per locus the copies
+// of every population and its frequency of every pooled allele, the same
+// values F_Betaij_SINGLE looks up allele by allele.
+class BetaTables {
+ public:
+  BetaTables(AnalyseDataObj& obj, int nPops, const CMatrix& a) : pops_(nPops), loci_(obj.LociCount) {
+    copies_.assign(static_cast<std::size_t>(loci_ > 0 ? loci_ : 0) * static_cast<std::size_t>(pops_), -1);
+    base_.assign(static_cast<std::size_t>(loci_ > 0 ? loci_ : 0) + 1, 0);
+    alleles_.assign(static_cast<std::size_t>(loci_ > 0 ? loci_ : 0), 0);
+    for (int l = 0; l < loci_; ++l) {
+      const std::size_t li = static_cast<std::size_t>(l);
+      // Pooled alleles are read only where A is defined (a pooled counter exists).
+      alleles_[li] = a.Cell(l, 0) >= 0.0 ? obj.PopCounts[0][li].numAlleles : 0;
+      base_[li + 1] = base_[li] + static_cast<std::size_t>(pops_) * static_cast<std::size_t>(alleles_[li]);
+    }
+    freq_.assign(base_.back(), 0.0);
+    for (int l = 0; l < loci_; ++l) {
+      const std::size_t li = static_cast<std::size_t>(l);
+      for (int k = 0; k < pops_; ++k) {
+        const int n = CopiesAt(obj.PopCounts, k + 1, l);
+        copies_[li * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(k)] = n;
+        if (n < 2 || alleles_[li] == 0) continue;
+        const AllelCount& pooled = obj.PopCounts[0][li];
+        const AllelCount& counter = obj.PopCounts[static_cast<std::size_t>(k) + 1][li];
+        double* f = Frequencies(l, k);
+        for (int m = 0; m < alleles_[li]; ++m)
+          f[m] = FrequencyOf(counter, pooled.alleles[static_cast<std::size_t>(m)].size);
+      }
+    }
+  }
+
+  // beta_ij as F_Betaij_SINGLE gives it (ratio of sums), the same
+  // operations in the same order.
+  double Pair(int i, int j, const CMatrix& a, const CMatrix& s, double undefined) const {
+    double num = 0.0, den = 0.0;
+    int used = 0;
+    for (int l = 0; l < loci_; ++l) {
+      const std::size_t li = static_cast<std::size_t>(l);
+      const int ni = copies_[li * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(i)];
+      const int nj = copies_[li * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(j)];
+      const double al = a.Cell(l, 0);
+      const double sl = s.Cell(l, 0);
+      if (al < 0.0 || ni < 2 || nj < 2 || sl == 0.0) continue;
+      const double* fi = Frequencies(l, i);
+      const double* fj = Frequencies(l, j);
+      double d = 0.0;
+      for (int m = 0; m < alleles_[li]; ++m) {
+        const double pi = fi[m];
+        const double pj = fj[m];
+        d += pi * (1.0 - pj) + pj * (1.0 - pi);
+      }
+      num += al * d;
+      den += 2.0 * sl;
+      ++used;
+    }
+    return (used > 0 && den != 0.0) ? 1.0 - num / den : undefined;
+  }
+
+ private:
+  double* Frequencies(int l, int k) {
+    return freq_.data() + base_[static_cast<std::size_t>(l)] +
+           static_cast<std::size_t>(k) * static_cast<std::size_t>(alleles_[static_cast<std::size_t>(l)]);
+  }
+  const double* Frequencies(int l, int k) const { return const_cast<BetaTables*>(this)->Frequencies(l, k); }
+
+  int pops_;
+  int loci_;
+  std::vector<int> copies_;        // [locus][population]: copies, -1 without a counter
+  std::vector<int> alleles_;       // [locus]: pooled alleles read
+  std::vector<std::size_t> base_;  // [locus]: first frequency of the locus
+  std::vector<double> freq_;       // [locus][population][pooled allele]
+};
+
+}  // namespace
+
+void F_BETA_PAIRS(AnalyseDataObj& obj, CMatrix& b, const CMatrix& a, const CMatrix& s, int threads) {
+  const int nPops = obj.DataSet ? obj.DataSet->GetPopAnzahl() : 0;
+  if (nPops < 2) return;
+  const BetaTables tables(obj, nPops, a);
+  const double undefined = obj.UndefinedValue;
+  // One task per row i, each writing only its own pairs (i, j > i) and their mirrors.
+  qvl::WorkerPool team(threads);
+  team.Start(nPops - 1, [&](int i, int) {
+    for (int j = i + 1; j < nPops; ++j) {
+      const double value = tables.Pair(i, j, a, s, undefined);
+      b.Cell(i, j) = value;
+      b.Cell(j, i) = value;
+    }
+  });
+  team.Finish();
+}
+
 int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   AUSGABE(90, nullptr);
   if (!obj.DataSet) return -4;
@@ -147,10 +242,8 @@ int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   b.SetZero();
   CMatrix n, a, s;
   F_HELPER(obj, n, a, s);
-  for (int i = 0; i < nPops; ++i) {
-    F_Betai_SINGLE(obj, i, b, n, a, s, false);
-    for (int j = i + 1; j < nPops; ++j) F_Betaij_SINGLE(obj, i, j, b, n, a, s, false);
-  }
+  for (int i = 0; i < nPops; ++i) F_Betai_SINGLE(obj, i, b, n, a, s, false);
+  F_BETA_PAIRS(obj, b, a, s, qvl::ThreadCount(obj.Settings.Threads));
 
   std::vector<std::string> names;
   for (int i = 0; i < nPops; ++i) names.push_back(obj.DataSet->GetPopName(i + 1));

@@ -36,6 +36,8 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
                 CMatrix& upperBound, CMatrix& perLocus);
 // Draws a new slot map of random discarding and jackknifing (fstat/rdpermutation.cpp).
 int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap);
+// The same draws from `random` instead of the session's generator.
+int CreateNewDataSheetMix(const AnalyseDataObj& obj, PairSlotMap& slotMap, qvl::RandomGenerator& random);
 // Global estimator over all populations (fstat/globalfst.cpp): Fst, Fit,
 // Fis, Gst and Gst' over loci, the same per locus in the 5-row matrix
 // (one column per locus). counters: pooled row first, population k at k.
@@ -54,3 +56,7 @@ int F_HELPER(AnalyseDataObj& obj, CMatrix& n, CMatrix& a, CMatrix& s);
 int F_Betai_SINGLE(AnalyseDataObj& obj, int i, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s, bool perLocusMean);
 int F_Betaij_SINGLE(AnalyseDataObj& obj, int i, int j, CMatrix& b, CMatrix& n, CMatrix& a, CMatrix& s,
                     bool perLocusMean);
+// Every pairwise coefficient (ratio of sums) into B, the values of
+// F_Betaij_SINGLE from frequency tables laid out once, rows of pairs on
+// `threads` threads.
+void F_BETA_PAIRS(AnalyseDataObj& obj, CMatrix& b, const CMatrix& a, const CMatrix& s, int threads);

@@ -3,8 +3,10 @@
 // and 99 % confidence intervals (per population pair and over all
 // populations), appended to "LocusFHeterogeneity.xls".
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/analysedataobj.h"
@@ -12,6 +14,7 @@
 #include "fstat/fstathelpers.h"
 #include "fstat/global_replica.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 int LociPerReplica(int replicaLoci, int lociCount) {
   int l = replicaLoci;
@@ -66,36 +69,134 @@ void WriteInterval(std::FILE* f, const char* lead, const CConfidenz& values, boo
     std::fputs("n.d.\t", f);
 }
 
-// The loci of one replica: how often each was drawn. A replica's sums run
-// over the loci in their order, so the same loci drawn in another order give
-// the same bits.
+// One locus from a table output of the generator: the value DrawLocus
+// takes from the same draw.
+inline int LocusOf(std::int32_t iy, int lociCount) {
+  const int locus = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(lociCount));
+  return locus >= lociCount ? lociCount - 1 : locus;
+}
+
+// The per-locus values of one or more statistics, and which loci may enter
+// a replica: those at which every statistic is defined.
+struct LocusSeries {
+  int loci = 0;
+  int rows = 0;
+  std::vector<double> values;  // [row][locus]
+  std::vector<char> usable;    // [locus]
+  bool anyUsable = false;
+  bool allUsable = false;
+
+  // Reads rows x loci values through value(row, locus).
+  template <class Value>
+  void Read(int nLoci, int nRows, double undefined, Value&& value) {
+    loci = nLoci > 0 ? nLoci : 0;
+    rows = nRows;
+    values.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(loci));
+    usable.assign(static_cast<std::size_t>(loci), 1);
+    for (int r = 0; r < rows; ++r)
+      for (int l = 0; l < loci; ++l) {
+        const double v = value(r, l);
+        values[static_cast<std::size_t>(r) * static_cast<std::size_t>(loci) + static_cast<std::size_t>(l)] = v;
+        if (v == undefined) usable[static_cast<std::size_t>(l)] = 0;
+      }
+    anyUsable = std::find(usable.begin(), usable.end(), 1) != usable.end();
+    allUsable = std::find(usable.begin(), usable.end(), 0) == usable.end();
+  }
+  const double* Row(int r) const {
+    return values.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(loci);
+  }
+};
+
+// The loci of one replica, ascending, each as often as drawn: a replica's
+// sums run over the loci in their order, so the same loci drawn in another
+// order give the same bits.
 class ReplicaDraws {
  public:
-  explicit ReplicaDraws(int nLoci) : times_(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0), 0) {}
-
-  // Draws `perReplica` loci for which usable(locus) holds, from `random`.
-  template <class Usable>
-  void Draw(int nLoci, int perReplica, qvl::RandomGenerator& random, Usable&& usable) {
-    std::fill(times_.begin(), times_.end(), 0);
+  // Draws `perReplica` usable loci from `random`, exactly as many draws as
+  // drawing locus by locus and passing over the unusable ones takes;
+  // take(locus) receives each usable locus drawn.
+  template <class Take>
+  static void DrawLoci(const LocusSeries& series, int perReplica, qvl::RandomGenerator& random, Take&& take) {
+    const int nLoci = series.loci;
+    if (series.allUsable) {
+      random.GenerateRaw(perReplica, [&](std::int32_t iy) { take(LocusOf(iy, nLoci)); });
+      return;
+    }
     for (int got = 0; got < perReplica;) {
       const int l = DrawLocus(nLoci, random);
-      if (!usable(l)) continue;
-      ++times_[static_cast<std::size_t>(l)];
+      if (!series.usable[static_cast<std::size_t>(l)]) continue;
+      take(l);
       ++got;
     }
   }
 
-  // Sum of value(locus) over the drawn loci, each as often as drawn.
-  template <class Value>
-  double Sum(Value&& value) const {
-    double sum = 0.0;
-    for (std::size_t l = 0; l < times_.size(); ++l)
-      for (int t = 0; t < times_[l]; ++t) sum += value(static_cast<int>(l));
-    return sum;
+  void Draw(const LocusSeries& series, int perReplica, qvl::RandomGenerator& random) {
+    const int nLoci = series.loci;
+    times_.assign(static_cast<std::size_t>(nLoci), 0);
+    int* times = times_.data();
+    DrawLoci(series, perReplica, random, [times](int l) { ++times[l]; });
+    // The ascending list: the first four copies of a locus are written
+    // whatever its count (the next locus overwrites those not drawn), so
+    // that only a locus drawn more often takes a branch of its own.
+    loci_.resize(static_cast<std::size_t>(perReplica) + 4);
+    int* out = loci_.data();
+    for (int l = 0; l < nLoci; ++l) {
+      const int t = times[l];
+      out[0] = out[1] = out[2] = out[3] = l;
+      for (int k = 4; k < t; ++k) out[k] = l;
+      out += t;
+    }
   }
+  const int* loci() const { return loci_.data(); }
 
  private:
   std::vector<int> times_;
+  std::vector<int> loci_;
+};
+
+// Draws the replicas of one series and hands each statistic's replica means
+// to its CConfidenz in replica order. The sums of a few replicas are taken
+// side by side (independent chains of additions), each in its own order.
+class ReplicaRunner {
+ public:
+  static constexpr int kGroup = 4;
+
+  void Run(const LocusSeries& series, int perReplica, int replicas, qvl::RandomGenerator& random, CConfidenz* values) {
+    for (int first = 0; first < replicas; first += kGroup) {
+      const int n = std::min(kGroup, replicas - first);
+      for (int g = 0; g < n; ++g) draws_[g].Draw(series, perReplica, random);
+      for (int row = 0; row < series.rows; ++row) {
+        const double* v = series.Row(row);
+        double sums[kGroup] = {0.0, 0.0, 0.0, 0.0};
+        if (n == kGroup) {
+          const int* a = draws_[0].loci();
+          const int* b = draws_[1].loci();
+          const int* c = draws_[2].loci();
+          const int* d = draws_[3].loci();
+          for (int i = 0; i < perReplica; ++i) {
+            sums[0] += v[a[i]];
+            sums[1] += v[b[i]];
+            sums[2] += v[c[i]];
+            sums[3] += v[d[i]];
+          }
+        } else {
+          for (int g = 0; g < n; ++g) {
+            const int* a = draws_[g].loci();
+            for (int i = 0; i < perReplica; ++i) sums[g] += v[a[i]];
+          }
+        }
+        for (int g = 0; g < n; ++g) values[row].DatenUebergabe(sums[g] / perReplica);
+      }
+    }
+  }
+
+  // Advances `random` past the draws of Run, without evaluating them.
+  static void Skip(const LocusSeries& series, int perReplica, int replicas, qvl::RandomGenerator& random) {
+    for (int r = 0; r < replicas; ++r) ReplicaDraws::DrawLoci(series, perReplica, random, [](int) {});
+  }
+
+ private:
+  ReplicaDraws draws_[kGroup];
 };
 
 // Intervals as the file holds them, one tidy row per bound: statistic s
@@ -133,26 +234,85 @@ int LocusHeterogeneityPairs(AnalyseDataObj& obj, const qvl::Folder& folder, CMat
     std::fprintf(f, "\t\t95%% lower\tmean\t95%% upper\t\t99%% lower\tmean\t99%% upper");
 
     const int nPops = obj.DataSet ? obj.DataSet->GetPopAnzahl() : 0;
-    CConfidenz values;
-    ReplicaDraws draws(nLoci);
-    int column = 0;
-    for (int i = 0; i < nPops - 1; ++i) {
-      for (int k = i + 1; k < nPops; ++k, ++column) {
-        values.Init(obj.Settings.ReplicaCount);
-        // A pair without any defined per-locus value cannot fill a replica.
-        bool anyDefined = false;
-        for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = perLocus.Cell(l, column) != undef;
-        if (anyDefined) {
-          auto value = [&](int l) { return perLocus.Cell(l, column); };
-          for (int rep = 0; rep < obj.Settings.ReplicaCount; ++rep) {
-            draws.Draw(nLoci, perReplica, obj.Draws().random, [&](int l) { return value(l) != undef; });
-            values.DatenUebergabe(draws.Sum(value) / perReplica);
-          }
+    const int replicas = obj.Settings.ReplicaCount;
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < nPops - 1; ++i)
+      for (int k = i + 1; k < nPops; ++k) pairs.emplace_back(i, k);
+    const int nPairs = static_cast<int>(pairs.size());
+    auto readPair = [&](int column, LocusSeries& series) {
+      series.Read(nLoci, 1, undef, [&](int, int l) { return static_cast<const CMatrix&>(perLocus).Cell(l, column); });
+    };
+    auto writePair = [&](int column, const CConfidenz& values) {
+      const int i = pairs[static_cast<std::size_t>(column)].first;
+      const int k = pairs[static_cast<std::size_t>(column)].second;
+      std::fprintf(f, "\n%s\t%s\t", obj.DataSet->GetPopName(i + 1).c_str(), obj.DataSet->GetPopName(k + 1).c_str());
+      WriteInterval(f, "", values, false);
+      WriteInterval(f, "\t", values, true);
+      if (obj.Report) ReportInterval(*obj.Report, 0, i, k, values);
+    };
+    // A pair without any defined per-locus value cannot fill a replica and draws nothing.
+    const int threads = qvl::ThreadCount(obj.Settings.Threads);
+    if (threads <= 1) {
+      LocusSeries series;
+      ReplicaRunner runner;
+      CConfidenz values;
+      for (int column = 0; column < nPairs; ++column) {
+        values.Init(replicas);
+        readPair(column, series);
+        if (series.anyUsable) runner.Run(series, perReplica, replicas, obj.Draws().random, &values);
+        writePair(column, values);
+      }
+    } else {
+      // This thread walks the generator pair by pair and notes its state at
+      // the start of each pair; workers replay the pair's draws from that
+      // state on generators of their own while the next chunk is walked.
+      // Rows are written in pair order after each chunk.
+      const int chunk = 4 * threads;
+      struct Slot {
+        qvl::RandomGenerator::Raw start{};
+        bool draws = false;
+        CConfidenz values;
+      };
+      std::vector<Slot> slots[2];
+      for (auto& s : slots) s.resize(static_cast<std::size_t>(chunk));
+      struct Scratch {
+        LocusSeries series;
+        ReplicaRunner runner;
+        qvl::RandomGenerator random;
+      };
+      std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+      LocusSeries walking;
+      auto walk = [&](int first, int n, std::vector<Slot>& into) {
+        for (int t = 0; t < n; ++t) {
+          Slot& slot = into[static_cast<std::size_t>(t)];
+          readPair(first + t, walking);
+          slot.draws = walking.anyUsable;
+          slot.start = obj.Draws().random.GetRaw();
+          if (slot.draws) ReplicaRunner::Skip(walking, perReplica, replicas, obj.Draws().random);
         }
-        std::fprintf(f, "\n%s\t%s\t", obj.DataSet->GetPopName(i + 1).c_str(), obj.DataSet->GetPopName(k + 1).c_str());
-        WriteInterval(f, "", values, false);
-        WriteInterval(f, "\t", values, true);
-        if (obj.Report) ReportInterval(*obj.Report, 0, i, k, values);
+      };
+      qvl::WorkerPool team(threads);
+      int first = 0;
+      int n = std::min(chunk, nPairs);
+      walk(first, n, slots[0]);
+      for (int buffer = 0; n > 0; buffer ^= 1) {
+        std::vector<Slot>& ready = slots[buffer];
+        const int base = first;
+        team.Start(n, [&, base](int task, int worker) {
+          Slot& slot = ready[static_cast<std::size_t>(task)];
+          slot.values.Init(replicas);
+          if (!slot.draws) return;
+          Scratch& own = scratch[static_cast<std::size_t>(worker)];
+          readPair(base + task, own.series);
+          own.random.SetRaw(slot.start);
+          own.runner.Run(own.series, perReplica, replicas, own.random, &slot.values);
+        });
+        const int done = n;
+        first += n;
+        n = std::min(chunk, nPairs - first);
+        if (n > 0) walk(first, n, slots[buffer ^ 1]);
+        team.Finish();
+        for (int t = 0; t < done; ++t) writePair(base + t, ready[static_cast<std::size_t>(t)].values);
       }
     }
   }
@@ -184,18 +344,11 @@ int LocusHeterogeneityGlobal(AnalyseDataObj& obj, const qvl::Folder& folder, CMa
 
   // A locus enters a replica only with all three values defined (they are
   // defined together except where a denominator vanishes).
-  auto usable = [&](int l) {
-    return perLocus.Cell(0, l) != undef && perLocus.Cell(1, l) != undef && perLocus.Cell(2, l) != undef;
-  };
-  bool anyDefined = false;
-  for (int l = 0; l < nLoci && !anyDefined; ++l) anyDefined = usable(l);
-  if (anyDefined) {
-    ReplicaDraws draws(nLoci);
-    for (int rep = 0; rep < obj.Settings.ReplicaCount; ++rep) {
-      draws.Draw(nLoci, perReplica, obj.Draws().random, usable);
-      for (int row = 0; row < 3; ++row)
-        values[row].DatenUebergabe(draws.Sum([&](int l) { return perLocus.Cell(row, l); }) / perReplica);
-    }
+  LocusSeries series;
+  series.Read(nLoci, 3, undef, [&](int row, int l) { return static_cast<const CMatrix&>(perLocus).Cell(row, l); });
+  if (series.anyUsable) {
+    ReplicaRunner runner;
+    runner.Run(series, perReplica, obj.Settings.ReplicaCount, obj.Draws().random, values);
   }
 
   std::fputs("\n", f);

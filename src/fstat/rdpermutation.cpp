@@ -4,6 +4,9 @@
 // of each population), then compares a permutation of the reduced data
 // with the reduced data of the same draw. The results become means over the
 // draws, with optional confidence bounds of Fst.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -12,14 +15,20 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/pair_fast.h"
+#include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
 #include "numeric/ordering.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 #include "output/ausgabe.h"
 #include "output/progress.h"
 
 int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
+  return CreateNewDataSheetMix(obj, slotMap, obj.Draws().random);
+}
+
+int CreateNewDataSheetMix(const AnalyseDataObj& obj, PairSlotMap& slotMap, qvl::RandomGenerator& random) {
   if (!obj.DataSet) return 0;
   const std::uint32_t flags = obj.Settings.FstFlags;
   const bool linked = (flags & FF_LOCI_LINKED) != 0;
@@ -39,7 +48,7 @@ int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
       count = JackknifeCut(m / 2, obj.Settings.JackknifeFraction);
       auto draw = [&]() {
         if (m <= 5) return std::int32_t{-1};
-        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(obj.Draws().random, static_cast<float>(m / 2)));
+        const std::int32_t r = static_cast<std::int32_t>(qvl::Scaled(random, static_cast<float>(m / 2)));
         return r < m / 2 ? r : m / 2 - 1;  // an individual of the population
       };
       for (int i = 0; i < count; ++i) leaveOut.push_back(draw());
@@ -69,7 +78,7 @@ int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
       int u1 = s;
       int u2 = s + 1;
       if (s < m && l < obj.LociCount && discard && obj.DataSet->Locus(l + 1).isHaploid(q + 1, s) == 1) {
-        if (obj.Draws().random.Next() < 0.5)
+        if (random.Next() < 0.5)
           u1 = u2;
         else
           u2 = u1;
@@ -114,6 +123,71 @@ void EnterHigh(double* high, int u, double v) {
     high[0] = v;
     qvl::SortAscending(high, static_cast<std::size_t>(u));
   }
+}
+
+// Draws of the reassignments of one draw (every pair in order), as
+// MixedPair makes them: one reassignment per pair with linked loci, else
+// one per locus at which both populations have data; each takes one draw
+// per individual (or slot) of the pair left in the shuffle, and one for a
+// lone last slot.
+std::int64_t MixDraws(const pair_fast::PairFastEstimator& estimator, bool genotypes, bool linked, double jackknife) {
+  std::int64_t total = 0;
+  const int pops = estimator.pops();
+  for (int j = 0; j < pops - 1; ++j)
+    for (int k = j + 1; k < pops; ++k) {
+      const int n1 = estimator.SlotCount(j);
+      const int n2 = estimator.SlotCount(k);
+      const int d = n1 - (jackknife > 0 ? JackknifeSlots(n1, jackknife) : 0) + n2 -
+                    (jackknife > 0 ? JackknifeSlots(n2, jackknife) : 0);
+      const std::int64_t per = genotypes ? d / 2 + d % 2 : d;
+      std::int64_t times = 1;
+      if (!linked) {
+        times = 0;
+        for (int l = 0; l < estimator.loci(); ++l) times += estimator.BothTyped(l, j, k) ? 1 : 0;
+      }
+      total += per * times;
+    }
+  return total;
+}
+
+// Workers for the draws: one estimator each, so as many as the threads
+// asked for and as about 2 GB of estimators hold (its slot codes, the
+// allele lists of every pair, the counts of every population).
+int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
+  double slots = 0.0;
+  for (int q = 0; q < estimator.pops(); ++q) slots += estimator.SlotCount(q);
+  const double pops = estimator.pops();
+  const double bytes = 4.0 * estimator.loci() *
+                       (2.0 * slots + pops * (pops - 1.0) / 2.0 * (estimator.MaxAlleles() + 2.0) +
+                        pops * (estimator.MaxAlleles() + 4.0));
+  const double fit = bytes > 0.0 ? 2.0e9 / bytes : threads;
+  return std::max(1, std::min(threads, static_cast<int>(std::min<double>(fit, threads))));
+}
+
+// kept[q]: the slot map leaves population q whole at every locus.
+void KeptPopulations(const PairSlotMap& map, std::vector<char>& kept) {
+  kept.assign(static_cast<std::size_t>(map.pops()), 1);
+  for (int l = 0; l < map.loci(); ++l)
+    for (int q = 0; q < map.pops(); ++q) {
+      const int* row = map.Row(l, q);
+      for (int k = 0; k < map.Count(q) && kept[static_cast<std::size_t>(q)]; ++k)
+        if (row[k] != k) kept[static_cast<std::size_t>(q)] = 0;
+    }
+}
+
+// True when a draw of the reduced data takes nothing from the generator and
+// keeps every slot in place (random discarding of data without
+// haploid-marked individuals); leaves that draw in `map`.
+bool ReducesNothing(const AnalyseDataObj& obj, PairSlotMap& map, const qvl::RandomGenerator& random) {
+  qvl::RandomGenerator probe = random;
+  CreateNewDataSheetMix(obj, map, probe);
+  const qvl::RandomGenerator::Raw before = random.GetRaw();
+  const qvl::RandomGenerator::Raw after = probe.GetRaw();
+  if (before.idom != after.idom || before.iy != after.iy || !std::equal(before.iv, before.iv + 32, after.iv))
+    return false;
+  std::vector<char> kept;
+  KeptPopulations(map, kept);
+  return std::find(kept.begin(), kept.end(), 0) == kept.end();
 }
 
 }  // namespace
@@ -167,18 +241,39 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
     for (int q = 0; q < p; ++q) slotCounts[static_cast<std::size_t>(q)] = estimator.SlotCount(q);
     state.slotMap.Create(obj.LociCount, slotCounts);
 
-    obj.Draws().SeedFromClock();
-    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
-    for (int r = 0; r < obj.PermutationCount; ++r) {
-      if (!progress.active()) AUSGABE(57, r);
-      progress.Update(r);
-      CreateNewDataSheetMix(obj, state.slotMap);
-      estimator.UseSlotMap(state.slotMap);
+    // One draw: the reduced data, then for every pair in order the
+    // permuted and the reduced values.
+    struct PairValues {
+      qvl::fst::PairResult perm;
+      qvl::fst::PairResult red;
+    };
+    const std::size_t pairs = p > 1 ? static_cast<std::size_t>(p) * static_cast<std::size_t>(p - 1) / 2 : 0;
+    // The values of the observed data (the estimator reads them until the
+    // first draw): the reduced values of a pair whose populations a draw
+    // keeps whole.
+    std::vector<qvl::fst::PairResult> observedPairs;
+    observedPairs.reserve(pairs);
+    for (int j = 0; j < p - 1; ++j)
+      for (int k = j + 1; k < p; ++k) observedPairs.push_back(estimator.Own(j, k));
+    auto evaluate = [&](pair_fast::PairFastEstimator& est, PairMixState& st, qvl::RandomGenerator& random,
+                        std::vector<char>& kept, PairValues* out) {
+      CreateNewDataSheetMix(obj, st.slotMap, random);
+      est.UseSlotMap(st.slotMap);
+      KeptPopulations(st.slotMap, kept);
+      const qvl::fst::PairResult* observedPair = observedPairs.data();
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k, ++out, ++observedPair) {
+          out->perm = pair_fast::MixedPair(est, st, permutation, genotypes, linked, jackknife, j, k, random);
+          const bool whole = kept[static_cast<std::size_t>(j)] && kept[static_cast<std::size_t>(k)];
+          out->red = whole ? *observedPair : est.Own(j, k);
+        }
+    };
+    // Adds one draw's values to the sums, counts and bounds, pair by pair.
+    auto tally = [&](const PairValues* values) {
       for (int j = 0; j < p - 1; ++j) {
-        for (int k = j + 1; k < p; ++k) {
-          const qvl::fst::PairResult perm = pair_fast::MixedPair(estimator, state, permutation, genotypes, linked,
-                                                                 jackknife, j, k, obj.Draws().random);
-          const qvl::fst::PairResult red = estimator.Own(j, k);
+        for (int k = j + 1; k < p; ++k, ++values) {
+          const qvl::fst::PairResult& perm = values->perm;
+          const qvl::fst::PairResult& red = values->red;
           if (red.fst == obj.UndefinedValue) continue;
           const std::size_t cell =
               static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
@@ -204,6 +299,127 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
           for (int m = 0; m < 3; ++m)
             if (permuted[m] >= reduced[m]) pValues[m].Cell(j, k) += 1.0;
         }
+      }
+    };
+
+    obj.Draws().SeedFromClock();
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
+    auto mark = [&](int r) {
+      if (!progress.active()) AUSGABE(57, r);
+      progress.Update(r);
+    };
+    const int threads = qvl::ThreadCount(obj.Settings.Threads);
+    const int workers = DrawWorkers(estimator, threads);
+    if (linked && genotypes && jackknife == 0.0 && !(ci && ciPermuted) &&
+        ReducesNothing(obj, state.slotMap, obj.Draws().random)) {
+      // No draw reduces the data (random discarding without haploid-marked
+      // individuals): every draw's reduced values are the observed ones and
+      // the draws are those of the plain permutation test, whose counts of
+      // permuted values reaching them the lane tables give. Sums, counts and
+      // bounds then take the same value once per draw, cell by cell.
+      estimator.UseSlotMap(state.slotMap);
+      CMatrix reduced[3];
+      for (CMatrix& m : reduced) m.Create(p, p);
+      const qvl::fst::PairResult* observedPair = observedPairs.data();
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k) {
+          const qvl::fst::PairResult red = *observedPair++;
+          reduced[0].Cell(j, k) = red.fst;
+          reduced[1].Cell(j, k) = red.fit;
+          reduced[2].Cell(j, k) = red.fis;
+        }
+      std::vector<std::array<std::int64_t, 3>> reached;
+      pair_fast::CountLinkedGenotypePermutations(estimator, state, reduced, obj.PermutationCount, threads,
+                                                 obj.Draws().random, mark, reached);
+      std::size_t pair = 0;
+      for (int j = 0; j < p - 1; ++j)
+        for (int k = j + 1; k < p; ++k, ++pair) {
+          const qvl::fst::PairResult red = {reduced[0].Cell(j, k), reduced[1].Cell(j, k), reduced[2].Cell(j, k)};
+          if (red.fst == obj.UndefinedValue) continue;
+          const std::size_t cell =
+              static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
+          for (int r = 0; r < obj.PermutationCount; ++r) {
+            defined[cell] += 1.0;
+            results[0].Cell(j, k) += red.fst;
+            if (red.fit != obj.UndefinedValue) {
+              definedFit[cell] += 1.0;
+              results[1].Cell(j, k) += red.fit;
+            }
+            if (red.fis != obj.UndefinedValue) {
+              definedFis[cell] += 1.0;
+              results[2].Cell(j, k) += red.fis;
+            }
+            if (ci) {
+              EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, red.fst);
+              EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, red.fst);
+            }
+          }
+          for (int m = 0; m < 3; ++m)
+            pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
+        }
+    } else if (workers <= 1 || obj.PermutationCount <= 1) {
+      std::vector<PairValues> values(pairs);
+      std::vector<char> kept;
+      for (int r = 0; r < obj.PermutationCount; ++r) {
+        mark(r);
+        evaluate(estimator, state, obj.Draws().random, kept, values.data());
+        tally(values.data());
+      }
+    } else {
+      // This thread walks the generator draw by draw: it notes the state
+      // before each draw, reduces the data as the draw does (the number of
+      // draws that takes depends on them) and passes over the reassignments,
+      // whose number is fixed. Workers replay whole draws from the noted
+      // states with an estimator of their own; the values are tallied in
+      // draw order.
+      const std::int64_t mixDraws = MixDraws(estimator, genotypes != 0, linked != 0, jackknife);
+      struct Scratch {
+        pair_fast::PairFastEstimator estimator;
+        PairMixState state;
+        qvl::RandomGenerator random;
+        std::vector<char> kept;
+      };
+      std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
+      for (Scratch& w : scratch) {
+        w.estimator = estimator;
+        w.state.Prepare(estimator.MaxSlots());
+        w.state.slotMap.Create(obj.LociCount, slotCounts);
+      }
+      const int block = workers;
+      std::vector<qvl::RandomGenerator::Raw> starts[2];
+      for (auto& b : starts) b.resize(static_cast<std::size_t>(block));
+      std::vector<PairValues> values(static_cast<std::size_t>(block) * pairs);
+      auto walk = [&](int first, int n, std::vector<qvl::RandomGenerator::Raw>& into) {
+        qvl::RandomGenerator& random = obj.Draws().random;
+        for (int t = 0; t < n; ++t) {
+          mark(first + t);
+          into[static_cast<std::size_t>(t)] = random.GetRaw();
+          CreateNewDataSheetMix(obj, state.slotMap, random);
+          for (std::int64_t left = mixDraws; left > 0;) {
+            const int step = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
+            random.GenerateRaw(step, [](std::int32_t) {});
+            left -= step;
+          }
+        }
+      };
+      qvl::WorkerPool team(workers);
+      int first = 0;
+      int n = std::min(block, obj.PermutationCount);
+      walk(first, n, starts[0]);
+      for (int buffer = 0; n > 0; buffer ^= 1) {
+        const std::vector<qvl::RandomGenerator::Raw>& ready = starts[buffer];
+        team.Start(n, [&](int task, int worker) {
+          Scratch& own = scratch[static_cast<std::size_t>(worker)];
+          own.random.SetRaw(ready[static_cast<std::size_t>(task)]);
+          evaluate(own.estimator, own.state, own.random, own.kept,
+                   values.data() + static_cast<std::size_t>(task) * pairs);
+        });
+        const int done = n;
+        first += n;
+        n = std::min(block, obj.PermutationCount - first);
+        if (n > 0) walk(first, n, starts[buffer ^ 1]);
+        team.Finish();
+        for (int t = 0; t < done; ++t) tally(values.data() + static_cast<std::size_t>(t) * pairs);
       }
     }
     progress.Update(obj.PermutationCount);

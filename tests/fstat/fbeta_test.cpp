@@ -92,4 +92,46 @@ TEST(FBeta, SinglePopulationIsUndefined) {
   EXPECT_EQ("1\n         A  0.00000\n", s.Read("Betaij_POP.txt"));
 }
 
+// The pairwise coefficients from the frequency tables, on every thread
+// count, have the bits of the allele-by-allele form: a one-allele locus,
+// missing genotypes, a population with one copy at a locus (never used
+// there), one without any data at a locus, and a locus with no usable
+// population pair.
+TEST(FBeta, PairTablesEqualTheAlleleByAlleleForm) {
+  const std::vector<Pop> pops = {
+      {"A",
+       {{"100/102 120/120 130/132 140/140 150/152"},
+        {"102/104 120/120 -/- 140/140 -/-"},
+        {"100/100 120/120 132/134 140/140 -/-"}}},
+      {"B", {{"104/104 120/120 130/130 140/140 -/-"}, {"100/104 120/120 134/134 140/140 -/-"}}},
+      {"C",
+       {{"100/102 120/120 -/- 140/140 -/-"}, {"102/102 120/120 -/- 140/140 -/-"}, {"-/- 120/120 130/- 140/140 152/-"}}},
+      {"D", {{"106/100 120/120 130/134 140/140 -/-"}, {"-/- -/- -/- 140/140 -/-"}}},
+      {"E", {{"100/104 120/120 132/132 140/140 -/-"}}},
+  };
+  Session s(BuildData({"L1", "L2", "L3", "L4", "L5"}, pops));
+  AnalyseDataObj& o = s.obj();
+  CMatrix n, a, sm, reference;
+  ASSERT_EQ(0, F_HELPER(o, n, a, sm));
+  const int p = 5;
+  reference.Create(p, p);
+  reference.SetZero();
+  for (int i = 0; i < p; ++i)
+    for (int j = i + 1; j < p; ++j) F_Betaij_SINGLE(o, i, j, reference, n, a, sm, false);
+  int undefined = 0;
+  for (int threads : {1, 2, 7}) {
+    CMatrix b;
+    b.Create(p, p);
+    b.SetZero();
+    F_BETA_PAIRS(o, b, a, sm, threads);
+    for (int i = 0; i < p; ++i)
+      for (int j = 0; j < p; ++j) {
+        if (i == j) continue;
+        EXPECT_EQ(reference.Cell(i, j), b.Cell(i, j)) << i << " " << j << " on " << threads << " threads";
+        undefined += b.Cell(i, j) == o.UndefinedValue ? 1 : 0;
+      }
+  }
+  EXPECT_LT(undefined, 3 * p * (p - 1));  // not every pair undefined
+}
+
 }  // namespace

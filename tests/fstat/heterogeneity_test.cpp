@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fstat/fstathelpers.h"
 #include "fstat/global_replica.h"
 #include "fstb_fixture.h"
+#include "numeric/ordering.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -77,6 +80,51 @@ TEST(CConfidenz, PreparationAndIncompleteStreams) {
   EXPECT_EQ(-1, conf.GetIntervall95(up, lo));
   EXPECT_EQ(-1, conf.GetIntervall99(up, lo));
   EXPECT_EQ(19.0, conf.Mean());
+}
+
+// The arrays after every value, as the whole-array insertion sort by
+// qvl::CompareAscending leaves them: streams with many ties, both zeros
+// and (from some point on) NaN, whose order is not a total one.
+TEST(CConfidenz, ArraysEqualTheWholeSortAfterEveryValue) {
+  auto sortAll = [](std::vector<double>& v) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      const double x = v[i];
+      std::size_t j = i;
+      while (j > 0 && qvl::CompareAscending(v[j - 1], x) > 0) {
+        v[j] = v[j - 1];
+        --j;
+      }
+      v[j] = x;
+    }
+  };
+  auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  };
+  for (int nanFrom : {-1, 0, 150, 390}) {
+    SCOPED_TRACE(testing::Message() << "NaN from value " << nanFrom);
+    const int n = 400;
+    CConfidenz conf;
+    conf.Init(n);
+    std::vector<double> upper(conf.upper), lower(conf.lower);
+    const int last = conf.last;
+    qvl::RandomGenerator g;
+    g.Seed(3);
+    for (int i = 0; i < n; ++i) {
+      const int k = static_cast<int>(g.Next() * 9.0f);
+      double x = k == 0 ? -0.0 : k == 1 ? 0.0 : 0.25 * (k - 4);
+      if (nanFrom >= 0 && i >= nanFrom && k == 8) x = std::nan("");
+      ASSERT_EQ(0, conf.DatenUebergabe(x));
+      const int filled = i < last ? i : last;
+      upper[static_cast<std::size_t>(last - filled)] = x;
+      lower[static_cast<std::size_t>(filled)] = x;
+      if (i >= last) {
+        sortAll(upper);
+        sortAll(lower);
+      }
+      ASSERT_TRUE(sameBits(upper, conf.upper)) << i;
+      ASSERT_TRUE(sameBits(lower, conf.lower)) << i;
+    }
+  }
 }
 
 TEST(Heterogeneity, LociPerReplica) {
@@ -304,6 +352,169 @@ TEST(Heterogeneity, WholeStepWithIdenticalLoci) {
   const std::string expected[6] = {fst, fit, fis, fst, fit, fis};
   for (int t = 0; t < 6; ++t)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(expected[t], global[static_cast<std::size_t>(1 + 4 * t + k)]) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// The replicas as the design defines them, locus by locus: loci drawn one
+// at a time, an unusable one passed over, the sum taken over the loci in
+// their order, each as often as drawn.
+void ReferenceReplicas(const std::vector<std::vector<double>>& rows, int perReplica, int replicas,
+                       qvl::RandomGenerator& random, std::vector<CConfidenz>& out) {
+  const int nLoci = static_cast<int>(rows[0].size());
+  auto usable = [&](int l) {
+    for (const std::vector<double>& r : rows)
+      if (r[static_cast<std::size_t>(l)] == kUndef) return false;
+    return true;
+  };
+  out.assign(rows.size(), CConfidenz());
+  for (CConfidenz& c : out) c.Init(replicas);
+  bool any = false;
+  for (int l = 0; l < nLoci; ++l) any = any || usable(l);
+  if (!any) return;
+  std::vector<int> times(static_cast<std::size_t>(nLoci));
+  for (int rep = 0; rep < replicas; ++rep) {
+    std::fill(times.begin(), times.end(), 0);
+    for (int got = 0; got < perReplica;) {
+      int l = static_cast<int>(qvl::Scaled(random, static_cast<float>(nLoci)));
+      if (l >= nLoci) l = nLoci - 1;
+      if (!usable(l)) continue;
+      ++times[static_cast<std::size_t>(l)];
+      ++got;
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      double sum = 0.0;
+      for (int l = 0; l < nLoci; ++l)
+        for (int t = 0; t < times[static_cast<std::size_t>(l)]; ++t) sum += rows[row][static_cast<std::size_t>(l)];
+      out[row].DatenUebergabe(sum / perReplica);
+    }
+  }
+}
+
+// The six report values of one statistic: 95 % lower, mean, upper, then 99 %.
+std::vector<double> Bounds(const CConfidenz& c) {
+  double up95 = 0, lo95 = 0, up99 = 0, lo99 = 0;
+  const bool have = c.expected > 0 && c.given == c.expected;
+  const bool b95 = c.GetIntervall95(up95, lo95) == 0 && have;
+  const bool b99 = c.GetIntervall99(up99, lo99) == 0 && have;
+  const double na = qvl::report::kNA;
+  return {b95 ? lo95 : na, have ? c.Mean() : na, b95 ? up95 : na,
+          b99 ? lo99 : na, have ? c.Mean() : na, b99 ? up99 : na};
+}
+
+std::vector<double> ReportValues(const qvl::report::Results& report) {
+  std::vector<double> v;
+  for (const qvl::report::Row& r : report.rows()) v.push_back(r.value);
+  return v;
+}
+
+void ExpectSameBits(const std::vector<double>& expected, const std::vector<double>& got) {
+  ASSERT_EQ(expected.size(), got.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (!(std::isnan(expected[i]) && std::isnan(got[i]))) {
+      EXPECT_EQ(expected[i], got[i]) << i;
+    }
+}
+
+// Twelve populations (66 pairs, more than one chunk of pairs for every
+// thread count), seven loci; the per-locus values carry repeats, undefined
+// loci in some pairs, a pair with a single defined locus and one with none.
+std::vector<Pop> SamePops(int count, int loci) {
+  std::string genotypes = "100/102";
+  for (int l = 1; l < loci; ++l) genotypes += " 100/102";
+  std::vector<Pop> pops;
+  for (int q = 0; q < count; ++q) pops.push_back({"Q" + std::to_string(q), {{genotypes}}});
+  return pops;
+}
+
+double PairValue(int l, int column) {
+  if (column == 5) return kUndef;
+  if (column == 9) return l == 4 ? 0.75 : kUndef;
+  if ((l * 7 + column) % 5 == 0) return kUndef;
+  return 0.01 * ((l * 13 + column * 7) % 17) - 0.03;
+}
+
+TEST(Heterogeneity, PairReplicasEqualTheLocusByLocusFormOnEveryThreadCount) {
+  const int nLoci = 7;
+  const int nPairs = 66;
+  for (int setting : {-1, 0, 3, 12}) {
+    SCOPED_TRACE(testing::Message() << "loci per replica setting " << setting);
+    const int perReplica = LociPerReplica(setting, nLoci);
+    const int replicas = 203;  // not a multiple of the replicas summed side by side
+    qvl::RandomGenerator random;
+    random.Seed(17);
+    std::vector<double> expected;
+    for (int column = 0; column < nPairs; ++column) {
+      std::vector<std::vector<double>> rows(1);
+      for (int l = 0; l < nLoci; ++l) rows[0].push_back(PairValue(l, column));
+      std::vector<CConfidenz> c;
+      ReferenceReplicas(rows, perReplica, replicas, random, c);
+      for (double v : Bounds(c[0])) expected.push_back(v);
+    }
+    const float next = random.Next();  // the generator is left where the design leaves it
+    std::string serialFile;
+    for (int threads : {1, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      Session s(BuildData({"A", "B", "C", "D", "E", "F", "G"}, SamePops(12, nLoci)));
+      AnalyseDataObj& o = s.obj();
+      o.Settings.FstFlags = FF_HETEROGENEITY;
+      o.Settings.ReplicaCount = replicas;
+      o.Settings.ReplicaLoci = setting;
+      o.Settings.Threads = threads;
+      o.Report = std::make_unique<qvl::report::Results>();
+      CMatrix m;
+      m.Create(nLoci, nPairs);
+      for (int l = 0; l < nLoci; ++l)
+        for (int column = 0; column < nPairs; ++column) m.Cell(l, column) = PairValue(l, column);
+      o.Draws().random.Seed(17);
+      ASSERT_EQ(0, LocusHeterogeneityPairs(o, qvl::Folder(s.path()), m));
+      EXPECT_EQ(next, o.Draws().random.Next());
+      ExpectSameBits(expected, ReportValues(*o.Report));
+      const std::string file = s.Read("LocusFHeterogeneity.xls");
+      if (threads == 1)
+        serialFile = file;
+      else
+        EXPECT_EQ(serialFile, file);
+    }
+  }
+}
+
+TEST(Heterogeneity, GlobalReplicasEqualTheLocusByLocusForm) {
+  const int nLoci = 9;
+  // Locus 3 lacks its Fit, locus 6 everything: neither may enter a replica.
+  std::vector<std::vector<double>> rows(3);
+  for (int row = 0; row < 3; ++row)
+    for (int l = 0; l < nLoci; ++l)
+      rows[static_cast<std::size_t>(row)].push_back(
+          (l == 6 || (l == 3 && row == 1)) ? kUndef : 0.1 * row - 0.013 * ((l * 5 + row) % 7));
+  for (int setting : {-1, 4}) {
+    SCOPED_TRACE(testing::Message() << "loci per replica setting " << setting);
+    const int replicas = 150;
+    qvl::RandomGenerator random;
+    random.Seed(5);
+    std::vector<CConfidenz> c;
+    ReferenceReplicas(rows, LociPerReplica(setting, nLoci), replicas, random, c);
+    std::vector<double> expected;
+    for (const CConfidenz& v : c)
+      for (double x : Bounds(v)) expected.push_back(x);
+    // The report holds Fst, Fit and Fis, each 95 % then 99 %.
+    Session s(BuildData({"A", "B", "C", "D", "E", "F", "G", "H", "I"}, SamePops(3, nLoci)));
+    AnalyseDataObj& o = s.obj();
+    o.Settings.FstFlags = FF_HETEROGENEITY | FF_NO_PAIRWISE;
+    o.Settings.ReplicaCount = replicas;
+    o.Settings.ReplicaLoci = setting;
+    o.Report = std::make_unique<qvl::report::Results>();
+    CMatrix g;
+    g.Create(5, nLoci);
+    for (int row = 0; row < 3; ++row)
+      for (int l = 0; l < nLoci; ++l) g.Cell(row, l) = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(l)];
+    o.Draws().random.Seed(5);
+    ASSERT_EQ(0, LocusHeterogeneityGlobal(o, qvl::Folder(s.path()), g));
+    EXPECT_EQ(random.Next(), o.Draws().random.Next());
+    ExpectSameBits(expected, ReportValues(*o.Report));
+  }
 }
 
 }  // namespace

@@ -223,6 +223,15 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
       {"pair.dat", (base & ~(FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_H_EXP | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
       {"twin.dat", (base & ~FF_LOCI_LINKED) | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 200},
       {"nancycats.dat", base | FF_H_OBS | FF_JACKKNIFE | FF_CI_TEST, 12},
+      // mixed.dat: haploid-flagged individuals, missing and half-missing
+      // genotypes, a locus without data in one population.
+      {"mixed.dat", base | FF_H_AUTO | FF_RANDOM_DISCARD | FF_CI_TEST, 120},
+      {"mixed.dat", (base & ~(FF_RESAMPLE_GENOTYPES | FF_LOCI_LINKED)) | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 80},
+      {"mixed.dat", (base & ~FF_LOCI_LINKED) | FF_H_EXP | FF_JACKKNIFE | FF_CI_TEST | FF_CI_PERMUTED, 80},
+      // Without haploid-flagged individuals random discarding reduces nothing.
+      {"twin.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 150},
+      {"nancycats.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST, 20},
+      {"nancycats.dat", base | FF_H_OBS | FF_RANDOM_DISCARD | FF_CI_TEST | FF_CI_PERMUTED, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " flags " << std::hex << c.flags);
@@ -232,20 +241,31 @@ TEST(FstRdWc84, EqualsTheCounterBasedReassignment) {
     pairtest::LoadDat(path, obj);
     obj.Settings.FstFlags = c.flags;
     obj.PermutationCount = c.permutations;
-    RdOutcome fast;
-    RunRd(obj, 31, fast);
     RdOutcome reference;
     CounterBasedRd(obj, 31, reference);
     const int p = obj.PopulationCount;
-    for (int i = 0; i < p; ++i)
-      for (int j = 0; j < p; ++j) {
-        for (int m = 0; m < 3; ++m) {
-          ASSERT_EQ(fast.p[m].Cell(i, j), reference.p[m].Cell(i, j)) << m << " " << i << " " << j;
-          ASSERT_NEAR(fast.mean[m].Cell(i, j), reference.mean[m].Cell(i, j), 1e-12) << m << " " << i << " " << j;
+    // The draws are evaluated on worker threads: the same bits for every count.
+    RdOutcome serial;
+    for (int threads : {1, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      obj.Settings.Threads = threads;
+      RdOutcome fast;
+      RunRd(obj, 31, fast);
+      for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) {
+          for (int m = 0; m < 3; ++m) {
+            ASSERT_EQ(fast.p[m].Cell(i, j), reference.p[m].Cell(i, j)) << m << " " << i << " " << j;
+            ASSERT_NEAR(fast.mean[m].Cell(i, j), reference.mean[m].Cell(i, j), 1e-12) << m << " " << i << " " << j;
+            if (threads > 1) {
+              ASSERT_EQ(fast.p[m].Cell(i, j), serial.p[m].Cell(i, j)) << m << " " << i << " " << j;
+              ASSERT_EQ(fast.mean[m].Cell(i, j), serial.mean[m].Cell(i, j)) << m << " " << i << " " << j;
+            }
+          }
+          ASSERT_EQ(fast.upper.Cell(i, j), reference.upper.Cell(i, j)) << i << " " << j;
+          ASSERT_EQ(fast.lower.Cell(i, j), reference.lower.Cell(i, j)) << i << " " << j;
         }
-        ASSERT_EQ(fast.upper.Cell(i, j), reference.upper.Cell(i, j)) << i << " " << j;
-        ASSERT_EQ(fast.lower.Cell(i, j), reference.lower.Cell(i, j)) << i << " " << j;
-      }
+      if (threads == 1) serial = std::move(fast);
+    }
   }
 }
 
