@@ -22,6 +22,7 @@
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "output/memorylimit.h"
 #include "output/progress.h"
 
 int CreateNewDataSheetMix(AnalyseDataObj& obj, PairSlotMap& slotMap) {
@@ -152,7 +153,8 @@ std::int64_t MixDraws(const pair_fast::PairFastEstimator& estimator, bool genoty
 
 // Workers for the draws: one estimator each, so as many as the threads
 // asked for and as about 2 GB of estimators hold (its slot codes, the
-// allele lists of every pair, the counts of every population).
+// allele lists of every pair, the counts of every population), and no more
+// than half the memory limit.
 int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
   double slots = 0.0;
   for (int q = 0; q < estimator.pops(); ++q) slots += estimator.SlotCount(q);
@@ -160,7 +162,8 @@ int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
   const double bytes = 4.0 * estimator.loci() *
                        (2.0 * slots + pops * (pops - 1.0) / 2.0 * (estimator.MaxAlleles() + 2.0) +
                         pops * (estimator.MaxAlleles() + 4.0));
-  const double fit = bytes > 0.0 ? 2.0e9 / bytes : threads;
+  const double budget = std::min(2.0e9, 0.5 * static_cast<double>(qvl::MemoryLimitBytes()));
+  const double fit = bytes > 0.0 ? budget / bytes : threads;
   return std::max(1, std::min(threads, static_cast<int>(std::min<double>(fit, threads))));
 }
 
