@@ -177,14 +177,15 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
       for (int i = 0; i < k.copies; ++i) counter.AddAllel(k.size, i < k.haploid ? 1 : 0);
     const long double het = counter.CalcHet();
     const long double var = counter.CalcVar(counter.CalcMean());
+    std::vector<int> counts(work.countStride, 0);
     for (bool wide : {false, true}) {
       if (c.wide && !wide) continue;  // the 64-bit sums would not hold these
       for (const Copies& k : c.copies) {
-        work.counts[static_cast<std::size_t>(2 * k.id)] += k.copies - k.haploid;
-        work.counts[static_cast<std::size_t>(2 * k.id + 1)] += k.haploid;
+        counts[static_cast<std::size_t>(2 * k.id)] += k.copies - k.haploid;
+        counts[static_cast<std::size_t>(2 * k.id + 1)] += k.haploid;
       }
-      work.counts[0] = 3;  // missing copies are not counted
-      const HetRangeWork::ReplicaStats stats = work.TakeCounts(0, wide);
+      counts[0] = 3;  // missing copies are not counted
+      const HetRangeWork::ReplicaStats stats = work.TakeCounts(counts.data(), 0, wide);
       EXPECT_EQ(stats.distinct, static_cast<int>(c.copies.size()));
       EXPECT_EQ(stats.weight, c.weight);
       EXPECT_NEAR(static_cast<double>(stats.het), static_cast<double>(het),
@@ -194,7 +195,7 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
       if (c.weight <= 2) {
         EXPECT_EQ(stats.het, -1.0L);
       }
-      for (int v : work.counts) ASSERT_EQ(v, 0);
+      for (int v : counts) ASSERT_EQ(v, 0);
     }
   }
 }
