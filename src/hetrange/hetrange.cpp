@@ -34,17 +34,6 @@ void PutText(const FileHandle& file, const std::string& text) { PutText(file, te
 // Names of a population's replica files: its base name and these endings.
 constexpr char kHetEnding[] = "_HetRange.xls";
 
-// Replicas per batch: several for every thread, within bounds on what a
-// batch holds (its drawn indices, and its cells and lines).
-int BatchReplicas(int threads, std::size_t perReplica, int loci, int replicas) {
-  constexpr std::size_t kBatchDraws = std::size_t{1} << 21;  // 8 MB of indices
-  constexpr std::size_t kBatchCells = std::size_t{1} << 18;  // replica and locus
-  std::size_t r = 8 * static_cast<std::size_t>(std::max(threads, 1));
-  if (perReplica > 0) r = std::min(r, kBatchDraws / perReplica);
-  if (loci > 0) r = std::min(r, kBatchCells / static_cast<std::size_t>(loci));
-  return static_cast<int>(std::max<std::size_t>(1, std::min(r, static_cast<std::size_t>(std::max(replicas, 1)))));
-}
-
 // Loci summed by one task.
 constexpr int kLociPerSum = 64;
 
@@ -67,9 +56,8 @@ int AnalyseDataObj::CalcHetRange() {
 
 int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
   const Datensatz& data = *obj.DataSet;
-  HetRangeWork work;
-  work.Setup(data);
-  const int nLoci = work.nLoci;
+  const int nPops = data.GetPopAnzahl();
+  const int nLoci = std::max(0, data.GetLociAnzahl());
 
   static const char* const kSummaryNames[9] = {"HetRangeMin.xls",    "HetRangeMean.xls",    "HetRangeMax.xls",
                                                "VarRangeMin.xls",    "VarRangeMean.xls",    "VarRangeMax.xls",
@@ -89,100 +77,70 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
   const int replicas = std::max(0, obj.Settings.HetRangeReplicas);
   const int threads = qvl::ThreadCount(obj.Settings.Threads);
   const int sumTasks = (nLoci + kLociPerSum - 1) / kLociPerSum;
-  // The replicas of a population go in batches through two rounds: in the
-  // first, worker threads evaluate the batch while this thread draws the
-  // next one; in the second, while the batch after it is evaluated, its
-  // cells are summed (by loci) and its lines written to the replica files.
+
+  // The replicas go in batches, population after population, through two
+  // rounds of the worker threads: in the first, the batch is evaluated
+  // while this thread draws the next one; in the second, while the batch
+  // after it is evaluated, its cells are summed (by loci) and its lines
+  // written to the replica files. A population is begun when its first
+  // batch is drawn and ended (its summary lines written, its files closed)
+  // once its last batch is summed, so that three populations at most are
+  // under way: one being drawn, one evaluated, one summed.
+  struct Population {
+    int p = 0;  // 1-based
+    HetRangeWork work;
+    HetRangeTotals totals;
+    FileHandle files[3];  // replica files: heterozygosity, variance, alleles
+    bool text = false;    // replica lines are written
+    int perBatch = 1;
+    int drawn = 0;  // replicas drawn
+  };
   struct Batch {
+    Population* pop = nullptr;
+    bool last = false;  // the population's last batch
     HetRangeDraws draws;
     HetRangeCells cells;
   };
-  Batch batches[2];
-  HetRangeTotals totals;
+  // Three batches in turn: the one drawn into was last read two rounds
+  // before, which keeps the drawing thread's stores off cache lines the
+  // workers have just read.
+  Population pops[3];
+  Batch batches[3];
+  for (Population& pop : pops) pop.work.Setup(data);
   HetRangeDrawing drawing;
   std::vector<HetRangeScratch> scratch(static_cast<std::size_t>(threads));
-  FileHandle replicaFile[3];  // heterozygosity, variance, alleles of the current population
   std::string line;
-  qvl::ProgressLine progress("Heterozygosity range replicas", static_cast<long>(replicas) * data.GetPopAnzahl());
-  qvl::WorkerPool team(threads);
-  for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
-    totals.Reset(nLoci);
-    work.Prepare(data, p);
-    const std::string name = data.GetPopName(p);
-    for (int f = 0; f < 9; ++f) PutText(summary[f], name);
+  qvl::ProgressLine progress("Heterozygosity range replicas", static_cast<long>(replicas) * nPops);
 
+  auto begin = [&](int p) -> Population& {
+    Population& pop = pops[p % 3];
+    pop.p = p;
+    pop.work.Prepare(data, p);
+    pop.totals.Reset(nLoci);
+    pop.drawn = 0;
     if (replicaFiles) {
       // A name that comes back (or sanitises to one already used) gets a
       // numbered base instead of overwriting the earlier population's files.
-      const std::string het = qvl::UnusedFileName(folder, qvl::SafeFileName(name), kHetEnding);
+      const std::string het = qvl::UnusedFileName(folder, qvl::SafeFileName(data.GetPopName(p)), kHetEnding);
       const std::string base = het.substr(0, het.size() - (sizeof kHetEnding - 1));
-      replicaFile[0] = obj.OpenResult(folder, het, "wb+");
-      replicaFile[1] = obj.OpenResult(folder, base + "_VarRange.xls", "wb+");
-      replicaFile[2] = obj.OpenResult(folder, base + "_AlleleRange.xls", "wb+");
-      for (const FileHandle& file : replicaFile) WriteHeader(file, data, obj.ColumnFormat);
+      pop.files[0] = obj.OpenResult(folder, het, "wb+");
+      pop.files[1] = obj.OpenResult(folder, base + "_VarRange.xls", "wb+");
+      pop.files[2] = obj.OpenResult(folder, base + "_AlleleRange.xls", "wb+");
+      for (const FileHandle& file : pop.files) WriteHeader(file, data, obj.ColumnFormat);
     }
     if (!progress.active()) AUSGABE(79, ".");
-    const bool text = replicaFiles && (replicaFile[0] || replicaFile[1] || replicaFile[2]);
-
-    const int perBatch = BatchReplicas(
-        threads, static_cast<std::size_t>(mode.Rows(nLoci)) * static_cast<std::size_t>(mode.Draws(work.slots)), nLoci,
-        replicas);
-    int drawn = 0;
-    auto drawInto = [&](Batch& batch) {
-      const int count = std::min(perBatch, replicas - drawn);
-      drawing.Draw(obj.Draws().random, work, mode, drawn, count, batch.draws);
-      drawn += count;
-    };
-    Batch* current = nullptr;   // drawn, evaluated in this round
-    Batch* previous = nullptr;  // evaluated, summed and written in this round
-    if (replicas > 0) {
-      drawInto(batches[0]);
-      current = &batches[0];
-    }
-    while (current || previous) {
-      if (current) current->cells.Fit(current->draws.count, nLoci, text);
-      const int writes = previous && text ? 1 : 0;
-      const int sums = previous ? sumTasks : 0;
-      const int evaluations = current ? current->draws.count : 0;
-      // The previous batch's draws are overwritten by the next one's during
-      // the round; its place among the replicas is kept here.
-      const int first = previous ? previous->draws.first : 0;
-      const int count = previous ? previous->draws.count : 0;
-      team.Start(writes + sums + evaluations, [&work, &mode, &totals, &scratch, &replicaFile, current, previous, writes,
-                                               sums, first, count, nLoci, text](int task, int worker) {
-        if (task < writes) {
-          const HetRangeLine* lines = previous->cells.lines.data();
-          for (int i = 0; i < count; ++i)
-            for (int f = 0; f < 3; ++f) {
-              const HetRangeLine& l = lines[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(f)];
-              PutText(replicaFile[f], l.text.data(), l.used);
-            }
-          return;
-        }
-        task -= writes;
-        if (task < sums) {
-          totals.Add(previous->cells, first, count, task * kLociPerSum, std::min(nLoci, (task + 1) * kLociPerSum));
-          return;
-        }
-        EvaluateReplica(work, mode, current->draws, task - sums, scratch[static_cast<std::size_t>(worker)],
-                        current->cells, text);
-      });
-      Batch* next = nullptr;
-      if (drawn < replicas) {
-        next = current == &batches[0] ? &batches[1] : &batches[0];
-        drawInto(*next);
-      }
-      team.Finish();
-      if (current) progress.Update(static_cast<long>(p - 1) * replicas + current->draws.first + current->draws.count);
-      previous = current;
-      current = next;
-    }
-
+    pop.text = replicaFiles && (pop.files[0] || pop.files[1] || pop.files[2]);
+    const std::size_t perReplica =
+        static_cast<std::size_t>(mode.Rows(nLoci)) * static_cast<std::size_t>(mode.Draws(pop.work.slots));
+    pop.perBatch = HetRangeBatchReplicas(threads, perReplica, nLoci, replicas);
+    return pop;
+  };
+  auto end = [&](Population& pop) {
     static const int kColumn[9] = {kHetMin, kHetSum,    kHetMax,    kVarMin,   kVarSum,
                                    kVarMax, kAlleleMin, kAlleleSum, kAlleleMax};
-    const CMatrix& results = totals.results;
+    const CMatrix& results = pop.totals.results;
     for (int f = 0; f < 9; ++f) {
-      line.clear();
+      line = data.GetPopName(pop.p);
       for (int l = 0; l < nLoci; ++l) {
         const double valid = results.Cell(l, kValid);
         if (valid <= 0) {
@@ -194,13 +152,70 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
         line.push_back('\t');
         qvl::AppendFixed6(line, v);
         if (obj.Report)
-          obj.Report->Add("heterozygosity range", kReportNames[f], p - 1, qvl::report::kNone, l, v, qvl::report::kNA,
-                          static_cast<long>(valid));
+          obj.Report->Add("heterozygosity range", kReportNames[f], pop.p - 1, qvl::report::kNone, l, v,
+                          qvl::report::kNA, static_cast<long>(valid));
       }
       line.push_back('\n');
       PutText(summary[f], line);
     }
-    for (FileHandle& file : replicaFile) obj.CloseResult(file);
+    for (FileHandle& file : pop.files) obj.CloseResult(file);
+  };
+
+  if (replicas == 0 || nPops <= 0) {
+    for (int p = 1; p <= nPops; ++p) end(begin(p));
+  } else {
+    Population* drawnPop = &begin(1);
+    // The next batch drawn into `batch`; false when every replica is drawn.
+    auto drawInto = [&](Batch& batch) {
+      if (drawnPop->drawn == replicas) {
+        if (drawnPop->p == nPops) return false;
+        drawnPop = &begin(drawnPop->p + 1);
+      }
+      const int count = std::min(drawnPop->perBatch, replicas - drawnPop->drawn);
+      drawing.Draw(obj.Draws().random, drawnPop->work, mode, drawnPop->drawn, count, batch.draws);
+      drawnPop->drawn += count;
+      batch.pop = drawnPop;
+      batch.last = drawnPop->drawn == replicas;
+      return true;
+    };
+    qvl::WorkerPool team(threads);
+    Batch* current = &batches[0];  // drawn, evaluated in this round
+    Batch* previous = nullptr;     // evaluated, summed and written in this round
+    drawInto(*current);
+    while (current || previous) {
+      if (current) current->cells.Fit(current->draws.count, nLoci, current->pop->text);
+      const int writes = previous && previous->pop->text ? 3 : 0;  // one per replica file
+      const int sums = previous ? sumTasks : 0;
+      const int evaluations = current ? current->draws.count : 0;
+      team.Start(writes + sums + evaluations,
+                 [&mode, &scratch, current, previous, writes, sums, nLoci](int task, int worker) {
+                   if (task < writes) {
+                     const HetRangeLine* lines = previous->cells.lines.data();
+                     for (int i = 0; i < previous->draws.count; ++i) {
+                       const HetRangeLine& l = lines[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(task)];
+                       PutText(previous->pop->files[task], l.text.data(), l.used);
+                     }
+                     return;
+                   }
+                   task -= writes;
+                   if (task < sums) {
+                     previous->pop->totals.Add(previous->cells, previous->draws.first, previous->draws.count,
+                                               task * kLociPerSum, std::min(nLoci, (task + 1) * kLociPerSum));
+                     return;
+                   }
+                   EvaluateReplica(current->pop->work, mode, current->draws, task - sums,
+                                   scratch[static_cast<std::size_t>(worker)], current->cells, current->pop->text);
+                 });
+      Batch* next = current ? &batches[(current - batches + 1) % 3] : nullptr;
+      if (next && !drawInto(*next)) next = nullptr;
+      team.Finish();
+      if (current)
+        progress.Update(static_cast<long>(current->pop->p - 1) * replicas + current->draws.first +
+                        current->draws.count);
+      if (previous && previous->last) end(*previous->pop);
+      previous = current;
+      current = next;
+    }
   }
   progress.Finish();
   for (FileHandle& f : summary) obj.CloseResult(f);

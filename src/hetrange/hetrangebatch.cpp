@@ -58,6 +58,15 @@ HetRangeMode::HetRangeMode(std::uint32_t flags)
       zeroCorrect((flags & HF_ZERO_CORRECT) != 0),
       individuals((flags & HF_SAMPLE_INDIVIDUALS) != 0) {}
 
+int HetRangeBatchReplicas(int threads, std::size_t perReplica, int loci, int replicas) {
+  constexpr std::size_t kBatchDraws = std::size_t{1} << 21;  // 8 MB of indices
+  constexpr std::size_t kBatchCells = std::size_t{1} << 18;  // replica and locus
+  std::size_t r = 8 * static_cast<std::size_t>(std::max(threads, 1));
+  if (perReplica > 0) r = std::min(r, kBatchDraws / perReplica);
+  if (loci > 0) r = std::min(r, kBatchCells / static_cast<std::size_t>(loci));
+  return static_cast<int>(std::max<std::size_t>(1, std::min(r, static_cast<std::size_t>(std::max(replicas, 1)))));
+}
+
 void HetRangeCells::Fit(int count, int nLoci, bool text) {
   loci = nLoci;
   const std::size_t size = static_cast<std::size_t>(count) * static_cast<std::size_t>(nLoci);

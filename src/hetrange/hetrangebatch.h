@@ -105,8 +105,15 @@ struct HetRangeCells {
   void Fit(int count, int nLoci, bool text);
 };
 
-// The drawing thread's side.
-class HetRangeDrawing {
+// Replicas per batch for `threads` threads, `perReplica` drawn indices per
+// replica and `loci` loci: several for every thread, within bounds on what a
+// batch holds (its drawn indices, and its cells and lines); 1 ... replicas.
+int HetRangeBatchReplicas(int threads, std::size_t perReplica, int loci, int replicas);
+
+// The drawing thread's side. It owns whole cache lines, so that the
+// drawer's table, read and written at every draw, shares none with what
+// other threads write.
+class alignas(64) HetRangeDrawing {
  public:
   // Draws `count` replicas of the population `work` holds, starting with
   // replica `first`, into `out`.
