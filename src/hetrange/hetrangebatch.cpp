@@ -49,6 +49,20 @@ void PutCell(HetRangeLine& line, qvl::FixedTextCache& cells, int value) {
   line.Commit(cells.Put(p, value));
 }
 
+// A valid value into minimum, sum and maximum (minSumMax[0 ... 2]), which
+// start at the first valid value (`seen` tells whether there was one), so
+// that undefined early replicas do not bound them.
+void AddFromFirstValid(double* minSumMax, char& seen, double value) {
+  if (!seen) {
+    minSumMax[0] = minSumMax[1] = minSumMax[2] = value;
+    seen = 1;
+    return;
+  }
+  minSumMax[0] = std::min(minSumMax[0], value);
+  minSumMax[1] += value;
+  minSumMax[2] = std::max(minSumMax[2], value);
+}
+
 }  // namespace
 
 HetRangeMode::HetRangeMode(std::uint32_t flags)
@@ -261,32 +275,16 @@ void HetRangeTotals::Add(const HetRangeCells& cells, int first, int count, int l
         res[kHetMax] = std::max(res[kHetMax], hd);
         res[kValid] += 1;
       }
-      // Minimum, sum and maximum of variance and allele number start at the
-      // first valid value, so that undefined early replicas do not bound them.
       if (replica == 0) vSeen = 0;
       if (vd >= 0) {
-        if (!vSeen) {
-          res[kVarMin] = res[kVarSum] = res[kVarMax] = vd;
-          vSeen = 1;
-        } else {
-          res[kVarMin] = std::min(res[kVarMin], vd);
-          res[kVarSum] += vd;
-          res[kVarMax] = std::max(res[kVarMax], vd);
-        }
+        AddFromFirstValid(res + kVarMin, vSeen, vd);
       } else if (replica == 0) {
         res[kVarMin] = 100.0;
         res[kVarSum] = res[kVarMax] = 0;
       }
       if (replica == 0) aSeen = 0;
       if (a >= 0) {
-        if (!aSeen) {
-          res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
-          aSeen = 1;
-        } else {
-          res[kAlleleMin] = std::min(res[kAlleleMin], static_cast<double>(a));
-          res[kAlleleSum] += a;
-          res[kAlleleMax] = std::max(res[kAlleleMax], static_cast<double>(a));
-        }
+        AddFromFirstValid(res + kAlleleMin, aSeen, a);
       } else if (replica == 0) {
         res[kAlleleMin] = res[kAlleleSum] = res[kAlleleMax] = a;
       }
