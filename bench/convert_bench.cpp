@@ -193,7 +193,7 @@ void BM_HetRangeDrawChain(benchmark::State& state) {
   HetRangeWork work;
   work.Setup(data);
   HetRangeDrawing drawing;
-  HetRangeDraws draws[2];
+  HetRangeDraws draws[3];  // in turn, as the run takes them
   for (auto _ : state) {
     qvl::RandomGenerator random;
     random.Seed(1);
@@ -202,7 +202,7 @@ void BM_HetRangeDrawChain(benchmark::State& state) {
       const std::size_t perReplica =
           static_cast<std::size_t>(mode.Rows(work.nLoci)) * static_cast<std::size_t>(mode.Draws(work.slots));
       const int perBatch = HetRangeBatchReplicas(threads, perReplica, work.nLoci, replicas);
-      for (int drawn = 0, b = 0; drawn < replicas; b ^= 1) {
+      for (int drawn = 0, b = 0; drawn < replicas; b = (b + 1) % 3) {
         const int count = std::min(perBatch, replicas - drawn);
         drawing.Draw(random, work, mode, drawn, count, draws[b]);
         drawn += count;
