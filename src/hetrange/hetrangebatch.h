@@ -1,10 +1,10 @@
 // The heterozygosity range in batches of replicas. One thread walks the
 // session's generator and draws the replicas of a batch in the order of the
-// design (HetRangeDrawing); other threads evaluate each replica of the batch
-// before into cells of its own (EvaluateReplica), and the cells are summed
-// into the population's totals replica by replica (HetRangeTotals), so that
-// the results are the same whatever the number of threads and the size of
-// the batches.
+// design (HetRangeDrawing); meanwhile other threads evaluate each replica of
+// the batch drawn before into cells of its own (EvaluateReplica). The cells
+// are summed into the population's totals replica by replica
+// (HetRangeTotals), so that the results are the same whatever the number of
+// threads and the size of the batches.
 //
 // The draws of a replica, in the order they come from the generator:
 //   - with resampling, one row of draws per locus (one row for all loci
