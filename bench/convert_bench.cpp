@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +21,11 @@
 
 #include "benchsupport.h"
 #include "core/analysedataobj.h"
+#include "hetrange/hetrangebatch.h"
+#include "hetrange/hetrangework.h"
 #include "hetrange/slotdrawer.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 #include "output/textcells.h"
 
 namespace {
@@ -175,6 +179,41 @@ BENCHMARK(BM_HetRange)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iteration
 
 void BM_HetRangeNoReplicaFiles(benchmark::State& state) { TimeHetRange(state, false); }
 BENCHMARK(BM_HetRangeNoReplicaFiles)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
+
+// The draw chain of BM_HetRange alone: the thread that walks the generator
+// draws every replica of every population, in the same batches and from the
+// same seed, with nothing evaluated. The whole run cannot be faster than
+// this; with enough threads the statistics hide behind it.
+void BM_HetRangeDrawChain(benchmark::State& state) {
+  Loaded& l = Data();
+  const Datensatz& data = *l.obj->DataSet;
+  const HetRangeMode mode(l.obj->Settings.HetRangeFlags);
+  const int replicas = static_cast<int>(state.range(0));
+  const int threads = qvl::ThreadCount(l.obj->Settings.Threads);
+  HetRangeWork work;
+  work.Setup(data);
+  HetRangeDrawing drawing;
+  HetRangeDraws draws[3];  // in turn, as the run takes them
+  for (auto _ : state) {
+    qvl::RandomGenerator random;
+    random.Seed(1);
+    for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
+      work.Prepare(data, p);
+      const std::size_t perReplica =
+          static_cast<std::size_t>(mode.Rows(work.nLoci)) * static_cast<std::size_t>(mode.Draws(work.slots));
+      const int perBatch = HetRangeBatchReplicas(threads, perReplica, work.nLoci, replicas);
+      for (int drawn = 0, b = 0; drawn < replicas; b = (b + 1) % 3) {
+        const int count = std::min(perBatch, replicas - drawn);
+        drawing.Draw(random, work, mode, drawn, count, draws[b]);
+        drawn += count;
+      }
+    }
+    benchmark::DoNotOptimize(draws[0].indices.data());
+    benchmark::DoNotOptimize(random.Next());
+  }
+  state.counters["draws"] = static_cast<double>(kLoci) * 2.0 * kIndividuals * static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_HetRangeDrawChain)->Unit(benchmark::kSecond)->Arg(100)->Arg(1000)->Iterations(1);
 
 // The generator alone: the resampling draws one value per allele slot, locus
 // and replica, 1.83e9 values for 1,000 replicas of this data set.

@@ -7,9 +7,6 @@ void HetRangeWork::Setup(const Datensatz& data) {
   int maxSlots = 0;
   if (nLoci > 0)
     for (int p = 1; p <= data.GetPopAnzahl(); ++p) maxSlots = std::max(maxSlots, data.GetAnzDatenChromosome(p));
-  columns = maxSlots + 1;
-  rows = std::max(nLoci, 1);
-  samples.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
   // A replica holds at most maxSlots + 1 allele copies (an odd slot count
   // can double the last one).
   const int maxCopies = maxSlots + 1;
@@ -19,8 +16,6 @@ void HetRangeWork::Setup(const Datensatz& data) {
     correction[static_cast<std::size_t>(w)] = lw / (lw - 2.0L);
   }
   code.clear();
-  varSeen.assign(static_cast<std::size_t>(nLoci), 0);
-  alleleSeen.assign(static_cast<std::size_t>(nLoci), 0);
 }
 
 void HetRangeWork::Prepare(const Datensatz& data, int p) {
@@ -74,11 +69,4 @@ void HetRangeWork::Prepare(const Datensatz& data, int p) {
   // Codes 0 ... 2 * maxIds + 1, and two more that stay 0 for the pairing
   // of an odd last allele.
   countStride = 2 * maxIds + 4;
-  counts.assign(2 * countStride, 0);
-  for (int r = 0; r < rows; ++r) {
-    int* row = samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
-    for (int k = 0; k < columns; ++k) row[k] = k;
-  }
-  std::fill(varSeen.begin(), varSeen.end(), 0);
-  std::fill(alleleSeen.begin(), alleleSeen.end(), 0);
 }

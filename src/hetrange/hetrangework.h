@@ -1,7 +1,8 @@
-// Working state of one heterozygosity-range run: the sample table, the
-// tables of the statistics and the current population's genotypes
-// prepared for fast counting. Owned by the run (MakeHetRangeAnalyse), built
-// once and reused for every population and replica.
+// Working state of one heterozygosity-range run: the tables of the
+// statistics and the current population's genotypes prepared for fast
+// counting (read by every thread that evaluates replicas), and the counting
+// scratch of each such thread. Owned by the run (MakeHetRangeAnalyse),
+// built once and reused for every population and replica.
 #pragma once
 
 #include <algorithm>
@@ -14,18 +15,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "hetrange/slotdrawer.h"
-#include "hetrange/slotindex.h"
 #include "model/lociclass.h"
 #include "output/textcells.h"
 
 struct HetRangeWork {
   int nLoci = 0;
-  int columns = 0;  // columns of the sample table (allele slots of the largest population + 1)
-  int rows = 0;     // rows of the sample table (one per locus)
-  // Sample table: row-major, rows x columns; a cell holds a drawn slot index
-  // of the current population.
-  std::vector<int> samples;
   // The statistics of a replica come straight from the allele counts;
   // correction[w] = w / (w - 2) in long double.
   std::vector<long double> correction;
@@ -48,98 +42,53 @@ struct HetRangeWork {
   // summed two alleles at a time).
   std::vector<char> wideSums;
   std::vector<char> smallSpan;
-
-  // Counting scratch: copies of each slot code (id * 2 + haploid bit), all 0
-  // between loci; two halves, taken by even and odd loci in turn.
-  std::vector<int> counts;
+  // Codes 0 ... countStride - 1 cover every slot code of the population and
+  // two more that stay 0 (the pairing of an odd last allele).
   std::size_t countStride = 0;
-  int* CountsOf(int l) { return counts.data() + static_cast<std::size_t>(l & 1) * countStride; }
 
-  // Per locus of the current population: whether a valid variance and a
-  // valid allele number have been accumulated yet.
-  std::vector<char> varSeen;
-  std::vector<char> alleleSeen;
-
-  // Index of a draw among the slots (or individuals) drawn from, for the
-  // current count; Index(n) rebuilds it when the count changes.
-  qvl::SlotIndex slotIndex;
-  const qvl::SlotIndex& Index(int n) {
-    if (slotIndex.n() != n) slotIndex.Build(n);
-    return slotIndex;
-  }
-
-  // Draw each locus's slots while counting it instead of filling the sample
-  // table first (loci independent, no random discarding).
-  bool drawWhileCounting = false;
-  // The draws of a replica while counting.
-  qvl::SlotDrawer drawer;
-
-  // A line of a replica file built in place: Room(n) gives n writable
-  // characters at the end, Commit(p) ends the text at p.
-  struct Line {
-    std::string text;
-    std::size_t used = 0;
-    char* Room(std::size_t n) {
-      if (used + n > text.size()) text.resize(std::max(2 * text.size(), used + n));
-      return &text[0] + used;
-    }
-    void Commit(const char* end) { used = static_cast<std::size_t>(end - text.data()); }
-    void Put(const char* s, std::size_t n) {
-      char* p = Room(n);
-      for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
-      used += n;
-    }
-  };
-  // Texts of the replica files' cells.
-  qvl::FixedTextCache cells;
-  // Line buffers of the three replica files.
-  Line hetLine;
-  Line varLine;
-  Line alleleLine;
-  // Appends "\t%f" of a statistic to a replica line, "\tn.d." when it is
-  // undefined (negative).
-  void PutCell(Line& line, long double value) {
-    char* p = line.Room(qvl::kMaxFixedText + 8);
-    *p++ = '\t';
-    if (value < 0) {
-      std::memcpy(p, "n.d.", 4);
-      p += 4;
-    } else {
-      p = cells.Put(p, static_cast<double>(value));
-    }
-    line.Commit(p);
-  }
-  // The same for an allele number, which is written even when it is -1.
-  void PutCell(Line& line, int value) {
-    char* p = line.Room(qvl::kMaxFixedText + 8);
-    *p++ = '\t';
-    line.Commit(cells.Put(p, value));
-  }
-
-  // The statistics of a replica at locus l (0-based) from the copies in
-  // CountsOf(l), which go back to zero: the heterozygosity and the size
-  // variance (-1 when undefined), the number of distinct alleles and the
-  // counter's weight (-1 without copies). `wide` sums k x^2 in 128 bits
-  // (needed where wideSums says so).
+  // The statistics of a replica at locus l (0-based) from the copies c[code]
+  // of each slot code (at least countStride of them), which go back to
+  // zero: the heterozygosity and the size variance (-1 when undefined), the
+  // number of distinct alleles and the counter's weight (-1 without
+  // copies). `wide` sums k x^2 in 128 bits (needed where wideSums says so).
   struct ReplicaStats {
     long double het;
     long double var;
     int distinct;
     std::int64_t weight;
   };
-  inline ReplicaStats TakeCounts(int l, bool wide);
+  inline ReplicaStats TakeCounts(int* c, int l, bool wide) const;
   // The statistics from the sums.
   inline ReplicaStats Finish(ReplicaStats stats, std::int64_t copies, std::int64_t haploidCopies, std::uint64_t squares,
                              std::int64_t sum1, __int128 sum2) const;
 
   // Sizes the tables for the data set.
   void Setup(const Datensatz& data);
-  // Prepares population p (1-based) for counting and resets the sample table
-  // to the unresampled population (column k holds slot k).
+  // Prepares population p (1-based) for counting.
   void Prepare(const Datensatz& data, int p);
 };
 
-inline HetRangeWork::ReplicaStats HetRangeWork::TakeCounts(int l, bool wide) {
+// The counting scratch of one thread that evaluates replicas: copies of
+// each slot code (id * 2 + haploid bit), all 0 between loci, in two halves
+// taken by even and odd loci in turn; a sample row; the texts of the
+// replica files' cells.
+struct HetRangeScratch {
+  std::vector<int> counts;
+  std::size_t countStride = 0;
+  std::vector<int> row;
+  qvl::FixedTextCache cells;
+  // Sizes the scratch for the population `work` holds.
+  void Fit(const HetRangeWork& work) {
+    if (countStride != work.countStride) {
+      countStride = work.countStride;
+      counts.assign(2 * countStride, 0);
+    }
+    if (row.size() < static_cast<std::size_t>(work.slots) + 1) row.resize(static_cast<std::size_t>(work.slots) + 1);
+  }
+  int* CountsOf(int l) { return counts.data() + static_cast<std::size_t>(l & 1) * countStride; }
+};
+
+inline HetRangeWork::ReplicaStats HetRangeWork::TakeCounts(int* c, int l, bool wide) const {
   // The copies are read off per allele id (the codes of an id with and
   // without the haploid bit together) into exact integer sums: copies N,
   // haploid copies, sum k^2 of the copies k of each allele, and the sums of
@@ -149,7 +98,6 @@ inline HetRangeWork::ReplicaStats HetRangeWork::TakeCounts(int l, bool wide) {
   const int ids = sizeStart[static_cast<std::size_t>(l) + 1] - static_cast<int>(begin);
   const std::int64_t* x = offsets.data() + begin;
   const std::uint64_t* x2 = offsetSquares.data() + begin;
-  int* c = CountsOf(l);
   c[0] = c[1] = 0;  // missing alleles
   ReplicaStats stats{-1.0L, -1.0L, 0, -1};
   std::int64_t copies = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,14 +179,15 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
       for (int i = 0; i < k.copies; ++i) counter.AddAllel(k.size, i < k.haploid ? 1 : 0);
     const long double het = counter.CalcHet();
     const long double var = counter.CalcVar(counter.CalcMean());
+    std::vector<int> counts(work.countStride, 0);
     for (bool wide : {false, true}) {
       if (c.wide && !wide) continue;  // the 64-bit sums would not hold these
       for (const Copies& k : c.copies) {
-        work.counts[static_cast<std::size_t>(2 * k.id)] += k.copies - k.haploid;
-        work.counts[static_cast<std::size_t>(2 * k.id + 1)] += k.haploid;
+        counts[static_cast<std::size_t>(2 * k.id)] += k.copies - k.haploid;
+        counts[static_cast<std::size_t>(2 * k.id + 1)] += k.haploid;
       }
-      work.counts[0] = 3;  // missing copies are not counted
-      const HetRangeWork::ReplicaStats stats = work.TakeCounts(0, wide);
+      counts[0] = 3;  // missing copies are not counted
+      const HetRangeWork::ReplicaStats stats = work.TakeCounts(counts.data(), 0, wide);
       EXPECT_EQ(stats.distinct, static_cast<int>(c.copies.size()));
       EXPECT_EQ(stats.weight, c.weight);
       EXPECT_NEAR(static_cast<double>(stats.het), static_cast<double>(het),
@@ -194,7 +197,7 @@ TEST(HetRange, ReplicaStatisticsFromCounts) {
       if (c.weight <= 2) {
         EXPECT_EQ(stats.het, -1.0L);
       }
-      for (int v : work.counts) ASSERT_EQ(v, 0);
+      for (int v : counts) ASSERT_EQ(v, 0);
     }
   }
 }
@@ -336,7 +339,7 @@ TEST(HetRange, SameAsPlainEvaluation) {
                                        "AlleleRangeMin.xls", "AlleleRangeMean.xls", "AlleleRangeMax.xls"};
   const char* const replicaSuffix[3] = {"_HetRange.xls", "_VarRange.xls", "_AlleleRange.xls"};
   for (const std::string& file : {qvltest::ExamplePath("nancycats.dat"), qvltest::DataPath("convert/small.dat"),
-                                  qvltest::DataPath("hetrange/five.dat")}) {
+                                  qvltest::DataPath("hetrange/five.dat"), qvltest::DataPath("hetrange/batches.dat")}) {
     for (std::uint32_t flags : flagCases) {
       SCOPED_TRACE(file + " flags " + std::to_string(flags));
       LoadedData data(file, "data.dat");
@@ -356,6 +359,55 @@ TEST(HetRange, SameAsPlainEvaluation) {
           EXPECT_EQ(data.Result("Resampling_data/" + qvl::SafeFileName(d.GetPopName(p)) + replicaSuffix[i]),
                     plain.replica[i][static_cast<std::size_t>(p - 1)])
               << p;
+    }
+  }
+}
+
+// Every file of the range and the generator's state afterwards, with 1, 2
+// and 7 threads. The replicas go in batches of 8 per thread: 25 replicas
+// make batches of 8 + 8 + 8 + 1, 16 + 9 and 25, and with five populations
+// (slot counts 7, 4, 1, 9 and 6; haploid-marked and missing alleles) the
+// populations under way at once take their working state in turn more than
+// once round.
+TEST(HetRange, SameFilesForEveryThreadCount) {
+  const std::uint32_t base = HF_RESAMPLE | HF_REPLICA_FILES;
+  const std::uint32_t flagCases[] = {
+      base | HF_ZERO_CORRECT,
+      base,
+      base | HF_ZERO_CORRECT | HF_LOCI_LINKED,
+      base | HF_RANDOM_DISCARD,
+      base | HF_SAMPLE_INDIVIDUALS,
+      base | HF_SAMPLE_INDIVIDUALS | HF_RANDOM_DISCARD,
+      base | HF_ZERO_CORRECT | HF_SAMPLE_INDIVIDUALS | HF_LOCI_LINKED | HF_RANDOM_DISCARD,
+      HF_REPLICA_FILES | HF_RANDOM_DISCARD,  // no resampling: the discarding draws alone
+      HF_RESAMPLE | HF_ZERO_CORRECT,         // no replica files
+  };
+  for (std::uint32_t flags : flagCases) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    std::map<std::string, std::string> reference;
+    float referenceNext = -1;
+    for (int threads : {1, 2, 7}) {
+      SCOPED_TRACE(threads);
+      LoadedData data(qvltest::DataPath("hetrange/batches.dat"), "batches.dat");
+      ASSERT_TRUE(data.ok());
+      data.obj.Settings.HetRangeFlags = flags;
+      data.obj.Settings.HetRangeReplicas = 25;
+      data.obj.Settings.Threads = threads;
+      data.obj.Draws().random.Seed(5);
+      ASSERT_EQ(data.obj.CalcHetRange(), 0);
+      std::map<std::string, std::string> files;
+      for (const auto& entry : std::filesystem::directory_iterator(data.dir.file("Resampling_data")))
+        files[entry.path().filename().string()] = qvltest::ReadFile(entry.path().string());
+      const float next = data.obj.Draws().random.Next();
+      if (threads == 1) {
+        EXPECT_EQ(files.size(), (flags & HF_REPLICA_FILES) ? 9u + 5 * 3 : 9u);
+        reference = files;
+        referenceNext = next;
+        continue;
+      }
+      EXPECT_EQ(next, referenceNext);
+      ASSERT_EQ(files.size(), reference.size());
+      for (const auto& file : reference) EXPECT_EQ(files[file.first], file.second) << file.first;
     }
   }
 }
