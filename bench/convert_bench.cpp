@@ -238,8 +238,8 @@ void BM_Rand2Batch(benchmark::State& state) {
 }
 BENCHMARK(BM_Rand2Batch);
 
-// The slot drawer in runs of 34 draws counted into 24 codes (one locus of a
-// population of 17), as the resampling draws them; argument 0 is the best
+// The slot drawer in runs of 34 drawn indices (one locus of a population of
+// 17), as the resampling draws them; argument 0 is the best
 // build of its loop for this processor, 1 the portable one. The draws form
 // one chain through the generator's shuffle table, so this rate bounds the
 // whole heterozygosity range: 1.83e9 draws for 1,000 replicas here.
@@ -249,12 +249,10 @@ void BM_SlotDrawer(benchmark::State& state) {
   generator.Next();
   qvl::SlotDrawer drawer(state.range(0) == 0 ? qvl::SlotDrawer::Build::kBest : qvl::SlotDrawer::Build::kPortable);
   drawer.Begin(generator, 34);
-  std::vector<std::int32_t> code(34);
-  for (int i = 0; i < 34; ++i) code[static_cast<std::size_t>(i)] = 2 + 2 * (i % 12);
-  std::vector<int> counts(32);
+  std::vector<int> drawn(34);
   for (auto _ : state) {
-    drawer.DrawCounts(34, code.data(), counts.data());
-    benchmark::DoNotOptimize(counts.data());
+    drawer.DrawIndices(34, drawn.data());
+    benchmark::DoNotOptimize(drawn.data());
   }
   drawer.End(generator);
   state.SetItemsProcessed(state.iterations() * 34);

@@ -20,7 +20,7 @@
 namespace qvl {
 
 namespace {
-const SlotDrawKernel kAvx2 = {&DrawCounts, &DrawPairCounts, &DrawIndices};
+const SlotDrawKernel kAvx2 = {&DrawIndices};
 }  // namespace
 const SlotDrawKernel* const kSlotDrawAvx2 = &kAvx2;
 

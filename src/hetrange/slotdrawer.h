@@ -42,10 +42,6 @@ struct SlotDrawState {
 
 // One build of the drawing loop.
 struct SlotDrawKernel {
-  // counts[code[d]] += 1 for each drawn d.
-  void (*drawCounts)(SlotDrawState& state, int count, const std::int32_t* code, int* counts);
-  // counts[code[2d]] += 1 and counts[code[2d + 1]] += 1 for each drawn d.
-  void (*drawPairCounts)(SlotDrawState& state, int count, const std::int32_t* code, int* counts);
   // The drawn indices themselves.
   void (*drawIndices)(SlotDrawState& state, int count, int* out);
 };
@@ -63,14 +59,7 @@ class SlotDrawer {
   // outside 1 ... kMaxCount; the caller then draws the ordinary way.
   bool Begin(const RandomGenerator& generator, int n);
 
-  // `count` draws d in 0 ... n - 1, in order, counted as the kernel
-  // functions above say.
-  void DrawCounts(int count, const std::int32_t* code, int* counts) {
-    kernel_->drawCounts(state_, count, code, counts);
-  }
-  void DrawPairCounts(int count, const std::int32_t* code, int* counts) {
-    kernel_->drawPairCounts(state_, count, code, counts);
-  }
+  // `count` draws d in 0 ... n - 1, in order.
   void DrawIndices(int count, int* out) { kernel_->drawIndices(state_, count, out); }
 
   // Hands the state after the draws back to the generator.

@@ -186,17 +186,6 @@ void DrawWith(SlotDrawState& st, int count, Sink sink) {
   st.made = made;
 }
 
-void DrawCounts(SlotDrawState& st, int count, const std::int32_t* code, int* counts) {
-  DrawWith(st, count, [code, counts](int d) { ++counts[code[d]]; });
-}
-
-void DrawPairCounts(SlotDrawState& st, int count, const std::int32_t* code, int* counts) {
-  DrawWith(st, count, [code, counts](int d) {
-    ++counts[code[2 * d]];
-    ++counts[code[2 * d + 1]];
-  });
-}
-
 void DrawIndices(SlotDrawState& st, int count, int* out) {
   DrawWith(st, count, [&out](int d) { *out++ = d; });
 }

@@ -3,6 +3,6 @@
 
 namespace qvl {
 
-const SlotDrawKernel kSlotDrawPortable = {&DrawCounts, &DrawPairCounts, &DrawIndices};
+const SlotDrawKernel kSlotDrawPortable = {&DrawIndices};
 
 }  // namespace qvl
