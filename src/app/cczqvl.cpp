@@ -396,8 +396,8 @@ int CCommandZeileQVL::SeedOption(std::string text) {
   return 1;
 }
 
-// -threads N: the permutation tests and the population distances run on N
-// threads (1 ... 4096); the results do not depend on N.
+// -threads N: the resampling analyses and the distances run on N threads
+// (1 ... 4096); the results do not depend on N.
 int CCommandZeileQVL::ThreadsOption(std::string text) {
   while (!text.empty() && text[0] == ' ') text.erase(0, 1);
   long n = 0;
@@ -465,8 +465,9 @@ void CCommandZeileQVL::PrintUsage() {
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -report on|off  the report (report.html) and the tidy table (results.tsv) (default on)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
-      "  -threads N     N threads for the permutation tests and the population distances\n"
-      "                 (default: every available core; the results are the same for every N)\n"
+      "  -threads N     N threads for the permutation tests, the bootstraps, F-beta, the\n"
+      "                 distances and the heterozygosity range (default: every available core;\n"
+      "                 the results are the same for every N)\n"
       "  -h, -help, --help   this text\n"
       "  A word an option does not know, or a malformed number, is an error (exit status 255).\n"
       "  --version      the program version\n"
