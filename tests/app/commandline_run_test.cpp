@@ -256,19 +256,51 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 }
 
 // -threads N changes nothing but the log's thread count line: whole result
-// folders of runs with the permutation tests and bootstrapped population
-// distances on 1, 2, 7 and 16 threads are byte-identical, and a run without
-// the option names every available core.
-TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
+// folders of runs with every resampling analysis on 1, 2, 7 and 16 threads
+// are byte-identical, and a run without the option names every available
+// core.
+struct ThreadCase {
+  const char* name;
+  const char* data;  // a bundled data set, or a fixture under tests/data
+  std::vector<const char*> words;
+};
+
+const ThreadCase kThreadCases[] = {
+    {"PermutationsAndPopulationBootstrap",
+     "nancycats.dat",
+     {"-fst", "pairwise", "global", "locus", "n=150", "-dist", "population", "posa", "fss", "ada", "ksc", "dms", "asd",
+      "cas", "dan", "dsg", "n=4"}},
+    {"HeterogeneityBetaIndividualsAndRange",
+     "nancycats.dat",
+     {"-fst", "pairwise", "global", "beta", "het", "n=40", "-dist", "individual", "all", "n=3", "-hetrange", "linked",
+      "n=30"}},
+    {"AllelesResampledNexusAndIndividualRange",
+     "nancycats.dat",
+     {"-fst", "pairwise", "HW", "n=40", "-dist", "individual", "posa", "dsg", "nexus", "-hetrange", "individual",
+      "n=25"}},
+    {"RandomDiscardingWithHaploidMarks",
+     "fstat/a/mixed.dat",
+     {"-fst", "pairwise", "global", "RD=ON", "het", "n=60", "-hetrange", "RD=ON", "n=40"}},
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadCount : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(ThreadCount, LeavesTheResultsAlone) {
+  const ThreadCase& c = GetParam();
   qvltest::TempDir dir;
-  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  const std::string data = c.data;
+  qvltest::WriteFile(
+      dir.file("cats.dat"),
+      qvltest::ReadFile(data.find('/') == std::string::npos ? qvltest::ExamplePath(data) : qvltest::DataPath(data)));
   const std::vector<const char*> counts = {"1", "2", "7", "16"};
   for (const char* n : counts) {
-    qvltest::RunResult r =
-        qvltest::RunQvl({"-i",    "cats.dat", "-seed",      "5",    "-fst", "pairwise", "global", "locus",
-                         "n=150", "-dist",    "population", "posa", "fss",  "ada",      "ksc",    "dms",
-                         "asd",   "cas",      "dan",        "dsg",  "n=4",  "-threads", n},
-                        dir.path());
+    std::vector<std::string> args = {"-i", "cats.dat", "-seed", "5"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    args.push_back("-threads");
+    args.push_back(n);
+    qvltest::RunResult r = qvltest::RunQvl(args, dir.path());
     ASSERT_EQ(r.status, 1) << r.output;
   }
   std::map<std::string, std::string> first;
@@ -284,7 +316,6 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
     // The record names the command line, which differs in its -threads word.
     log = qvltest::WithoutRunRecord(log);
     ASSERT_TRUE(files.count("F-Statistic/FST_WC84-pValue.xls")) << name;
-    ASSERT_TRUE(files.count("Distance_data/POSA_Pop.txt")) << name;
     if (i == 0)
       first = files;
     else {
@@ -292,9 +323,17 @@ TEST(CommandLineRun, ThreadCountLeavesTheResultsAlone) {
       for (const auto& f : first) EXPECT_TRUE(files[f.first] == f.second) << name << "/" << f.first;
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ThreadCount, ::testing::ValuesIn(kThreadCases),
+                         [](const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
+
+TEST(CommandLineRun, WithoutThreadCountEveryCoreIsUsed) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
   qvltest::RunResult r = qvltest::RunQvl({"-i", "cats.dat", "-fst", "pairwise", "n=0"}, dir.path());
   ASSERT_EQ(r.status, 1) << r.output;
-  const std::string log = qvltest::ReadFile(dir.file("cats.dat_QVLresult04/QVL.log"));
+  const std::string log = qvltest::ReadFile(dir.file("cats.dat_QVLresult00/QVL.log"));
   const std::string every = "\nThreads: " + std::to_string(qvl::AvailableCores()) + "\nRun completed\n";
   ASSERT_GE(log.size(), every.size());
   EXPECT_EQ(log.substr(log.size() - every.size()), every);
