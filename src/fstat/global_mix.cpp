@@ -149,6 +149,11 @@ void GlobalPool::PrepareAlleles(const Datensatz& data) {
   codeLoci_ = loci;
 }
 
+int CountedLoci(const Datensatz& data, std::size_t rows) {
+  const std::size_t held = std::min(data.loci.size(), static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0));
+  return static_cast<int>(std::min(held, rows));
+}
+
 int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry) {
   if (g >= 0) {
     for (int p = 0; p < nPops && p < static_cast<int>(c.size()); ++p) {

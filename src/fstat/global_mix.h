@@ -39,6 +39,8 @@ class GlobalPool {
   // searching the allele tables.
   void PrepareAlleles(const Datensatz& data);
   bool HasAlleles(int loci) const { return codeLoci_ == loci && codeLoci_ > 0; }
+  // The codes were prepared for `data` with this pool's `total` positions.
+  bool CodedFor(const Datensatz& data, int total) const { return HasAlleles(data.numLoci) && total_ == total; }
   const int* Codes(int locus) const { return codes_.data() + static_cast<std::size_t>(locus) * total_; }
   const std::vector<int>& Sizes(int locus) const { return sizes_[static_cast<std::size_t>(locus)]; }
 
@@ -77,6 +79,10 @@ class GlobalPool {
   int remaining_ = 0;
   int span_ = 1;
 };
+
+// Loci of `data` that the permuted counting covers: those the data set
+// holds, at most `rows` (the loci of the table counted into).
+int CountedLoci(const Datensatz& data, std::size_t rows);
 
 // Population p (0-based) and entry of global index g: the first population
 // with g < c(p), c of every population passed over subtracted from g.
