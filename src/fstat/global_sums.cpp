@@ -97,16 +97,11 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
         base_[static_cast<std::size_t>(l)] + static_cast<int>(pool.Sizes(l).size());
   pooledCount_.assign(static_cast<std::size_t>(base_.back()), 0);
   pooled_.assign(static_cast<std::size_t>(nLoci_), GlobalPooled());
-  rows_.assign(static_cast<std::size_t>(total_) * static_cast<std::size_t>(counted_), -1);
   for (int l = 0; l < counted_; ++l) {
     const int* codes = pool.Codes(l);
     const int base = base_[static_cast<std::size_t>(l)];
-    for (int g = 0; g < total_; ++g) {
-      const int code = codes[g];
-      if (code < 0) continue;
-      pooledCount_[static_cast<std::size_t>(base + (code >> 1))] += 1;
-      rows_[static_cast<std::size_t>(g) * counted_ + l] = (base + (code >> 1)) << 1 | (code & 1);
-    }
+    for (int g = 0; g < total_; ++g)
+      if (codes[g] >= 0) pooledCount_[static_cast<std::size_t>(base + (codes[g] >> 1))] += 1;
     GlobalPooled& p = pooled_[static_cast<std::size_t>(l)];
     p.alleles = static_cast<std::int32_t>(pool.Sizes(l).size());
     std::int32_t copies = 0;
@@ -116,6 +111,20 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
       p.squares += n * n;
     }
     p.copies = copies > 0 ? copies : -1;
+  }
+  // The locus-major codes turned chromosome-major, in tiles of 16
+  // chromosomes so that reads and writes both stay within a few cache lines.
+  rows_.assign(static_cast<std::size_t>(total_) * static_cast<std::size_t>(counted_), -1);
+  const int tile = 16;
+  for (int g0 = 0; g0 < total_; g0 += tile) {
+    const int g1 = std::min(total_, g0 + tile);
+    for (int l = 0; l < counted_; ++l) {
+      const int* codes = pool.Codes(l);
+      const int base = base_[static_cast<std::size_t>(l)];
+      for (int g = g0; g < g1; ++g)
+        if (codes[g] >= 0)
+          rows_[static_cast<std::size_t>(g) * counted_ + l] = (base + (codes[g] >> 1)) << 1 | (codes[g] & 1);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // loci, written to "GlobFst.xls".
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,63 @@
 
 namespace {
 
+// Working storage of SortAscending.
+template <class Real>
+struct SortScratch {
+  std::vector<Real> spare;
+  std::vector<int> heads;
+  std::vector<int> bucket;
+};
+
+// Sorts the terms ascending: spread over as many buckets as there are
+// terms by their place between the smallest and the largest (in double
+// precision: a monotone map, so the buckets come out in order), then an
+// insertion sort puts every bucket in order. The insertion sort alone
+// decides the result, so the order is right whatever the spread; the
+// buckets only keep it short.
+template <class Real>
+void SortAscending(std::vector<Real>& terms, SortScratch<Real>& scratch) {
+  const std::size_t n = terms.size();
+  if (n < 2) return;
+  double lo = static_cast<double>(terms[0]), hi = lo;
+  for (const Real t : terms) {
+    const double d = static_cast<double>(t);
+    if (d < lo) lo = d;
+    if (d > hi) hi = d;
+  }
+  const double width = hi - lo;
+  if (width > 0 && width <= std::numeric_limits<double>::max()) {
+    const double scale = static_cast<double>(n) / width;
+    const int last = static_cast<int>(n) - 1;
+    std::vector<int>& heads = scratch.heads;
+    std::vector<int>& at = scratch.bucket;
+    heads.assign(n + 1, 0);
+    at.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double place = (static_cast<double>(terms[i]) - lo) * scale;  // NaN goes first
+      const int b = place > 0 ? (place < last ? static_cast<int>(place) : last) : 0;
+      at[i] = b;
+      ++heads[static_cast<std::size_t>(b) + 1];
+    }
+    for (std::size_t b = 1; b <= n; ++b) heads[b] += heads[b - 1];
+    scratch.spare.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      scratch.spare[static_cast<std::size_t>(heads[static_cast<std::size_t>(at[i])]++)] = terms[i];
+    terms.swap(scratch.spare);
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const Real t = terms[i];
+    std::size_t j = i;
+    for (; j > 0 && t < terms[j - 1]; --j) terms[j] = terms[j - 1];
+    terms[j] = t;
+  }
+}
+
 // Sum of the terms in ascending order (sorts them): the same terms in any
 // order give the same bits.
 template <class Real>
-Real OrderFreeSum(std::vector<Real>& terms) {
-  std::sort(terms.begin(), terms.end());
+Real OrderFreeSum(std::vector<Real>& terms, SortScratch<Real>& scratch) {
+  SortAscending(terms, scratch);
   Real sum = 0;
   for (const Real t : terms) sum += t;
   return sum;
@@ -65,6 +118,8 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
   std::vector<double> hskTerms;
   std::vector<Real> nhTerms;
   std::vector<Real> spreadTerms;
+  SortScratch<double> hskScratch;
+  SortScratch<Real> realScratch;
   hskTerms.reserve(static_cast<std::size_t>(nPops));
   nhTerms.reserve(static_cast<std::size_t>(nPops));
   spreadTerms.reserve(static_cast<std::size_t>(nPops));
@@ -115,7 +170,7 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
     }
 
     const double ht = HetUncorrected(pooled.squares, pooled.copies);
-    const double hs = OrderFreeSum(hskTerms) / r;
+    const double hs = OrderFreeSum(hskTerms, hskScratch) / r;
     const double htMax = qvl::HtMax(hs, r);
     sumHt += ht;
     sumHs += hs;
@@ -137,8 +192,8 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
     }
     const Real nBar = sumN / r;
     const Real nc = (sumN - sumN2 / sumN) / (r - 1);
-    const Real hBar = OrderFreeSum(nhTerms) / sumNWithH;
-    const Real sumS2 = OrderFreeSum(spreadTerms) / (nBar * (r - 1));
+    const Real hBar = OrderFreeSum(nhTerms, realScratch) / sumNWithH;
+    const Real sumS2 = OrderFreeSum(spreadTerms, realScratch) / (nBar * (r - 1));
     const Real sumPQ = static_cast<Real>(m * m - pooled.squares) / m2;
     const Real sumT = sumPQ - (r - 1) * sumS2 / r;
     const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);
