@@ -50,40 +50,66 @@ void SumsFromCounters(const CounterTable& counters, int nLoci, int nPops, Global
 
 namespace {
 
-// One typed copy of allele slot (code >> 1) into the open sample, as
-// AllelCount::AddCopy counts it; the squared counts grow by 2 c + 1.
-inline void AddCopy(GlobalSample& open, std::int64_t& cross, std::int32_t* counts, const std::int32_t* pooledCount,
-                    std::int32_t code) {
-  const std::int32_t slot = code >> 1;
-  const std::int64_t before = counts[slot]++;
-  open.squares += 2 * before + 1;
-  cross += pooledCount[slot];
-  open.copies += 1;
-  open.weight += 2 - (code & 1);
+// The packed per-locus sums: copies, weight, positions and heterozygotes
+// in 16-bit fields. An individual adds at most 4 to a field, so the fields
+// are flushed into the sums every kFlushPairs individuals.
+constexpr int kCopiesShift = 0;
+constexpr int kWeightShift = 16;
+constexpr int kPositionsShift = 32;
+constexpr int kHeteroShift = 48;
+constexpr int kFlushPairs = 16383;
+
+inline std::uint64_t Packed(int copies, int weight, int positions, int hetero) {
+  return static_cast<std::uint64_t>(copies) << kCopiesShift | static_cast<std::uint64_t>(weight) << kWeightShift |
+         static_cast<std::uint64_t>(positions) << kPositionsShift | static_cast<std::uint64_t>(hetero) << kHeteroShift;
 }
 
-// An individual's two chromosomes, as AllelCount::PairChromosome pairs
-// them: its two positions count unless both alleles are missing; it is
-// heterozygous when both are typed with different sizes.
-inline void AddPair(GlobalSample& open, std::int64_t& cross, std::int32_t* counts, const std::int32_t* pooledCount,
-                    std::int32_t a, std::int32_t b) {
-  if (a >= 0) AddCopy(open, cross, counts, pooledCount, a);
-  if (b >= 0) AddCopy(open, cross, counts, pooledCount, b);
-  open.positions += (a >= 0 || b >= 0) ? 2 : 0;
-  open.hetero += (a >= 0 && b >= 0 && (a >> 1) != (b >> 1)) ? 1 : 0;
+// What one individual adds, as AllelCount::PairChromosome and AddCopy count
+// its two chromosomes (codes slot << 1 | haploid flag, -1 missing): each
+// typed copy its weight (2 ordinary, 1 haploid-flagged); two positions
+// unless both alleles are missing; a heterozygote when both are typed with
+// different sizes.
+inline std::uint64_t PairSums(std::int32_t a, std::int32_t b) {
+  const int ta = a >= 0 ? 1 : 0;
+  const int tb = b >= 0 ? 1 : 0;
+  const int weight = ta * (2 - (a & 1)) + tb * (2 - (b & 1));
+  const int hetero = ta & tb & ((a >> 1) != (b >> 1) ? 1 : 0);
+  return Packed(ta + tb, weight, (ta | tb) * 2, hetero);
 }
 
 // The unpaired last chromosome of a population with an odd entry count:
 // its position counts, typed or not.
-inline void AddSingle(GlobalSample& open, std::int64_t& cross, std::int32_t* counts, const std::int32_t* pooledCount,
-                      std::int32_t a) {
-  if (a >= 0) AddCopy(open, cross, counts, pooledCount, a);
-  open.positions += 1;
+inline std::uint64_t SingleSums(std::int32_t a) {
+  const int ta = a >= 0 ? 1 : 0;
+  return Packed(ta, ta * (2 - (a & 1)), 1, 0);
+}
+
+// The packed sums of a pair, indexed by a byte: copies | weight << 2 |
+// (positions / 2) << 5 | hetero << 6.
+struct PairSumTable {
+  std::uint64_t at[128];
+  constexpr PairSumTable() : at() {
+    for (int i = 0; i < 128; ++i)
+      at[i] = static_cast<std::uint64_t>(i & 3) << kCopiesShift |
+              static_cast<std::uint64_t>((i >> 2) & 7) << kWeightShift |
+              static_cast<std::uint64_t>(((i >> 5) & 1) * 2) << kPositionsShift |
+              static_cast<std::uint64_t>((i >> 6) & 1) << kHeteroShift;
+  }
+};
+constexpr PairSumTable kPairSums;
+
+std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b) {
+  const std::uint64_t sums = PairSums(a, b);
+  const int copies = static_cast<int>(sums >> kCopiesShift & 0xFFFF);
+  const int weight = static_cast<int>(sums >> kWeightShift & 0xFFFF);
+  const int positions = static_cast<int>(sums >> kPositionsShift & 0xFFFF);
+  const int hetero = static_cast<int>(sums >> kHeteroShift & 0xFFFF);
+  return static_cast<std::uint8_t>(copies | weight << 2 | (positions / 2) << 5 | hetero << 6);
 }
 
 }  // namespace
 
-void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci) {
+void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci, bool individuals) {
   nLoci_ = nLoci > 0 ? nLoci : 0;
   total_ = pool.Total();
   const bool coded = pool.CodedFor(data, total_);
@@ -95,7 +121,8 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
   for (int l = 0; l < counted_; ++l)
     base_[static_cast<std::size_t>(l) + 1] =
         base_[static_cast<std::size_t>(l)] + static_cast<int>(pool.Sizes(l).size());
-  pooledCount_.assign(static_cast<std::size_t>(base_.back()), 0);
+  unused_ = base_.back();
+  pooledCount_.assign(static_cast<std::size_t>(unused_) + 1, 0);
   pooled_.assign(static_cast<std::size_t>(nLoci_), GlobalPooled());
   for (int l = 0; l < counted_; ++l) {
     const int* codes = pool.Codes(l);
@@ -114,7 +141,8 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
   }
   // The locus-major codes turned chromosome-major, in tiles of 16
   // chromosomes so that reads and writes both stay within a few cache lines.
-  rows_.assign(static_cast<std::size_t>(total_) * static_cast<std::size_t>(counted_), -1);
+  const std::size_t loci = static_cast<std::size_t>(counted_);
+  rows_.assign(static_cast<std::size_t>(total_) * loci, -1);
   const int tile = 16;
   for (int g0 = 0; g0 < total_; g0 += tile) {
     const int g1 = std::min(total_, g0 + tile);
@@ -122,8 +150,22 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
       const int* codes = pool.Codes(l);
       const int base = base_[static_cast<std::size_t>(l)];
       for (int g = g0; g < g1; ++g)
-        if (codes[g] >= 0)
-          rows_[static_cast<std::size_t>(g) * counted_ + l] = (base + (codes[g] >> 1)) << 1 | (codes[g] & 1);
+        if (codes[g] >= 0) rows_[g * loci + l] = (base + (codes[g] >> 1)) << 1 | (codes[g] & 1);
+    }
+  }
+  pairSlots_.clear();
+  pairSums_.clear();
+  if (!individuals) return;
+  const std::size_t pairs = static_cast<std::size_t>(total_ / 2);
+  pairSlots_.resize(pairs * loci);
+  pairSums_.resize(pairs * loci);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const std::int32_t* first = rows_.data() + 2 * i * loci;
+    const std::int32_t* second = first + loci;
+    for (std::size_t l = 0; l < loci; ++l) {
+      const std::int32_t a = first[l], b = second[l];
+      pairSlots_[i * loci + l] = PairSlots{a >= 0 ? a >> 1 : unused_, b >= 0 ? b >> 1 : unused_};
+      pairSums_[i * loci + l] = PairSumIndex(a, b);
     }
   }
 }
@@ -135,21 +177,39 @@ void GlobalSumCounter::StartSums(GlobalSums& sums) const {
 
 void GlobalSumCounter::StartScratch(Scratch& scratch) const {
   scratch.counts.assign(pooledCount_.size(), 0);
-  scratch.cross.assign(static_cast<std::size_t>(counted_), 0);
-  scratch.open.assign(static_cast<std::size_t>(counted_), GlobalSample());
+  scratch.packed.assign(static_cast<std::size_t>(counted_), 0);
+  scratch.open.assign(static_cast<std::size_t>(counted_), GlobalSample{0, 0, 0, 0, 0, 0});
 }
 
-// A sample counted from zero becomes what an allele counter reports: -1
-// copies and weight without any typed copy. With M, C the pooled copies and
-// counts and N, c the sample's, the spread expands into sums the counting
-// kept: sum (c M - C N)^2 = M^2 sum c^2 - 2 M N sum c C + N^2 sum C^2. The
-// products run modulo 2^64 (unsigned), so the result is the exact integer
-// whenever it fits, as the sum of the squared differences is.
-void GlobalSumCounter::Finish(int k, int l, const GlobalSample& open, std::int64_t cross, GlobalSums& sums) const {
+void GlobalSumCounter::Flush(std::uint64_t& packed, GlobalSample& open) const {
+  open.copies += static_cast<std::int32_t>(packed >> kCopiesShift & 0xFFFF);
+  open.weight += static_cast<std::int32_t>(packed >> kWeightShift & 0xFFFF);
+  open.positions += static_cast<std::int32_t>(packed >> kPositionsShift & 0xFFFF);
+  open.hetero += static_cast<std::int32_t>(packed >> kHeteroShift & 0xFFFF);
+  packed = 0;
+}
+
+// The squared counts and the cross sum from the copies per slot of locus
+// l (the slots are emptied for the next population); a sample counted from
+// zero becomes what an allele counter reports: -1 copies and weight without
+// any typed copy. With M, C the pooled copies and counts and N, c the
+// sample's, the spread expands into those sums:
+//   sum (c M - C N)^2 = M^2 sum c^2 - 2 M N sum c C + N^2 sum C^2.
+// The products run modulo 2^64 (unsigned), so the result is the exact
+// integer whenever it fits, as the sum of the squared differences is.
+void GlobalSumCounter::Finish(int k, int l, GlobalSample& open, std::int32_t* counts, GlobalSums& sums) const {
+  std::uint64_t squares = 0, cross = 0;
+  for (int slot = base_[static_cast<std::size_t>(l)]; slot < base_[static_cast<std::size_t>(l) + 1]; ++slot) {
+    const std::uint64_t c = static_cast<std::uint32_t>(counts[slot]);
+    squares += c * c;
+    cross += c * static_cast<std::uint32_t>(pooledCount_[static_cast<std::size_t>(slot)]);
+    counts[slot] = 0;
+  }
   GlobalSample& out = sums.At(k, l);
   out = open;
-  const std::int32_t copies = open.copies;
-  if (copies <= 0) {
+  open = GlobalSample{0, 0, 0, 0, 0, 0};
+  out.squares = static_cast<std::int64_t>(squares);
+  if (out.copies <= 0) {
     out.copies = -1;
     out.weight = -1;
     out.spread = 0;
@@ -157,38 +217,63 @@ void GlobalSumCounter::Finish(int k, int l, const GlobalSample& open, std::int64
   }
   const GlobalPooled& p = pooled_[static_cast<std::size_t>(l)];
   const std::uint64_t m = static_cast<std::uint64_t>(p.copies);
-  const std::uint64_t n = static_cast<std::uint64_t>(copies);
-  const std::uint64_t spread = m * m * static_cast<std::uint64_t>(open.squares) -
-                               2 * m * n * static_cast<std::uint64_t>(cross) +
-                               n * n * static_cast<std::uint64_t>(p.squares);
+  const std::uint64_t n = static_cast<std::uint64_t>(out.copies);
+  const std::uint64_t spread = m * m * squares - 2 * m * n * cross + n * n * static_cast<std::uint64_t>(p.squares);
   out.spread = static_cast<std::int64_t>(spread);
 }
 
 void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& scratch) const {
-  const int loci = counted_;
+  const std::size_t loci = static_cast<std::size_t>(counted_);
   std::int32_t* counts = scratch.counts.data();
-  const std::int32_t* pooledCount = pooledCount_.data();
-  std::int64_t* cross = scratch.cross.data();
+  std::uint64_t* packed = scratch.packed.data();
   GlobalSample* open = scratch.open.data();
   const std::int32_t* rows = rows_.data();
+  const bool individuals = !pairSlots_.empty();
+  const int unused = unused_;
   int first = 0;
   for (std::size_t k = 0; k < c_.size(); ++k) {
     const int n = c_[k];
-    std::fill(cross, cross + loci, 0);
-    for (int l = 0; l < loci; ++l) open[l] = GlobalSample{0, 0, 0, 0, 0, 0};
     const int* src = source + first;
     int s = 0;
-    for (; s + 1 < n; s += 2) {
-      const std::int32_t* r1 = rows + static_cast<std::size_t>(src[s]) * loci;
-      const std::int32_t* r2 = rows + static_cast<std::size_t>(src[s + 1]) * loci;
-      for (int l = 0; l < loci; ++l) AddPair(open[l], cross[l], counts, pooledCount, r1[l], r2[l]);
+    while (s + 1 < n) {
+      // At most kFlushPairs individuals before the packed sums are flushed.
+      const int stop = std::min(n - 1, s + 2 * kFlushPairs);
+      for (; s < stop; s += 2) {
+        const int g = src[s];
+        if (individuals && (g & 1) == 0 && src[s + 1] == g + 1) {
+          // A whole individual: its prepared records.
+          const std::size_t at = static_cast<std::size_t>(g / 2) * loci;
+          const PairSlots* slots = pairSlots_.data() + at;
+          const std::uint8_t* adds = pairSums_.data() + at;
+          for (std::size_t l = 0; l < loci; ++l) {
+            ++counts[slots[l].a];
+            ++counts[slots[l].b];
+            packed[l] += kPairSums.at[adds[l]];
+          }
+        } else {
+          const std::int32_t* r1 = rows + static_cast<std::size_t>(g) * loci;
+          const std::int32_t* r2 = rows + static_cast<std::size_t>(src[s + 1]) * loci;
+          for (std::size_t l = 0; l < loci; ++l) {
+            const std::int32_t a = r1[l], b = r2[l];
+            ++counts[a >= 0 ? a >> 1 : unused];
+            ++counts[b >= 0 ? b >> 1 : unused];
+            packed[l] += PairSums(a, b);
+          }
+        }
+      }
+      for (std::size_t l = 0; l < loci; ++l) Flush(packed[l], open[l]);
     }
     if (s < n) {
       const std::int32_t* r1 = rows + static_cast<std::size_t>(src[s]) * loci;
-      for (int l = 0; l < loci; ++l) AddSingle(open[l], cross[l], counts, pooledCount, r1[l]);
+      for (std::size_t l = 0; l < loci; ++l) {
+        const std::int32_t a = r1[l];
+        ++counts[a >= 0 ? a >> 1 : unused];
+        packed[l] += SingleSums(a);
+        Flush(packed[l], open[l]);
+      }
     }
-    for (int l = 0; l < loci; ++l) Finish(static_cast<int>(k), l, open[l], cross[l], sums);
-    std::fill(scratch.counts.begin(), scratch.counts.end(), 0);
+    for (std::size_t l = 0; l < loci; ++l) Finish(static_cast<int>(k), static_cast<int>(l), open[l], counts, sums);
+    counts[unused] = 0;
     first += n;
   }
 }
@@ -197,21 +282,35 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
                                   Scratch& scratch) const {
   if (l < 0 || l >= counted_) return;
   const int base = base_[static_cast<std::size_t>(l)];
-  const int kinds = base_[static_cast<std::size_t>(l) + 1] - base;
-  std::int32_t* counts = scratch.counts.data();
-  const std::int32_t* pooledCount = pooledCount_.data() + base;
+  const int unused = unused_ - base;
+  // Per-locus slots: the counts of this locus start at its first slot.
+  std::int32_t* counts = scratch.counts.data() + base;
   const int* codes = pool.Codes(l);
+  GlobalSample open{0, 0, 0, 0, 0, 0};
   int first = 0;
   for (std::size_t k = 0; k < c_.size(); ++k) {
     const int n = c_[k];
-    GlobalSample open{0, 0, 0, 0, 0, 0};
-    std::int64_t cross = 0;
     const int* src = source + first;
+    std::uint64_t packed = 0;
     int s = 0;
-    for (; s + 1 < n; s += 2) AddPair(open, cross, counts, pooledCount, codes[src[s]], codes[src[s + 1]]);
-    if (s < n) AddSingle(open, cross, counts, pooledCount, codes[src[s]]);
-    Finish(static_cast<int>(k), l, open, cross, sums);
-    std::fill(counts, counts + kinds, 0);
+    for (int inChunk = 0; s + 1 < n; s += 2) {
+      const std::int32_t a = codes[src[s]], b = codes[src[s + 1]];
+      ++counts[a >= 0 ? a >> 1 : unused];
+      ++counts[b >= 0 ? b >> 1 : unused];
+      packed += PairSums(a, b);
+      if (++inChunk == kFlushPairs) {
+        Flush(packed, open);
+        inChunk = 0;
+      }
+    }
+    if (s < n) {
+      const std::int32_t a = codes[src[s]];
+      ++counts[a >= 0 ? a >> 1 : unused];
+      packed += SingleSums(a);
+    }
+    Flush(packed, open);
+    Finish(static_cast<int>(k), l, open, scratch.counts.data(), sums);
+    counts[unused] = 0;
     first += n;
   }
 }

@@ -60,19 +60,28 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
 // order; destinations 2i and 2i + 1 of a population form its individual i.
 // The counts are those an allele counter would hold after counting the
 // same chromosomes in destination order.
+//
+// While a population is counted, only the copies per allele slot and four
+// packed per-locus sums (copies, weight, positions, heterozygotes, 16 bits
+// each) grow; the squared counts and the cross sum with the pooled counts
+// follow from the copies per slot when the population is done. An
+// individual that moves whole (the two chromosomes of a source individual
+// in a destination individual) is counted from one prepared record per
+// locus.
 class GlobalSumCounter {
  public:
   // Scratch of one counting thread.
   struct Scratch {
-    std::vector<std::int32_t> counts;  // copies per allele slot of the population in progress
-    std::vector<std::int64_t> cross;   // per locus: sum over its copies of the pooled count of their size
-    std::vector<GlobalSample> open;    // per locus: the population in progress
+    std::vector<std::int32_t> counts;   // copies per allele slot of the population in progress (+ 1 unused slot)
+    std::vector<std::uint64_t> packed;  // per locus: the packed sums of the population in progress
+    std::vector<GlobalSample> open;     // per locus: the sums flushed from `packed`
   };
 
   // Takes the allele codes of `pool` (PrepareAlleles done for `data`) for
   // the loci that CountedLoci(data, nLoci) names; nLoci is the locus count
-  // of the sums filled.
-  void Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci);
+  // of the sums filled. With `individuals` the records of whole individuals
+  // are prepared too.
+  void Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci, bool individuals);
   // Sums with the shape and the (fixed) pooled part of this data set.
   void StartSums(GlobalSums& sums) const;
   void StartScratch(Scratch& scratch) const;
@@ -87,11 +96,19 @@ class GlobalSumCounter {
   int Loci() const { return counted_; }
 
  private:
-  void Finish(int k, int l, const GlobalSample& open, std::int64_t cross, GlobalSums& sums) const;
+  // One locus of one individual: the allele slots of its two chromosomes
+  // (the unused slot for a missing allele).
+  struct PairSlots {
+    std::int32_t a;
+    std::int32_t b;
+  };
+  void Flush(std::uint64_t& packed, GlobalSample& open) const;
+  void Finish(int k, int l, GlobalSample& open, std::int32_t* counts, GlobalSums& sums) const;
 
   int nLoci_ = 0;
   int counted_ = 0;
   int total_ = 0;
+  int unused_ = 0;                         // the slot that missing alleles count into
   std::vector<int> c_;                     // chromosome entries per population
   std::vector<int> base_;                  // first allele slot of each locus (counted_ + 1 entries)
   std::vector<std::int32_t> pooledCount_;  // pooled copies per allele slot
@@ -99,4 +116,8 @@ class GlobalSumCounter {
   // Per chromosome (global position), per locus: slot << 1 | haploid flag,
   // or -1 for a missing allele; all loci of a chromosome side by side.
   std::vector<std::int32_t> rows_;
+  // Per chromosome pair (global positions 2i, 2i + 1), per locus: the slots
+  // and the packed sums the pair adds (an index into kPairSums).
+  std::vector<PairSlots> pairSlots_;
+  std::vector<std::uint8_t> pairSums_;
 };

@@ -112,7 +112,9 @@ struct GlobalPermutationRun {
   CMatrix defined;   // defined permuted values: row 0 Fst, row 1 Gst and Gst'
   CMatrix exceeded;  // permuted >= observed: rows Fst, Gst, Gst'
 
-  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci) {
+  // With `individuals` the counter prepares the records of whole
+  // individuals (genotypes resampled with linked loci).
+  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci, bool individuals) {
     c.resize(static_cast<std::size_t>(nPops));
     srcEntry.resize(static_cast<std::size_t>(nPops));
     srcPop.resize(static_cast<std::size_t>(nPops));
@@ -128,7 +130,7 @@ struct GlobalPermutationRun {
     }
     pool.Prepare(c);
     pool.PrepareAlleles(data);
-    counter.Prepare(data, pool, nLoci);
+    counter.Prepare(data, pool, nLoci, individuals);
     defined.Create(2, nLoci > 0 ? nLoci : 2);
     exceeded.Create(3, nLoci > 0 ? nLoci : 3);
     defined.SetZero();
@@ -258,17 +260,17 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
   if (!obj.DataSet || obj.PermutationCount <= 0) return 0;
 
   const int nPops = obj.DataSet->GetPopAnzahl();
+  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
+  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci, linked && genotypes);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     obj.ReportUnfinished("The global permutation test", "not enough memory");
     return -1;
   }
   GlobalPermutationRun& run = *storage;
-  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
-  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   double definedFst = 0.0, exceededFst = 0.0;
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
