@@ -65,13 +65,13 @@ inline std::uint64_t Packed(int copies, int weight, int positions, int hetero) {
 }
 
 // What one individual adds, as AllelCount::PairChromosome and AddCopy count
-// its two chromosomes (codes slot << 1 | haploid flag, -1 missing): each
-// typed copy its weight (2 ordinary, 1 haploid-flagged); two positions
-// unless both alleles are missing; a heterozygote when both are typed with
-// different sizes.
-inline std::uint64_t PairSums(std::int32_t a, std::int32_t b) {
-  const int ta = a >= 0 ? 1 : 0;
-  const int tb = b >= 0 ? 1 : 0;
+// its two chromosomes (codes slot << 1 | haploid flag; a missing allele
+// has the slot `unused`): each typed copy its weight (2 ordinary, 1
+// haploid-flagged); two positions unless both alleles are missing; a
+// heterozygote when both are typed with different sizes.
+inline std::uint64_t PairSums(std::int32_t a, std::int32_t b, std::int32_t unused) {
+  const int ta = (a >> 1) != unused ? 1 : 0;
+  const int tb = (b >> 1) != unused ? 1 : 0;
   const int weight = ta * (2 - (a & 1)) + tb * (2 - (b & 1));
   const int hetero = ta & tb & ((a >> 1) != (b >> 1) ? 1 : 0);
   return Packed(ta + tb, weight, (ta | tb) * 2, hetero);
@@ -79,8 +79,8 @@ inline std::uint64_t PairSums(std::int32_t a, std::int32_t b) {
 
 // The unpaired last chromosome of a population with an odd entry count:
 // its position counts, typed or not.
-inline std::uint64_t SingleSums(std::int32_t a) {
-  const int ta = a >= 0 ? 1 : 0;
+inline std::uint64_t SingleSums(std::int32_t a, std::int32_t unused) {
+  const int ta = (a >> 1) != unused ? 1 : 0;
   return Packed(ta, ta * (2 - (a & 1)), 1, 0);
 }
 
@@ -98,8 +98,8 @@ struct PairSumTable {
 };
 constexpr PairSumTable kPairSums;
 
-std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b) {
-  const std::uint64_t sums = PairSums(a, b);
+std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b, std::int32_t unused) {
+  const std::uint64_t sums = PairSums(a, b, unused);
   const int copies = static_cast<int>(sums >> kCopiesShift & 0xFFFF);
   const int weight = static_cast<int>(sums >> kWeightShift & 0xFFFF);
   const int positions = static_cast<int>(sums >> kPositionsShift & 0xFFFF);
@@ -109,7 +109,7 @@ std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci, bool individuals) {
+void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci) {
   nLoci_ = nLoci > 0 ? nLoci : 0;
   total_ = pool.Total();
   const bool coded = pool.CodedFor(data, total_);
@@ -139,33 +139,31 @@ void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, in
     }
     p.copies = copies > 0 ? copies : -1;
   }
-  // The locus-major codes turned chromosome-major, in tiles of 16
-  // chromosomes so that reads and writes both stay within a few cache lines.
+  // The locus-major codes turned chromosome-major, the two chromosomes of
+  // a pair side by side, in tiles of 16 chromosomes so that reads and
+  // writes both stay within a few cache lines; with the second chromosome
+  // of a pair its packed sums.
   const std::size_t loci = static_cast<std::size_t>(counted_);
-  rows_.assign(static_cast<std::size_t>(total_) * loci, -1);
+  const std::int32_t missingCode = unused_ << 1;
+  const std::size_t pairs = static_cast<std::size_t>(total_ + 1) / 2;
+  pairs_.assign(pairs * loci, PairCodes{missingCode, missingCode});
+  pairSums_.assign(pairs * loci, PairSumIndex(missingCode, missingCode, unused_));
   const int tile = 16;
   for (int g0 = 0; g0 < total_; g0 += tile) {
     const int g1 = std::min(total_, g0 + tile);
     for (int l = 0; l < counted_; ++l) {
       const int* codes = pool.Codes(l);
       const int base = base_[static_cast<std::size_t>(l)];
-      for (int g = g0; g < g1; ++g)
-        if (codes[g] >= 0) rows_[g * loci + l] = (base + (codes[g] >> 1)) << 1 | (codes[g] & 1);
-    }
-  }
-  pairSlots_.clear();
-  pairSums_.clear();
-  if (!individuals) return;
-  const std::size_t pairs = static_cast<std::size_t>(total_ / 2);
-  pairSlots_.resize(pairs * loci);
-  pairSums_.resize(pairs * loci);
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const std::int32_t* first = rows_.data() + 2 * i * loci;
-    const std::int32_t* second = first + loci;
-    for (std::size_t l = 0; l < loci; ++l) {
-      const std::int32_t a = first[l], b = second[l];
-      pairSlots_[i * loci + l] = PairSlots{a >= 0 ? a >> 1 : unused_, b >= 0 ? b >> 1 : unused_};
-      pairSums_[i * loci + l] = PairSumIndex(a, b);
+      for (int g = g0; g < g1; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g / 2) * loci + static_cast<std::size_t>(l);
+        const std::int32_t code = codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : missingCode;
+        if ((g & 1) == 0) {
+          pairs_[at].a = code;
+        } else {
+          pairs_[at].b = code;
+          pairSums_[at] = PairSumIndex(pairs_[at].a, code, unused_);
+        }
+      }
     }
   }
 }
@@ -227,9 +225,13 @@ void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& sc
   std::int32_t* counts = scratch.counts.data();
   std::uint64_t* packed = scratch.packed.data();
   GlobalSample* open = scratch.open.data();
-  const std::int32_t* rows = rows_.data();
-  const bool individuals = !pairSlots_.empty();
-  const int unused = unused_;
+  const PairCodes* pairs = pairs_.data();
+  const std::int32_t unused = unused_;
+  // The codes of chromosome g, locus after locus at a stride of two.
+  auto codes = [&](int g) {
+    const PairCodes* row = pairs + static_cast<std::size_t>(g / 2) * loci;
+    return (g & 1) != 0 ? &row->b : &row->a;
+  };
   int first = 0;
   for (std::size_t k = 0; k < c_.size(); ++k) {
     const int n = c_[k];
@@ -240,35 +242,35 @@ void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& sc
       const int stop = std::min(n - 1, s + 2 * kFlushPairs);
       for (; s < stop; s += 2) {
         const int g = src[s];
-        if (individuals && (g & 1) == 0 && src[s + 1] == g + 1) {
-          // A whole individual: its prepared records.
+        if ((g & 1) == 0 && src[s + 1] == g + 1) {
+          // A source pair moved whole: its codes and prepared sums.
           const std::size_t at = static_cast<std::size_t>(g / 2) * loci;
-          const PairSlots* slots = pairSlots_.data() + at;
+          const PairCodes* row = pairs + at;
           const std::uint8_t* adds = pairSums_.data() + at;
           for (std::size_t l = 0; l < loci; ++l) {
-            ++counts[slots[l].a];
-            ++counts[slots[l].b];
+            ++counts[row[l].a >> 1];
+            ++counts[row[l].b >> 1];
             packed[l] += kPairSums.at[adds[l]];
           }
         } else {
-          const std::int32_t* r1 = rows + static_cast<std::size_t>(g) * loci;
-          const std::int32_t* r2 = rows + static_cast<std::size_t>(src[s + 1]) * loci;
+          const std::int32_t* r1 = codes(g);
+          const std::int32_t* r2 = codes(src[s + 1]);
           for (std::size_t l = 0; l < loci; ++l) {
-            const std::int32_t a = r1[l], b = r2[l];
-            ++counts[a >= 0 ? a >> 1 : unused];
-            ++counts[b >= 0 ? b >> 1 : unused];
-            packed[l] += PairSums(a, b);
+            const std::int32_t a = r1[2 * l], b = r2[2 * l];
+            ++counts[a >> 1];
+            ++counts[b >> 1];
+            packed[l] += PairSums(a, b, unused);
           }
         }
       }
       for (std::size_t l = 0; l < loci; ++l) Flush(packed[l], open[l]);
     }
     if (s < n) {
-      const std::int32_t* r1 = rows + static_cast<std::size_t>(src[s]) * loci;
+      const std::int32_t* r1 = codes(src[s]);
       for (std::size_t l = 0; l < loci; ++l) {
-        const std::int32_t a = r1[l];
-        ++counts[a >= 0 ? a >> 1 : unused];
-        packed[l] += SingleSums(a);
+        const std::int32_t a = r1[2 * l];
+        ++counts[a >> 1];
+        packed[l] += SingleSums(a, unused);
         Flush(packed[l], open[l]);
       }
     }
@@ -282,10 +284,12 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
                                   Scratch& scratch) const {
   if (l < 0 || l >= counted_) return;
   const int base = base_[static_cast<std::size_t>(l)];
-  const int unused = unused_ - base;
-  // Per-locus slots: the counts of this locus start at its first slot.
+  // Slots of this locus counted from 0: the counts start at its first slot;
+  // a missing allele (-1) counts into the unused slot.
+  const std::int32_t unused = unused_ - base;
   std::int32_t* counts = scratch.counts.data() + base;
   const int* codes = pool.Codes(l);
+  auto code = [&](int g) { return codes[g] >= 0 ? codes[g] : unused << 1; };
   GlobalSample open{0, 0, 0, 0, 0, 0};
   int first = 0;
   for (std::size_t k = 0; k < c_.size(); ++k) {
@@ -294,19 +298,19 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
     std::uint64_t packed = 0;
     int s = 0;
     for (int inChunk = 0; s + 1 < n; s += 2) {
-      const std::int32_t a = codes[src[s]], b = codes[src[s + 1]];
-      ++counts[a >= 0 ? a >> 1 : unused];
-      ++counts[b >= 0 ? b >> 1 : unused];
-      packed += PairSums(a, b);
+      const std::int32_t a = code(src[s]), b = code(src[s + 1]);
+      ++counts[a >> 1];
+      ++counts[b >> 1];
+      packed += PairSums(a, b, unused);
       if (++inChunk == kFlushPairs) {
         Flush(packed, open);
         inChunk = 0;
       }
     }
     if (s < n) {
-      const std::int32_t a = codes[src[s]];
-      ++counts[a >= 0 ? a >> 1 : unused];
-      packed += SingleSums(a);
+      const std::int32_t a = code(src[s]);
+      ++counts[a >> 1];
+      packed += SingleSums(a, unused);
     }
     Flush(packed, open);
     Finish(static_cast<int>(k), l, open, scratch.counts.data(), sums);

@@ -64,10 +64,9 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
 // While a population is counted, only the copies per allele slot and four
 // packed per-locus sums (copies, weight, positions, heterozygotes, 16 bits
 // each) grow; the squared counts and the cross sum with the pooled counts
-// follow from the copies per slot when the population is done. An
-// individual that moves whole (the two chromosomes of a source individual
-// in a destination individual) is counted from one prepared record per
-// locus.
+// follow from the copies per slot when the population is done. The codes
+// of a source pair of chromosomes lie side by side with the sums the pair
+// adds, so an individual that moves whole is read in one sweep.
 class GlobalSumCounter {
  public:
   // Scratch of one counting thread.
@@ -79,9 +78,8 @@ class GlobalSumCounter {
 
   // Takes the allele codes of `pool` (PrepareAlleles done for `data`) for
   // the loci that CountedLoci(data, nLoci) names; nLoci is the locus count
-  // of the sums filled. With `individuals` the records of whole individuals
-  // are prepared too.
-  void Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci, bool individuals);
+  // of the sums filled.
+  void Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci);
   // Sums with the shape and the (fixed) pooled part of this data set.
   void StartSums(GlobalSums& sums) const;
   void StartScratch(Scratch& scratch) const;
@@ -96,9 +94,8 @@ class GlobalSumCounter {
   int Loci() const { return counted_; }
 
  private:
-  // One locus of one individual: the allele slots of its two chromosomes
-  // (the unused slot for a missing allele).
-  struct PairSlots {
+  // The codes of the two chromosomes of a pair at one locus.
+  struct PairCodes {
     std::int32_t a;
     std::int32_t b;
   };
@@ -113,11 +110,10 @@ class GlobalSumCounter {
   std::vector<int> base_;                  // first allele slot of each locus (counted_ + 1 entries)
   std::vector<std::int32_t> pooledCount_;  // pooled copies per allele slot
   std::vector<GlobalPooled> pooled_;       // per locus
-  // Per chromosome (global position), per locus: slot << 1 | haploid flag,
-  // or -1 for a missing allele; all loci of a chromosome side by side.
-  std::vector<std::int32_t> rows_;
-  // Per chromosome pair (global positions 2i, 2i + 1), per locus: the slots
-  // and the packed sums the pair adds (an index into kPairSums).
-  std::vector<PairSlots> pairSlots_;
+  // Per chromosome pair (global positions 2i, 2i + 1), per locus: the codes
+  // of both chromosomes, slot << 1 | haploid flag (a missing allele has the
+  // unused slot), all loci of a pair side by side; and the packed sums the
+  // pair adds as one individual (an index into kPairSums).
+  std::vector<PairCodes> pairs_;
   std::vector<std::uint8_t> pairSums_;
 };

@@ -112,9 +112,7 @@ struct GlobalPermutationRun {
   CMatrix defined;   // defined permuted values: row 0 Fst, row 1 Gst and Gst'
   CMatrix exceeded;  // permuted >= observed: rows Fst, Gst, Gst'
 
-  // With `individuals` the counter prepares the records of whole
-  // individuals (genotypes resampled with linked loci).
-  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci, bool individuals) {
+  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci) {
     c.resize(static_cast<std::size_t>(nPops));
     srcEntry.resize(static_cast<std::size_t>(nPops));
     srcPop.resize(static_cast<std::size_t>(nPops));
@@ -130,7 +128,7 @@ struct GlobalPermutationRun {
     }
     pool.Prepare(c);
     pool.PrepareAlleles(data);
-    counter.Prepare(data, pool, nLoci, individuals);
+    counter.Prepare(data, pool, nLoci);
     defined.Create(2, nLoci > 0 ? nLoci : 2);
     exceeded.Create(3, nLoci > 0 ? nLoci : 3);
     defined.SetZero();
@@ -264,7 +262,7 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
   const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci, linked && genotypes);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     obj.ReportUnfinished("The global permutation test", "not enough memory");

@@ -568,7 +568,7 @@ TEST(GlobalSumCounter, CountsAsThePermutedCountersDo) {
       pool.Prepare(c);
       pool.PrepareAlleles(*data);
       GlobalSumCounter counter;
-      counter.Prepare(*data, pool, loci, genotypes != 0);
+      counter.Prepare(*data, pool, loci);
       ASSERT_EQ(loci, counter.Loci());
       GlobalSums want, got;
       counter.StartSums(got);
