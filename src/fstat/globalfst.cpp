@@ -78,6 +78,15 @@ Real OrderFreeSum(std::vector<Real>& terms, SortScratch<Real>& scratch) {
   return sum;
 }
 
+// Sum of whole-number terms (below 2^64 together): exact, so the same in
+// any order as in ascending order.
+template <class Real>
+Real WholeSum(const std::vector<Real>& terms) {
+  Real sum = 0;
+  for (const Real t : terms) sum += t;
+  return sum;
+}
+
 // A population takes part at a locus when it holds at least two copies.
 bool Sampled(const GlobalSample& sample) { return sample.copies >= 2; }
 
@@ -135,6 +144,8 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
     const Real m2 = static_cast<Real>(m) * static_cast<Real>(m);
     int r = 0;
     Real sumN = 0, sumN2 = 0, sumNWithH = 0;
+    // All n h terms whole numbers: their sum is exact in any order.
+    bool nhWhole = true;
     hskTerms.clear();
     nhTerms.clear();
     spreadTerms.clear();
@@ -158,7 +169,9 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
       if (h >= 0.0) {
         // n h: for the observed heterozygosity N hetero / positions, an
         // integer (exact) for samples without half-typed individuals.
-        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h : static_cast<Real>(s.copies) * s.hetero / s.positions);
+        const bool expected = SampleUsesExpected(choice, s);
+        nhTerms.push_back(expected ? n * h : static_cast<Real>(s.copies) * s.hetero / s.positions);
+        if (expected || (static_cast<std::int64_t>(s.copies) * s.hetero) % s.positions != 0) nhWhole = false;
         sumNWithH += n;
       }
       const std::int64_t nk = sample.copies;
@@ -192,7 +205,7 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
     }
     const Real nBar = sumN / r;
     const Real nc = (sumN - sumN2 / sumN) / (r - 1);
-    const Real hBar = OrderFreeSum(nhTerms, realScratch) / sumNWithH;
+    const Real hBar = (nhWhole ? WholeSum(nhTerms) : OrderFreeSum(nhTerms, realScratch)) / sumNWithH;
     const Real sumS2 = OrderFreeSum(spreadTerms, realScratch) / (nBar * (r - 1));
     const Real sumPQ = static_cast<Real>(m * m - pooled.squares) / m2;
     const Real sumT = sumPQ - (r - 1) * sumS2 / r;
