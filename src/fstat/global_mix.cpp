@@ -123,17 +123,26 @@ int GlobalPool::Take(int j) {
 
 void GlobalPool::PrepareAlleles(const Datensatz& data) {
   const int loci = data.GetLociAnzahl();
-  const int pops = data.GetPopAnzahl();
   codes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0) * static_cast<std::size_t>(total_), -1);
-  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
   codeLoci_ = 0;
-  if (static_cast<int>(offsets_.size()) != pops) return;  // prepared for another data set
+  const bool coded = CodeAlleles(data, [&](int l, const int* codes) {
+    std::copy(codes, codes + total_, codes_.begin() + static_cast<std::ptrdiff_t>(l) * total_);
+  });
+  if (coded) codeLoci_ = loci;
+}
+
+bool GlobalPool::CodeAlleles(const Datensatz& data, const std::function<void(int, const int*)>& take) {
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
+  if (static_cast<int>(offsets_.size()) != pops) return false;  // prepared for another data set
   // Per position of one locus: its size (-1 missing) and haploid flag, read
   // as GetDataChromosom and isHaploid answer (entries beyond a population's
   // stored ones are missing).
   std::vector<int> size(static_cast<std::size_t>(total_));
   std::vector<int> haploid(static_cast<std::size_t>(total_));
   std::vector<int> rank;  // dense table: index of size lo + i, or -1
+  std::vector<int> codes(static_cast<std::size_t>(total_));
   for (int l = 0; l < loci; ++l) {
     const LociObj& locus = data.Locus(l + 1);
     int lo = -1, hi = -1;
@@ -159,12 +168,15 @@ void GlobalPool::PrepareAlleles(const Datensatz& data) {
         if (v > hi) hi = v;
       }
     }
-    if (lo < 0) continue;  // no typed copy
+    std::vector<int>& sizes = sizes_[static_cast<std::size_t>(l)];
+    std::fill(codes.begin(), codes.end(), -1);
+    if (lo < 0) {  // no typed copy
+      take(l, codes.data());
+      continue;
+    }
     // The ascending list of distinct sizes: through a dense table when the
     // sizes span a range not much wider than the positions, else sorted.
-    std::vector<int>& sizes = sizes_[static_cast<std::size_t>(l)];
     const long long span = static_cast<long long>(hi) - lo + 1;
-    int* codes = codes_.data() + static_cast<std::size_t>(l) * total_;
     if (span <= 4LL * total_ + 4096) {
       rank.assign(static_cast<std::size_t>(span), -1);
       for (int v : size)
@@ -176,7 +188,9 @@ void GlobalPool::PrepareAlleles(const Datensatz& data) {
       }
       for (int g = 0; g < total_; ++g) {
         const int v = size[static_cast<std::size_t>(g)];
-        if (v >= 0) codes[g] = rank[static_cast<std::size_t>(v - lo)] << 1 | haploid[static_cast<std::size_t>(g)];
+        if (v >= 0)
+          codes[static_cast<std::size_t>(g)] =
+              rank[static_cast<std::size_t>(v - lo)] << 1 | haploid[static_cast<std::size_t>(g)];
       }
     } else {
       for (int v : size)
@@ -187,11 +201,12 @@ void GlobalPool::PrepareAlleles(const Datensatz& data) {
         const int v = size[static_cast<std::size_t>(g)];
         if (v < 0) continue;
         const int index = static_cast<int>(std::lower_bound(sizes.begin(), sizes.end(), v) - sizes.begin());
-        codes[g] = index << 1 | haploid[static_cast<std::size_t>(g)];
+        codes[static_cast<std::size_t>(g)] = index << 1 | haploid[static_cast<std::size_t>(g)];
       }
     }
+    take(l, codes.data());
   }
-  codeLoci_ = loci;
+  return true;
 }
 
 int CountedLoci(const Datensatz& data, std::size_t rows) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "model/lociclass.h"
@@ -38,6 +39,11 @@ class GlobalPool {
   // locus's distinct sizes. With them CountMixGlobal counts without
   // searching the allele tables.
   void PrepareAlleles(const Datensatz& data);
+  // The same codes, locus after locus, handed to take(l, codes) (total
+  // entries, valid during the call) instead of kept; Sizes(l) is set before
+  // locus l is handed over. False, with nothing handed over, for a pool not
+  // prepared for this data set.
+  bool CodeAlleles(const Datensatz& data, const std::function<void(int, const int*)>& take);
   bool HasAlleles(int loci) const { return codeLoci_ == loci && codeLoci_ > 0; }
   // The codes were prepared for `data` with this pool's `total` positions.
   bool CodedFor(const Datensatz& data, int total) const { return HasAlleles(data.numLoci) && total_ == total; }

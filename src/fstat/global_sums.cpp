@@ -64,14 +64,17 @@ inline std::uint64_t Packed(int copies, int weight, int positions, int hetero) {
          static_cast<std::uint64_t>(positions) << kPositionsShift | static_cast<std::uint64_t>(hetero) << kHeteroShift;
 }
 
+// The code of a missing allele: the unused slot 0.
+constexpr std::int32_t kUnused = 0;
+
 // What one individual adds, as AllelCount::PairChromosome and AddCopy count
-// its two chromosomes (codes slot << 1 | haploid flag; a missing allele
-// has the slot `unused`): each typed copy its weight (2 ordinary, 1
+// its two chromosomes (codes slot << 1 | haploid flag, kUnused for a
+// missing allele): each typed copy its weight (2 ordinary, 1
 // haploid-flagged); two positions unless both alleles are missing; a
 // heterozygote when both are typed with different sizes.
-inline std::uint64_t PairSums(std::int32_t a, std::int32_t b, std::int32_t unused) {
-  const int ta = (a >> 1) != unused ? 1 : 0;
-  const int tb = (b >> 1) != unused ? 1 : 0;
+inline std::uint64_t PairSums(std::int32_t a, std::int32_t b) {
+  const int ta = a != kUnused ? 1 : 0;
+  const int tb = b != kUnused ? 1 : 0;
   const int weight = ta * (2 - (a & 1)) + tb * (2 - (b & 1));
   const int hetero = ta & tb & ((a >> 1) != (b >> 1) ? 1 : 0);
   return Packed(ta + tb, weight, (ta | tb) * 2, hetero);
@@ -79,8 +82,8 @@ inline std::uint64_t PairSums(std::int32_t a, std::int32_t b, std::int32_t unuse
 
 // The unpaired last chromosome of a population with an odd entry count:
 // its position counts, typed or not.
-inline std::uint64_t SingleSums(std::int32_t a, std::int32_t unused) {
-  const int ta = (a >> 1) != unused ? 1 : 0;
+inline std::uint64_t SingleSums(std::int32_t a) {
+  const int ta = a != kUnused ? 1 : 0;
   return Packed(ta, ta * (2 - (a & 1)), 1, 0);
 }
 
@@ -98,8 +101,8 @@ struct PairSumTable {
 };
 constexpr PairSumTable kPairSums;
 
-std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b, std::int32_t unused) {
-  const std::uint64_t sums = PairSums(a, b, unused);
+std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b) {
+  const std::uint64_t sums = PairSums(a, b);
   const int copies = static_cast<int>(sums >> kCopiesShift & 0xFFFF);
   const int weight = static_cast<int>(sums >> kWeightShift & 0xFFFF);
   const int positions = static_cast<int>(sums >> kPositionsShift & 0xFFFF);
@@ -109,62 +112,75 @@ std::uint8_t PairSumIndex(std::int32_t a, std::int32_t b, std::int32_t unused) {
 
 }  // namespace
 
-void GlobalSumCounter::Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci) {
+void GlobalSumCounter::Prepare(const Datensatz& data, GlobalPool& pool, int nLoci, bool linked) {
   nLoci_ = nLoci > 0 ? nLoci : 0;
   total_ = pool.Total();
-  const bool coded = pool.CodedFor(data, total_);
-  counted_ = coded ? CountedLoci(data, static_cast<std::size_t>(nLoci_)) : 0;
+  counted_ = CountedLoci(data, static_cast<std::size_t>(nLoci_));
   const int nPops = data.GetPopAnzahl();
   c_.assign(static_cast<std::size_t>(nPops > 0 ? nPops : 0), 0);
   for (int p = 0; p < nPops; ++p) c_[static_cast<std::size_t>(p)] = std::max(0, data.GetAnzDatenChromosome(p + 1));
-  base_.assign(static_cast<std::size_t>(counted_) + 1, 0);
-  for (int l = 0; l < counted_; ++l)
-    base_[static_cast<std::size_t>(l) + 1] =
-        base_[static_cast<std::size_t>(l)] + static_cast<int>(pool.Sizes(l).size());
-  unused_ = base_.back();
-  pooledCount_.assign(static_cast<std::size_t>(unused_) + 1, 0);
+  // Slot 0 is the unused slot; the slots of locus l follow those of l - 1.
+  base_.assign(1, 1);
+  pooledCount_.assign(1, 0);
   pooled_.assign(static_cast<std::size_t>(nLoci_), GlobalPooled());
-  for (int l = 0; l < counted_; ++l) {
-    const int* codes = pool.Codes(l);
-    const int base = base_[static_cast<std::size_t>(l)];
+  const std::size_t loci = static_cast<std::size_t>(counted_);
+  const std::size_t pairs = linked ? static_cast<std::size_t>(total_ + 1) / 2 : 0;
+  pairs_.assign(pairs * loci, PairCodes{kUnused, kUnused});
+  pairSums_.assign(pairs * loci, PairSumIndex(kUnused, kUnused));
+  auto take = [&](int l, const int* codes) {
+    if (l >= counted_) return;
+    const int base = base_.back();
+    const int kinds = static_cast<int>(pool.Sizes(l).size());
+    base_.push_back(base + kinds);
+    pooledCount_.resize(static_cast<std::size_t>(base + kinds), 0);
     for (int g = 0; g < total_; ++g)
       if (codes[g] >= 0) pooledCount_[static_cast<std::size_t>(base + (codes[g] >> 1))] += 1;
     GlobalPooled& p = pooled_[static_cast<std::size_t>(l)];
-    p.alleles = static_cast<std::int32_t>(pool.Sizes(l).size());
+    p.alleles = kinds;
     std::int32_t copies = 0;
-    for (int slot = base; slot < base_[static_cast<std::size_t>(l) + 1]; ++slot) {
+    for (int slot = base; slot < base + kinds; ++slot) {
       const std::int64_t n = pooledCount_[static_cast<std::size_t>(slot)];
       copies += static_cast<std::int32_t>(n);
       p.squares += n * n;
     }
     p.copies = copies > 0 ? copies : -1;
-  }
-  // The locus-major codes turned chromosome-major, the two chromosomes of
-  // a pair side by side, in tiles of 16 chromosomes so that reads and
-  // writes both stay within a few cache lines; with the second chromosome
-  // of a pair its packed sums.
-  const std::size_t loci = static_cast<std::size_t>(counted_);
-  const std::int32_t missingCode = unused_ << 1;
-  const std::size_t pairs = static_cast<std::size_t>(total_ + 1) / 2;
-  pairs_.assign(pairs * loci, PairCodes{missingCode, missingCode});
-  pairSums_.assign(pairs * loci, PairSumIndex(missingCode, missingCode, unused_));
-  const int tile = 16;
-  for (int g0 = 0; g0 < total_; g0 += tile) {
-    const int g1 = std::min(total_, g0 + tile);
-    for (int l = 0; l < counted_; ++l) {
-      const int* codes = pool.Codes(l);
-      const int base = base_[static_cast<std::size_t>(l)];
-      for (int g = g0; g < g1; ++g) {
-        const std::size_t at = static_cast<std::size_t>(g / 2) * loci + static_cast<std::size_t>(l);
-        const std::int32_t code = codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : missingCode;
-        if ((g & 1) == 0) {
-          pairs_[at].a = code;
-        } else {
-          pairs_[at].b = code;
-          pairSums_[at] = PairSumIndex(pairs_[at].a, code, unused_);
-        }
+    if (pairs == 0) return;
+    // Column l of the chromosome-major pair codes, with the sums each pair
+    // adds as one individual.
+    PairCodes* column = pairs_.data() + static_cast<std::size_t>(l);
+    std::uint8_t* sums = pairSums_.data() + static_cast<std::size_t>(l);
+    for (int g = 0; g < total_; ++g) {
+      const std::int32_t code = codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : kUnused;
+      PairCodes& pair = column[static_cast<std::size_t>(g / 2) * loci];
+      if ((g & 1) == 0) {
+        pair.a = code;
+      } else {
+        pair.b = code;
+        sums[static_cast<std::size_t>(g / 2) * loci] = PairSumIndex(pair.a, code);
       }
     }
+    if (total_ % 2 != 0) {
+      const std::size_t last = static_cast<std::size_t>(total_ / 2) * loci;
+      sums[last] = PairSumIndex(column[last].a, kUnused);
+    }
+  };
+  bool coded;
+  if (linked) {
+    coded = pool.CodeAlleles(data, take);
+  } else {
+    pool.PrepareAlleles(data);
+    coded = pool.CodedFor(data, total_);
+    if (coded)
+      for (int l = 0; l < counted_; ++l) take(l, pool.Codes(l));
+  }
+  if (!coded || static_cast<int>(base_.size()) != counted_ + 1) {
+    // Nothing to count from.
+    counted_ = 0;
+    base_.assign(1, 1);
+    pooledCount_.assign(1, 0);
+    pooled_.assign(static_cast<std::size_t>(nLoci_), GlobalPooled());
+    pairs_.clear();
+    pairSums_.clear();
   }
 }
 
@@ -226,7 +242,6 @@ void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& sc
   std::uint64_t* packed = scratch.packed.data();
   GlobalSample* open = scratch.open.data();
   const PairCodes* pairs = pairs_.data();
-  const std::int32_t unused = unused_;
   // The codes of chromosome g, locus after locus at a stride of two.
   auto codes = [&](int g) {
     const PairCodes* row = pairs + static_cast<std::size_t>(g / 2) * loci;
@@ -259,7 +274,7 @@ void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& sc
             const std::int32_t a = r1[2 * l], b = r2[2 * l];
             ++counts[a >> 1];
             ++counts[b >> 1];
-            packed[l] += PairSums(a, b, unused);
+            packed[l] += PairSums(a, b);
           }
         }
       }
@@ -270,12 +285,12 @@ void GlobalSumCounter::CountAll(const int* source, GlobalSums& sums, Scratch& sc
       for (std::size_t l = 0; l < loci; ++l) {
         const std::int32_t a = r1[2 * l];
         ++counts[a >> 1];
-        packed[l] += SingleSums(a, unused);
+        packed[l] += SingleSums(a);
         Flush(packed[l], open[l]);
       }
     }
     for (std::size_t l = 0; l < loci; ++l) Finish(static_cast<int>(k), static_cast<int>(l), open[l], counts, sums);
-    counts[unused] = 0;
+    counts[kUnused] = 0;
     first += n;
   }
 }
@@ -284,12 +299,10 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
                                   Scratch& scratch) const {
   if (l < 0 || l >= counted_) return;
   const int base = base_[static_cast<std::size_t>(l)];
-  // Slots of this locus counted from 0: the counts start at its first slot;
-  // a missing allele (-1) counts into the unused slot.
-  const std::int32_t unused = unused_ - base;
-  std::int32_t* counts = scratch.counts.data() + base;
+  std::int32_t* counts = scratch.counts.data();
   const int* codes = pool.Codes(l);
-  auto code = [&](int g) { return codes[g] >= 0 ? codes[g] : unused << 1; };
+  // The pool's code of chromosome g turned into a slot code.
+  auto code = [&](int g) { return codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : kUnused; };
   GlobalSample open{0, 0, 0, 0, 0, 0};
   int first = 0;
   for (std::size_t k = 0; k < c_.size(); ++k) {
@@ -301,7 +314,7 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
       const std::int32_t a = code(src[s]), b = code(src[s + 1]);
       ++counts[a >> 1];
       ++counts[b >> 1];
-      packed += PairSums(a, b, unused);
+      packed += PairSums(a, b);
       if (++inChunk == kFlushPairs) {
         Flush(packed, open);
         inChunk = 0;
@@ -310,11 +323,11 @@ void GlobalSumCounter::CountLocus(const GlobalPool& pool, int l, const int* sour
     if (s < n) {
       const std::int32_t a = code(src[s]);
       ++counts[a >> 1];
-      packed += SingleSums(a, unused);
+      packed += SingleSums(a);
     }
     Flush(packed, open);
-    Finish(static_cast<int>(k), l, open, scratch.counts.data(), sums);
-    counts[unused] = 0;
+    Finish(static_cast<int>(k), l, open, counts, sums);
+    counts[kUnused] = 0;
     first += n;
   }
 }

@@ -71,15 +71,16 @@ class GlobalSumCounter {
  public:
   // Scratch of one counting thread.
   struct Scratch {
-    std::vector<std::int32_t> counts;   // copies per allele slot of the population in progress (+ 1 unused slot)
+    std::vector<std::int32_t> counts;  // copies per allele slot of the population in progress (slot 0: missing alleles)
     std::vector<std::uint64_t> packed;  // per locus: the packed sums of the population in progress
     std::vector<GlobalSample> open;     // per locus: the sums flushed from `packed`
   };
 
-  // Takes the allele codes of `pool` (PrepareAlleles done for `data`) for
+  // Codes the alleles of `data` through `pool` (prepared for `data`) for
   // the loci that CountedLoci(data, nLoci) names; nLoci is the locus count
-  // of the sums filled.
-  void Prepare(const Datensatz& data, const GlobalPool& pool, int nLoci);
+  // of the sums filled. For linked loci (CountAll) the codes are laid out
+  // by chromosome pair; else (CountLocus) the pool keeps its codes.
+  void Prepare(const Datensatz& data, GlobalPool& pool, int nLoci, bool linked);
   // Sums with the shape and the (fixed) pooled part of this data set.
   void StartSums(GlobalSums& sums) const;
   void StartScratch(Scratch& scratch) const;
@@ -105,14 +106,13 @@ class GlobalSumCounter {
   int nLoci_ = 0;
   int counted_ = 0;
   int total_ = 0;
-  int unused_ = 0;                         // the slot that missing alleles count into
   std::vector<int> c_;                     // chromosome entries per population
-  std::vector<int> base_;                  // first allele slot of each locus (counted_ + 1 entries)
+  std::vector<int> base_;                  // first allele slot of each locus (counted_ + 1 entries; slot 0 unused)
   std::vector<std::int32_t> pooledCount_;  // pooled copies per allele slot
   std::vector<GlobalPooled> pooled_;       // per locus
   // Per chromosome pair (global positions 2i, 2i + 1), per locus: the codes
-  // of both chromosomes, slot << 1 | haploid flag (a missing allele has the
-  // unused slot), all loci of a pair side by side; and the packed sums the
+  // of both chromosomes, slot << 1 | haploid flag (0, the unused slot, for
+  // a missing allele), all loci of a pair side by side; and the packed sums the
   // pair adds as one individual (an index into kPairSums).
   std::vector<PairCodes> pairs_;
   std::vector<std::uint8_t> pairSums_;

@@ -112,7 +112,7 @@ struct GlobalPermutationRun {
   CMatrix defined;   // defined permuted values: row 0 Fst, row 1 Gst and Gst'
   CMatrix exceeded;  // permuted >= observed: rows Fst, Gst, Gst'
 
-  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci) {
+  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci, bool linked) {
     c.resize(static_cast<std::size_t>(nPops));
     srcEntry.resize(static_cast<std::size_t>(nPops));
     srcPop.resize(static_cast<std::size_t>(nPops));
@@ -127,8 +127,7 @@ struct GlobalPermutationRun {
       for (int s = 0; s < n; ++s) srcEntry[static_cast<std::size_t>(p)][static_cast<std::size_t>(s)] = s;
     }
     pool.Prepare(c);
-    pool.PrepareAlleles(data);
-    counter.Prepare(data, pool, nLoci);
+    counter.Prepare(data, pool, nLoci, linked);
     defined.Create(2, nLoci > 0 ? nLoci : 2);
     exceeded.Create(3, nLoci > 0 ? nLoci : 3);
     defined.SetZero();
@@ -262,7 +261,7 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
   const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci, linked != 0);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     obj.ReportUnfinished("The global permutation test", "not enough memory");

@@ -568,7 +568,7 @@ TEST(GlobalSumCounter, CountsAsThePermutedCountersDo) {
       pool.Prepare(c);
       pool.PrepareAlleles(*data);
       GlobalSumCounter counter;
-      counter.Prepare(*data, pool, loci);
+      counter.Prepare(*data, pool, loci, linked != 0);
       ASSERT_EQ(loci, counter.Loci());
       GlobalSums want, got;
       counter.StartSums(got);
