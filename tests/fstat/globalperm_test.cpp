@@ -399,16 +399,17 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
 
 namespace {
 
-// The linked global test runs on worker threads: for 1, 2, 7 and 16 threads
-// its p-values over loci and per locus are those of a plain serial loop of
-// reassignment, counting and estimator, with the same draws.
-TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
+// The global test (the linked one on worker threads): for 1, 2, 7 and 16
+// threads its p-values over loci and per locus are those of a plain serial
+// loop of reassignment, counting into allele counters and estimator, with
+// the same draws, in all four drawing modes.
+TEST(GlobalPermutation, TestOnThreadsEqualsTheSerialLoop) {
   AnalyseDataObj o;
   pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), o);
   const int nLoci = o.LociCount;
   const int nPops = o.PopulationCount;
   const double undef = o.UndefinedValue;
-  for (std::uint32_t mode : {FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES, FF_LOCI_LINKED}) {
+  for (std::uint32_t mode : {FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES, FF_LOCI_LINKED, FF_RESAMPLE_GENOTYPES, 0u}) {
     SCOPED_TRACE(testing::Message() << "flags " << std::hex << mode);
     o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | mode;
     o.PermutationCount = 37;
@@ -439,8 +440,8 @@ TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
     qvl::RandomGenerator random;
     random.Seed(31);
     for (int r = 0; r < o.PermutationCount; ++r) {
-      CountMixGlobal(*o.DataSet, mix, srcEntry, srcPop, c, total, pool, 1, (mode & FF_RESAMPLE_GENOTYPES) ? 1 : 0,
-                     random);
+      CountMixGlobal(*o.DataSet, mix, srcEntry, srcPop, c, total, pool, (mode & FF_LOCI_LINKED) ? 1 : 0,
+                     (mode & FF_RESAMPLE_GENOTYPES) ? 1 : 0, random);
       double pf, pfit, pfis, pg, pgp;
       FST_GLOBAL_WC84(o, pf, pfit, pfis, pg, pgp, &permuted, mix, nLoci, nPops);
       auto tally = [&](std::size_t at, double v, double observed) {
@@ -558,8 +559,8 @@ TEST(GlobalSumCounter, CountsAsThePermutedCountersDo) {
     if (data.get() == sets.back().get()) {
       ASSERT_EQ(2 * 32 - 1, c[2]);  // the single chromosome is there
     }
-    for (int mode = 0; mode < 3; ++mode) {
-      const int linked = mode != 0, genotypes = mode == 1;
+    for (int mode = 0; mode < 4; ++mode) {
+      const int linked = mode % 2, genotypes = mode / 2;
       SCOPED_TRACE(testing::Message() << "linked " << linked << " genotypes " << genotypes);
       CounterTable mix(c.size() + 1);
       for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(loci));
