@@ -1,8 +1,9 @@
 // Global permutation test on swallowtails.dat (781 individuals, 40
-// populations, 10 loci): permutations per second for the three drawing
+// populations, 10 loci): permutations per second for the four drawing
 // modes; the redistribution alone against a plain array pool whose gaps are
 // closed by moving the tail; the rebuild of the permuted counters through
-// the allele codes against counting allele by allele.
+// the allele codes against counting allele by allele, and against counting
+// straight into the estimator's sums.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
+#include "fstat/global_sums.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -131,6 +133,41 @@ void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   }
 }
 
+// The same rebuild counted straight into the estimator's sums.
+void RebuildSums(benchmark::State& state, Loaded* data) {
+  const Datensatz& set = *data->obj->DataSet;
+  std::vector<int> c = ChromosomeCounts(*data);
+  int total = 0;
+  std::vector<std::vector<int>> entry, pop;
+  for (int n : c) {
+    total += n;
+    entry.emplace_back(static_cast<std::size_t>(n));
+    pop.emplace_back(static_cast<std::size_t>(n));
+  }
+  GlobalPool pool;
+  pool.Prepare(c);
+  GlobalSumCounter counter;
+  counter.Prepare(set, pool, set.GetLociAnzahl(), false);
+  GlobalSums sums;
+  counter.StartSums(sums);
+  GlobalSumCounter::Scratch scratch;
+  counter.StartScratch(scratch);
+  std::vector<int> source(static_cast<std::size_t>(total));
+  qvl::RandomGenerator random;
+  random.Seed(1);
+  for (auto _ : state) {
+    for (int l = 0; l < counter.Loci(); ++l) {
+      MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0, random);
+      int* into = source.data();
+      for (std::size_t k = 0; k < c.size(); ++k)
+        for (int s = 0; s < c[k]; ++s)
+          *into++ = pool.Offset(pop[k][static_cast<std::size_t>(s)]) + entry[k][static_cast<std::size_t>(s)];
+      counter.CountLocus(pool, l, source.data(), sums, scratch);
+    }
+    benchmark::DoNotOptimize(sums.samples[0].copies);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,10 +200,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GlobalPermutation/linked", GlobalPermutations, &data, FF_LOCI_LINKED)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("GlobalPermutation/genotypesLinked", GlobalPermutations, &data,
+                               FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/fenwick", MixFenwick, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/plainArray", MixPlainArray, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CountMixGlobal/coded", Rebuild, &data, true)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("GlobalSumCounter/perLocus", RebuildSums, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   data.obj.reset();
