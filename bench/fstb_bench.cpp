@@ -56,16 +56,27 @@ std::vector<int> ChromosomeCounts(const Loaded& data) {
   return c;
 }
 
-// One redistribution of single chromosomes with the order-keeping pool.
-void MixFenwick(benchmark::State& state, Loaded* data) {
-  std::vector<int> c = ChromosomeCounts(*data);
+// The chromosome entries per population of the data and a reassignment table.
+struct Reassignment {
+  std::vector<int> c;
   int total = 0;
   std::vector<std::vector<int>> entry, pop;
-  for (int n : c) {
-    total += n;
-    entry.emplace_back(static_cast<std::size_t>(n));
-    pop.emplace_back(static_cast<std::size_t>(n));
+  explicit Reassignment(const Loaded& data) : c(ChromosomeCounts(data)) {
+    for (int n : c) {
+      total += n;
+      entry.emplace_back(static_cast<std::size_t>(n));
+      pop.emplace_back(static_cast<std::size_t>(n));
+    }
   }
+};
+
+// One redistribution of single chromosomes with the order-keeping pool.
+void MixFenwick(benchmark::State& state, Loaded* data) {
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
   GlobalPool pool;
   pool.Prepare(c);
   qvl::RandomGenerator random;
@@ -112,14 +123,11 @@ void MixPlainArray(benchmark::State& state, Loaded* data) {
 // locus), counting through the allele codes or allele by allele.
 void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   const Datensatz& set = *data->obj->DataSet;
-  std::vector<int> c = ChromosomeCounts(*data);
-  int total = 0;
-  std::vector<std::vector<int>> entry, pop;
-  for (int n : c) {
-    total += n;
-    entry.emplace_back(static_cast<std::size_t>(n));
-    pop.emplace_back(static_cast<std::size_t>(n));
-  }
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
   CounterTable mix(c.size() + 1);
   for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(set.GetLociAnzahl()));
   GlobalPool pool;
@@ -136,14 +144,11 @@ void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
 // The same rebuild counted straight into the estimator's sums.
 void RebuildSums(benchmark::State& state, Loaded* data) {
   const Datensatz& set = *data->obj->DataSet;
-  std::vector<int> c = ChromosomeCounts(*data);
-  int total = 0;
-  std::vector<std::vector<int>> entry, pop;
-  for (int n : c) {
-    total += n;
-    entry.emplace_back(static_cast<std::size_t>(n));
-    pop.emplace_back(static_cast<std::size_t>(n));
-  }
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
   GlobalPool pool;
   pool.Prepare(c);
   GlobalSumCounter counter;

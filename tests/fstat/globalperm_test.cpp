@@ -340,6 +340,13 @@ void ExpectSameCounter(const AllelCount& want, const AllelCount& got, const std:
   ASSERT_EQ(want.maxAllele, got.maxAllele) << where;
 }
 
+// Genotype "a/b" of individual i of population p at a locus with more
+// than 40 sizes, some alleles missing.
+std::string ManySizes(int p, int i) {
+  const int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
+  return (i % 11 == 6 ? "-" : std::to_string(a)) + "/" + (i % 9 == 4 ? "-" : std::to_string(b));
+}
+
 // Counting through the prepared allele codes leaves every permuted counter
 // exactly as counting allele by allele does, for the same draws: on real
 // data with missing genotypes, and on data with haploid-marked individuals,
@@ -351,13 +358,9 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
   std::vector<Pop> pops(3);
   for (int p = 0; p < 3; ++p) {
     pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);
-    for (int i = 0; i < 30; ++i) {
-      int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
-      std::string second = i % 9 == 4 ? "-" : std::to_string(b);
-      std::string first = i % 11 == 6 ? "-" : std::to_string(a);
-      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{
-          first + "/" + second + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
-    }
+    for (int i = 0; i < 30; ++i)
+      pops[static_cast<std::size_t>(p)].inds.push_back(
+          Ind{ManySizes(p, i) + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
   }
   sets.push_back(BuildData({"L1", "L2"}, pops));
   for (const auto& data : sets) {
@@ -533,12 +536,9 @@ TEST(GlobalSumCounter, CountsAsThePermutedCountersDo) {
   for (int p = 0; p < 4; ++p) {
     pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);
     for (int i = 0; i < 30 + p; ++i) {
-      int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
-      std::string second = i % 9 == 4 ? "-" : std::to_string(b);
-      std::string first = i % 11 == 6 || i % 13 == 4 ? "-" : std::to_string(a);
-      // L3: population P1 untyped; L2: widely spread sizes.
+      // L2: widely spread sizes; L3: population P1 untyped.
       std::string third = p == 1 ? "-/-" : std::to_string(300 + i % 4) + "/" + std::to_string(301 + i % 3);
-      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{first + "/" + second + " " +
+      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{ManySizes(p, i) + " " +
                                                                std::to_string(200 + (i % 3) * 400000) + "/" +
                                                                std::to_string(201 + (i % 2) * 900000) + " " + third,
                                                            i % 4 == 1});
