@@ -127,6 +127,12 @@ void GlobalSumCounter::Prepare(const Datensatz& data, GlobalPool& pool, int nLoc
   const std::size_t pairs = linked ? static_cast<std::size_t>(total_ + 1) / 2 : 0;
   pairs_.assign(pairs * loci, PairCodes{kUnused, kUnused});
   pairSums_.assign(pairs * loci, PairSumIndex(kUnused, kUnused));
+  // The slot codes of up to kBlock loci, written to the pair layout
+  // together: a pair's row then takes kBlock codes side by side at a time
+  // instead of one (a write per page, and a page per pair, for every locus).
+  constexpr int kBlock = 16;
+  std::vector<std::int32_t> block(pairs > 0 ? static_cast<std::size_t>(kBlock) * total_ : 0);
+  int blockFirst = 0;
   auto take = [&](int l, const int* codes) {
     if (l >= counted_) return;
     const int base = base_.back();
@@ -145,23 +151,13 @@ void GlobalSumCounter::Prepare(const Datensatz& data, GlobalPool& pool, int nLoc
     }
     p.copies = copies > 0 ? copies : -1;
     if (pairs == 0) return;
-    // Column l of the chromosome-major pair codes, with the sums each pair
-    // adds as one individual.
-    PairCodes* column = pairs_.data() + static_cast<std::size_t>(l);
-    std::uint8_t* sums = pairSums_.data() + static_cast<std::size_t>(l);
-    for (int g = 0; g < total_; ++g) {
-      const std::int32_t code = codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : kUnused;
-      PairCodes& pair = column[static_cast<std::size_t>(g / 2) * loci];
-      if ((g & 1) == 0) {
-        pair.a = code;
-      } else {
-        pair.b = code;
-        sums[static_cast<std::size_t>(g / 2) * loci] = PairSumIndex(pair.a, code);
-      }
-    }
-    if (total_ % 2 != 0) {
-      const std::size_t last = static_cast<std::size_t>(total_ / 2) * loci;
-      sums[last] = PairSumIndex(column[last].a, kUnused);
+    // Slot codes of the locus into the block; a full block (or the last
+    // locus) goes to the pair layout.
+    std::int32_t* into = block.data() + static_cast<std::size_t>(l - blockFirst) * total_;
+    for (int g = 0; g < total_; ++g) into[g] = codes[g] >= 0 ? (base + (codes[g] >> 1)) << 1 | (codes[g] & 1) : kUnused;
+    if (l + 1 - blockFirst == kBlock || l + 1 == counted_) {
+      WritePairs(block, blockFirst, l + 1);
+      blockFirst = l + 1;
     }
   };
   bool coded;
@@ -181,6 +177,22 @@ void GlobalSumCounter::Prepare(const Datensatz& data, GlobalPool& pool, int nLoc
     pooled_.assign(static_cast<std::size_t>(nLoci_), GlobalPooled());
     pairs_.clear();
     pairSums_.clear();
+  }
+}
+
+void GlobalSumCounter::WritePairs(const std::vector<std::int32_t>& block, int first, int last) {
+  const std::size_t loci = static_cast<std::size_t>(counted_);
+  const std::size_t pairs = static_cast<std::size_t>(total_ + 1) / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const std::size_t ga = 2 * i, gb = 2 * i + 1;
+    const bool hasB = gb < static_cast<std::size_t>(total_);
+    for (int l = first; l < last; ++l) {
+      const std::int32_t* codes = block.data() + static_cast<std::size_t>(l - first) * total_;
+      const std::int32_t a = codes[ga], b = hasB ? codes[gb] : kUnused;
+      const std::size_t at = i * loci + static_cast<std::size_t>(l);
+      pairs_[at] = PairCodes{a, b};
+      pairSums_[at] = PairSumIndex(a, b);
+    }
   }
 }
 

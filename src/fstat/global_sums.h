@@ -100,6 +100,9 @@ class GlobalSumCounter {
     std::int32_t a;
     std::int32_t b;
   };
+  // Loci first ... last - 1 of the pair layout from their slot codes (per
+  // locus `total_` codes, one after the other).
+  void WritePairs(const std::vector<std::int32_t>& block, int first, int last);
   void Flush(std::uint64_t& packed, GlobalSample& open) const;
   void Finish(int k, int l, GlobalSample& open, std::int32_t* counts, GlobalSums& sums) const;
 
