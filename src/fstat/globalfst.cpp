@@ -2,6 +2,7 @@
 // populations, Nei's Gst and the standardised Gst', per locus and over all
 // loci, written to "GlobFst.xls".
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -22,11 +23,12 @@ struct SortScratch {
   std::vector<Real> spare;
   std::vector<int> heads;
   std::vector<int> bucket;
+  std::vector<double> key;
 };
 
 // Sorts the terms ascending: spread over as many buckets as there are
 // terms by their place between the smallest and the largest (in double
-// precision: a monotone map, so the buckets come out in order), then an
+// precision, a monotone map, so the buckets come out in order), then an
 // insertion sort puts every bucket in order. The insertion sort alone
 // decides the result, so the order is right whatever the spread; the
 // buckets only keep it short.
@@ -34,11 +36,18 @@ template <class Real>
 void SortAscending(std::vector<Real>& terms, SortScratch<Real>& scratch) {
   const std::size_t n = terms.size();
   if (n < 2) return;
-  double lo = static_cast<double>(terms[0]), hi = lo;
-  for (const Real t : terms) {
-    const double d = static_cast<double>(t);
-    if (d < lo) lo = d;
-    if (d > hi) hi = d;
+  // The place of a term: its square root (terms that grow as squares
+  // spread more evenly so), negative terms as they are; monotone.
+  std::vector<double>& key = scratch.key;
+  key.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = static_cast<double>(terms[i]);
+    key[i] = d > 0 ? std::sqrt(d) : d;
+  }
+  double lo = key[0], hi = lo;
+  for (const double k : key) {
+    if (k < lo) lo = k;
+    if (k > hi) hi = k;
   }
   const double width = hi - lo;
   if (width > 0 && width <= std::numeric_limits<double>::max()) {
@@ -49,7 +58,7 @@ void SortAscending(std::vector<Real>& terms, SortScratch<Real>& scratch) {
     heads.assign(n + 1, 0);
     at.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const double place = (static_cast<double>(terms[i]) - lo) * scale;  // NaN goes first
+      const double place = (key[i] - lo) * scale;  // NaN goes first
       const int b = place > 0 ? (place < last ? static_cast<int>(place) : last) : 0;
       at[i] = b;
       ++heads[static_cast<std::size_t>(b) + 1];
