@@ -163,10 +163,7 @@ void RebuildSums(benchmark::State& state, Loaded* data) {
   for (auto _ : state) {
     for (int l = 0; l < counter.Loci(); ++l) {
       MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0, random);
-      int* into = source.data();
-      for (std::size_t k = 0; k < c.size(); ++k)
-        for (int s = 0; s < c[k]; ++s)
-          *into++ = pool.Offset(pop[k][static_cast<std::size_t>(s)]) + entry[k][static_cast<std::size_t>(s)];
+      SourcePositions(pool, entry, pop, c, source.data());
       counter.CountLocus(pool, l, source.data(), sums, scratch);
     }
     benchmark::DoNotOptimize(sums.samples[0].copies);

@@ -209,6 +209,13 @@ bool GlobalPool::CodeAlleles(const Datensatz& data, const std::function<void(int
   return true;
 }
 
+void SourcePositions(const GlobalPool& pool, const std::vector<std::vector<int>>& srcEntry,
+                     const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int* into) {
+  for (std::size_t k = 0; k < c.size(); ++k)
+    for (int s = 0; s < c[k]; ++s)
+      *into++ = pool.Offset(srcPop[k][static_cast<std::size_t>(s)]) + srcEntry[k][static_cast<std::size_t>(s)];
+}
+
 int CountedLoci(const Datensatz& data, std::size_t rows) {
   const std::size_t held = std::min(data.loci.size(), static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0));
   return static_cast<int>(std::min(held, rows));

@@ -102,6 +102,12 @@ int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry
 int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
                   const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, qvl::RandomGenerator& random);
 
+// The source of every destination position of the reassignment srcEntry /
+// srcPop as a global position of `pool`, destinations in population order
+// (c entries each), into `into` (the total of c entries).
+void SourcePositions(const GlobalPool& pool, const std::vector<std::vector<int>>& srcEntry,
+                     const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int* into);
+
 // Rebuilds every permuted counter (mix: pooled row first, population k at
 // k) of `data` from a new reassignment (one for all loci when linked, else
 // one per locus). pool must be prepared with c; when it also holds the

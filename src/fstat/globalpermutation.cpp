@@ -138,9 +138,7 @@ struct GlobalPermutationRun {
   // position, in destination order, to `into` (total entries).
   void Draw(int genotypes, qvl::RandomGenerator& random, int* into) {
     MakeMixGlobal(static_cast<int>(c.size()), srcEntry, srcPop, c, total, pool, genotypes, random);
-    for (std::size_t k = 0; k < c.size(); ++k)
-      for (int s = 0; s < c[k]; ++s)
-        *into++ = pool.Offset(srcPop[k][static_cast<std::size_t>(s)]) + srcEntry[k][static_cast<std::size_t>(s)];
+    SourcePositions(pool, srcEntry, srcPop, c, into);
   }
 };
 
@@ -152,8 +150,8 @@ double PValue(double exceeded, double defined, double undefined) {
   return 1.0 / defined;
 }
 
-// One permuted evaluation: the sums counted into, the counting scratch and
-// the estimator's values.
+// What one thread evaluates permutations with: the sums counted into and
+// the counting scratch.
 struct PermutedSums {
   GlobalSums sums;
   GlobalSumCounter::Scratch scratch;

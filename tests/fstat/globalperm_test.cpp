@@ -515,9 +515,9 @@ void ExpectSameSums(const GlobalSums& want, const GlobalSums& got, const std::st
 
 // The sources of a reassignment in destination order, as the counter reads them.
 std::vector<int> Sources(const GlobalPool& pool, const Table& srcEntry, const Table& srcPop) {
-  std::vector<int> out;
-  for (std::size_t k = 0; k < srcEntry.size(); ++k)
-    for (std::size_t s = 0; s < srcEntry[k].size(); ++s) out.push_back(pool.Offset(srcPop[k][s]) + srcEntry[k][s]);
+  std::vector<int> c, out(static_cast<std::size_t>(pool.Total()));
+  for (const std::vector<int>& entries : srcEntry) c.push_back(static_cast<int>(entries.size()));
+  SourcePositions(pool, srcEntry, srcPop, c, out.data());
   return out;
 }
 
