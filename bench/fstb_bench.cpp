@@ -1,8 +1,9 @@
 // Global permutation test on swallowtails.dat (781 individuals, 40
-// populations, 10 loci): permutations per second for the three drawing
+// populations, 10 loci): permutations per second for the four drawing
 // modes; the redistribution alone against a plain array pool whose gaps are
 // closed by moving the tail; the rebuild of the permuted counters through
-// the allele codes against counting allele by allele.
+// the allele codes against counting allele by allele, and against counting
+// straight into the estimator's sums.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
+#include "fstat/global_sums.h"
 #include "numeric/randsci.h"
 
 namespace {
@@ -54,16 +56,27 @@ std::vector<int> ChromosomeCounts(const Loaded& data) {
   return c;
 }
 
-// One redistribution of single chromosomes with the order-keeping pool.
-void MixFenwick(benchmark::State& state, Loaded* data) {
-  std::vector<int> c = ChromosomeCounts(*data);
+// The chromosome entries per population of the data and a reassignment table.
+struct Reassignment {
+  std::vector<int> c;
   int total = 0;
   std::vector<std::vector<int>> entry, pop;
-  for (int n : c) {
-    total += n;
-    entry.emplace_back(static_cast<std::size_t>(n));
-    pop.emplace_back(static_cast<std::size_t>(n));
+  explicit Reassignment(const Loaded& data) : c(ChromosomeCounts(data)) {
+    for (int n : c) {
+      total += n;
+      entry.emplace_back(static_cast<std::size_t>(n));
+      pop.emplace_back(static_cast<std::size_t>(n));
+    }
   }
+};
+
+// One redistribution of single chromosomes with the order-keeping pool.
+void MixFenwick(benchmark::State& state, Loaded* data) {
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
   GlobalPool pool;
   pool.Prepare(c);
   qvl::RandomGenerator random;
@@ -110,14 +123,11 @@ void MixPlainArray(benchmark::State& state, Loaded* data) {
 // locus), counting through the allele codes or allele by allele.
 void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   const Datensatz& set = *data->obj->DataSet;
-  std::vector<int> c = ChromosomeCounts(*data);
-  int total = 0;
-  std::vector<std::vector<int>> entry, pop;
-  for (int n : c) {
-    total += n;
-    entry.emplace_back(static_cast<std::size_t>(n));
-    pop.emplace_back(static_cast<std::size_t>(n));
-  }
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
   CounterTable mix(c.size() + 1);
   for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(set.GetLociAnzahl()));
   GlobalPool pool;
@@ -128,6 +138,35 @@ void Rebuild(benchmark::State& state, Loaded* data, bool coded) {
   for (auto _ : state) {
     CountMixGlobal(set, mix, entry, pop, c, total, pool, 0, 0, random);
     benchmark::DoNotOptimize(mix[0][0].numAlleles);
+  }
+}
+
+// The same rebuild counted straight into the estimator's sums.
+void RebuildSums(benchmark::State& state, Loaded* data) {
+  const Datensatz& set = *data->obj->DataSet;
+  Reassignment draw(*data);
+  const std::vector<int>& c = draw.c;
+  const int total = draw.total;
+  std::vector<std::vector<int>>& entry = draw.entry;
+  std::vector<std::vector<int>>& pop = draw.pop;
+  GlobalPool pool;
+  pool.Prepare(c);
+  GlobalSumCounter counter;
+  counter.Prepare(set, pool, set.GetLociAnzahl(), false);
+  GlobalSums sums;
+  counter.StartSums(sums);
+  GlobalSumCounter::Scratch scratch;
+  counter.StartScratch(scratch);
+  std::vector<int> source(static_cast<std::size_t>(total));
+  qvl::RandomGenerator random;
+  random.Seed(1);
+  for (auto _ : state) {
+    for (int l = 0; l < counter.Loci(); ++l) {
+      MakeMixGlobal(static_cast<int>(c.size()), entry, pop, c, total, pool, 0, random);
+      SourcePositions(pool, entry, pop, c, source.data());
+      counter.CountLocus(pool, l, source.data(), sums, scratch);
+    }
+    benchmark::DoNotOptimize(sums.samples[0].copies);
   }
 }
 
@@ -163,10 +202,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GlobalPermutation/linked", GlobalPermutations, &data, FF_LOCI_LINKED)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("GlobalPermutation/genotypesLinked", GlobalPermutations, &data,
+                               FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/fenwick", MixFenwick, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MakeMixGlobal/plainArray", MixPlainArray, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CountMixGlobal/coded", Rebuild, &data, true)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CountMixGlobal/alleleByAllele", Rebuild, &data, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("GlobalSumCounter/perLocus", RebuildSums, &data)->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   data.obj.reset();

@@ -123,30 +123,102 @@ int GlobalPool::Take(int j) {
 
 void GlobalPool::PrepareAlleles(const Datensatz& data) {
   const int loci = data.GetLociAnzahl();
-  const int pops = data.GetPopAnzahl();
   codes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0) * static_cast<std::size_t>(total_), -1);
-  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
   codeLoci_ = 0;
-  if (static_cast<int>(offsets_.size()) != pops) return;  // prepared for another data set
+  const bool coded = CodeAlleles(data, [&](int l, const int* codes) {
+    std::copy(codes, codes + total_, codes_.begin() + static_cast<std::ptrdiff_t>(l) * total_);
+  });
+  if (coded) codeLoci_ = loci;
+}
+
+bool GlobalPool::CodeAlleles(const Datensatz& data, const std::function<void(int, const int*)>& take) {
+  const int loci = data.GetLociAnzahl();
+  const int pops = data.GetPopAnzahl();
+  sizes_.assign(static_cast<std::size_t>(loci > 0 ? loci : 0), {});
+  if (static_cast<int>(offsets_.size()) != pops) return false;  // prepared for another data set
+  // Per position of one locus: its size (-1 missing) and haploid flag, read
+  // as GetDataChromosom and isHaploid answer (entries beyond a population's
+  // stored ones are missing).
+  std::vector<int> size(static_cast<std::size_t>(total_));
+  std::vector<int> haploid(static_cast<std::size_t>(total_));
+  std::vector<int> rank;  // dense table: index of size lo + i, or -1
+  std::vector<int> codes(static_cast<std::size_t>(total_));
   for (int l = 0; l < loci; ++l) {
     const LociObj& locus = data.Locus(l + 1);
+    int lo = -1, hi = -1;
+    for (int p = 0; p < pops; ++p) {
+      const int first = Offset(p);
+      const int last = p + 1 < pops ? Offset(p + 1) : total_;
+      const bool held = p < locus.numPops && static_cast<std::size_t>(p) < locus.popData.size() &&
+                        static_cast<std::size_t>(p) < locus.popInfo.size();
+      for (int g = first; g < last; ++g) {
+        const int e = g - first;
+        int v = -1, h = 0;
+        if (held) {
+          const ChromosomeArray& sizes = locus.popData[static_cast<std::size_t>(p)];
+          const ChromosomeArray& info = locus.popInfo[static_cast<std::size_t>(p)];
+          if (e < sizes.used) v = sizes.entries[static_cast<std::size_t>(e)];
+          if (e < info.used && info.entries[static_cast<std::size_t>(e)] >= 0)
+            h = info.entries[static_cast<std::size_t>(e)] & 1;
+        }
+        size[static_cast<std::size_t>(g)] = v;
+        haploid[static_cast<std::size_t>(g)] = h;
+        if (v < 0) continue;
+        if (lo < 0 || v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+    }
     std::vector<int>& sizes = sizes_[static_cast<std::size_t>(l)];
-    for (int g = 0; g < total_; ++g) {
-      int size = PopOf(g) < pops ? locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g)) : -1;
-      if (size >= 0) sizes.push_back(size);
+    std::fill(codes.begin(), codes.end(), -1);
+    if (lo < 0) {  // no typed copy
+      take(l, codes.data());
+      continue;
     }
-    std::sort(sizes.begin(), sizes.end());
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    int* codes = codes_.data() + static_cast<std::size_t>(l) * total_;
-    for (int g = 0; g < total_; ++g) {
-      if (PopOf(g) >= pops) continue;
-      int size = locus.GetDataChromosom(PopOf(g) + 1, EntryOf(g));
-      if (size < 0) continue;
-      int index = static_cast<int>(std::lower_bound(sizes.begin(), sizes.end(), size) - sizes.begin());
-      codes[g] = index << 1 | locus.isHaploid(PopOf(g) + 1, EntryOf(g));
+    // The ascending list of distinct sizes: through a dense table when the
+    // sizes span a range not much wider than the positions, else sorted.
+    const long long span = static_cast<long long>(hi) - lo + 1;
+    if (span <= 4LL * total_ + 4096) {
+      rank.assign(static_cast<std::size_t>(span), -1);
+      for (int v : size)
+        if (v >= 0) rank[static_cast<std::size_t>(v - lo)] = 0;
+      for (std::size_t i = 0; i < rank.size(); ++i) {
+        if (rank[i] < 0) continue;
+        rank[i] = static_cast<int>(sizes.size());
+        sizes.push_back(lo + static_cast<int>(i));
+      }
+      for (int g = 0; g < total_; ++g) {
+        const int v = size[static_cast<std::size_t>(g)];
+        if (v >= 0)
+          codes[static_cast<std::size_t>(g)] =
+              rank[static_cast<std::size_t>(v - lo)] << 1 | haploid[static_cast<std::size_t>(g)];
+      }
+    } else {
+      for (int v : size)
+        if (v >= 0) sizes.push_back(v);
+      std::sort(sizes.begin(), sizes.end());
+      sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+      for (int g = 0; g < total_; ++g) {
+        const int v = size[static_cast<std::size_t>(g)];
+        if (v < 0) continue;
+        const int index = static_cast<int>(std::lower_bound(sizes.begin(), sizes.end(), v) - sizes.begin());
+        codes[static_cast<std::size_t>(g)] = index << 1 | haploid[static_cast<std::size_t>(g)];
+      }
     }
+    take(l, codes.data());
   }
-  codeLoci_ = loci;
+  return true;
+}
+
+void SourcePositions(const GlobalPool& pool, const std::vector<std::vector<int>>& srcEntry,
+                     const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int* into) {
+  for (std::size_t k = 0; k < c.size(); ++k)
+    for (int s = 0; s < c[k]; ++s)
+      *into++ = pool.Offset(srcPop[k][static_cast<std::size_t>(s)]) + srcEntry[k][static_cast<std::size_t>(s)];
+}
+
+int CountedLoci(const Datensatz& data, std::size_t rows) {
+  const std::size_t held = std::min(data.loci.size(), static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0));
+  return static_cast<int>(std::min(held, rows));
 }
 
 int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "model/lociclass.h"
@@ -38,7 +39,14 @@ class GlobalPool {
   // locus's distinct sizes. With them CountMixGlobal counts without
   // searching the allele tables.
   void PrepareAlleles(const Datensatz& data);
+  // The same codes, locus after locus, handed to take(l, codes) (total
+  // entries, valid during the call) instead of kept; Sizes(l) is set before
+  // locus l is handed over. False, with nothing handed over, for a pool not
+  // prepared for this data set.
+  bool CodeAlleles(const Datensatz& data, const std::function<void(int, const int*)>& take);
   bool HasAlleles(int loci) const { return codeLoci_ == loci && codeLoci_ > 0; }
+  // The codes were prepared for `data` with this pool's `total` positions.
+  bool CodedFor(const Datensatz& data, int total) const { return HasAlleles(data.numLoci) && total_ == total; }
   const int* Codes(int locus) const { return codes_.data() + static_cast<std::size_t>(locus) * total_; }
   const std::vector<int>& Sizes(int locus) const { return sizes_[static_cast<std::size_t>(locus)]; }
 
@@ -78,6 +86,10 @@ class GlobalPool {
   int span_ = 1;
 };
 
+// Loci of `data` that the permuted counting covers: those the data set
+// holds, at most `rows` (the loci of the table counted into).
+int CountedLoci(const Datensatz& data, std::size_t rows);
+
 // Population p (0-based) and entry of global index g: the first population
 // with g < c(p), c of every population passed over subtracted from g.
 // Returns 0; 1 with both outputs -1 when g lies beyond the last population.
@@ -89,6 +101,12 @@ int ConvertNum(int nPops, const std::vector<int>& c, int g, int& pop, int& entry
 // sizes are kept. Returns 0.
 int MakeMixGlobal(int nPops, std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
                   const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, qvl::RandomGenerator& random);
+
+// The source of every destination position of the reassignment srcEntry /
+// srcPop as a global position of `pool`, destinations in population order
+// (c entries each), into `into` (the total of c entries).
+void SourcePositions(const GlobalPool& pool, const std::vector<std::vector<int>>& srcEntry,
+                     const std::vector<std::vector<int>>& srcPop, const std::vector<int>& c, int* into);
 
 // Rebuilds every permuted counter (mix: pooled row first, population k at
 // k) of `data` from a new reassignment (one for all loci when linked, else

@@ -2,30 +2,102 @@
 // populations, Nei's Gst and the standardised Gst', per locus and over all
 // loci, written to "GlobFst.xls".
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
+#include "fstat/global_sums.h"
 #include "fstat/wc84.h"
 #include "output/ausgabe.h"
 #include "stats/gst.h"
 
 namespace {
 
+// Working storage of SortAscending.
+template <class Real>
+struct SortScratch {
+  std::vector<Real> spare;
+  std::vector<int> heads;
+  std::vector<int> bucket;
+  std::vector<double> key;
+};
+
+// Sorts the terms ascending: spread over as many buckets as there are
+// terms by their place between the smallest and the largest (in double
+// precision, a monotone map, so the buckets come out in order), then an
+// insertion sort puts every bucket in order. The insertion sort alone
+// decides the result, so the order is right whatever the spread; the
+// buckets only keep it short.
+template <class Real>
+void SortAscending(std::vector<Real>& terms, SortScratch<Real>& scratch) {
+  const std::size_t n = terms.size();
+  if (n < 2) return;
+  // The place of a term: its square root (terms that grow as squares
+  // spread more evenly so), negative terms as they are; monotone.
+  std::vector<double>& key = scratch.key;
+  key.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = static_cast<double>(terms[i]);
+    key[i] = d > 0 ? std::sqrt(d) : d;
+  }
+  double lo = key[0], hi = lo;
+  for (const double k : key) {
+    if (k < lo) lo = k;
+    if (k > hi) hi = k;
+  }
+  const double width = hi - lo;
+  if (width > 0 && width <= std::numeric_limits<double>::max()) {
+    const double scale = static_cast<double>(n) / width;
+    const int last = static_cast<int>(n) - 1;
+    std::vector<int>& heads = scratch.heads;
+    std::vector<int>& at = scratch.bucket;
+    heads.assign(n + 1, 0);
+    at.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double place = (key[i] - lo) * scale;  // NaN goes first
+      const int b = place > 0 ? (place < last ? static_cast<int>(place) : last) : 0;
+      at[i] = b;
+      ++heads[static_cast<std::size_t>(b) + 1];
+    }
+    for (std::size_t b = 1; b <= n; ++b) heads[b] += heads[b - 1];
+    scratch.spare.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      scratch.spare[static_cast<std::size_t>(heads[static_cast<std::size_t>(at[i])]++)] = terms[i];
+    terms.swap(scratch.spare);
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const Real t = terms[i];
+    std::size_t j = i;
+    for (; j > 0 && t < terms[j - 1]; --j) terms[j] = terms[j - 1];
+    terms[j] = t;
+  }
+}
+
 // Sum of the terms in ascending order (sorts them): the same terms in any
 // order give the same bits.
 template <class Real>
-Real OrderFreeSum(std::vector<Real>& terms) {
-  std::sort(terms.begin(), terms.end());
+Real OrderFreeSum(std::vector<Real>& terms, SortScratch<Real>& scratch) {
+  SortAscending(terms, scratch);
+  Real sum = 0;
+  for (const Real t : terms) sum += t;
+  return sum;
+}
+
+// Sum of whole-number terms (below 2^64 together): exact, so the same in
+// any order as in ascending order.
+template <class Real>
+Real WholeSum(const std::vector<Real>& terms) {
   Real sum = 0;
   for (const Real t : terms) sum += t;
   return sum;
 }
 
 // A population takes part at a locus when it holds at least two copies.
-bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
+bool Sampled(const GlobalSample& sample) { return sample.copies >= 2; }
 
 }  // namespace
 
@@ -35,21 +107,18 @@ bool Sampled(const AllelCount& counter) { return counter.numCopies >= 2; }
 // which their copies were counted: a permutation that reproduces the
 // observed data reaches the observed values exactly.
 //
-// With M the copies of the pooled counter, C its count of allele x, and
+// With M the copies of the pooled sample, C its count of allele x, and
 // N_k, c_k copies and count of x in sampled population k:
 //   sum_x sum_k n_k (p_k - pbar)^2 = sum_k [sum_x (c_k M - C N_k)^2] / (2 N_k M^2),
 //   sum_x pbar (1 - pbar) = (M^2 - sum_x C^2) / M^2.
-int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, double& gst, double& gstPrime,
-                    CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops) {
+int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, double undefined, GlobalValues& values,
+                       CMatrix* perLocus) {
   using namespace qvl::fst;
-  const double undef = obj.UndefinedValue;
-  fst = fit = fis = gst = gstPrime = undef;
-  if (nPops < 2 || counters.size() < static_cast<std::size_t>(nPops) + 1) return 1;
-  // Loci beyond the shortest counter row cannot be computed.
-  int usable = nLoci;
-  for (int k = 0; k <= nPops; ++k)
-    if (static_cast<int>(counters[static_cast<std::size_t>(k)].size()) < usable)
-      usable = static_cast<int>(counters[static_cast<std::size_t>(k)].size());
+  const double undef = undefined;
+  values = GlobalValues{undef, undef, undef, undef, undef};
+  const int nLoci = sums.loci;
+  const int nPops = sums.pops;
+  if (nPops < 2) return 1;
   auto put = [&](int row, int locus, double v) {
     if (perLocus != nullptr) perLocus->Cell(row, locus) = v;
   };
@@ -67,65 +136,63 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
   std::vector<double> hskTerms;
   std::vector<Real> nhTerms;
   std::vector<Real> spreadTerms;
+  SortScratch<double> hskScratch;
+  SortScratch<Real> realScratch;
   hskTerms.reserve(static_cast<std::size_t>(nPops));
   nhTerms.reserve(static_cast<std::size_t>(nPops));
   spreadTerms.reserve(static_cast<std::size_t>(nPops));
-  const HetChoice choice = HetChoiceFromFlags(obj.Settings.FstFlags);
   double sumA = 0.0, sumB = 0.0, sumC = 0.0;
   double sumHt = 0.0, sumHs = 0.0, sumHtMax = 0.0;
   for (int l = 0; l < nLoci; ++l) {
-    if (l >= usable) {
+    const GlobalPooled& pooled = sums.pooled[static_cast<std::size_t>(l)];
+    if (pooled.alleles < 2) {
       undefineLocus(l, 0, 4);
       continue;
     }
-    const std::size_t li = static_cast<std::size_t>(l);
-    const AllelCount& pooled = counters[0][li];
-    if (pooled.numAlleles < 2) {
-      undefineLocus(l, 0, 4);
-      continue;
-    }
-    const std::int64_t m = pooled.numCopies;
+    const std::int64_t m = pooled.copies;
     const Real m2 = static_cast<Real>(m) * static_cast<Real>(m);
     int r = 0;
     Real sumN = 0, sumN2 = 0, sumNWithH = 0;
+    // All n h terms whole numbers: their sum is exact in any order.
+    bool nhWhole = true;
     hskTerms.clear();
     nhTerms.clear();
     spreadTerms.clear();
-    for (int k = 1; k <= nPops; ++k) {
-      const AllelCount& counter = counters[static_cast<std::size_t>(k)][li];
-      if (!Sampled(counter)) continue;
-      const SampleSummary s = SummaryOf(counter);
-      const std::int64_t squares = SquaredCounts(counter);
-      const Real n = static_cast<Real>(counter.numCopies) / 2;
+    for (int k = 0; k < nPops; ++k) {
+      const GlobalSample& sample = sums.At(k, l);
+      if (!Sampled(sample)) continue;
+      SampleSummary s;
+      s.copies = sample.copies;
+      s.weight = sample.weight;
+      s.hetero = sample.hetero;
+      s.positions = sample.positions;
+      const std::int64_t squares = sample.squares;
+      const Real n = static_cast<Real>(sample.copies) / 2;
       const double h = ChosenHeterozygosity(choice, s, squares);
       ++r;
       sumN += n;
       sumN2 += n * n;
-      hskTerms.push_back(HetUncorrected(squares, counter.numCopies));
+      hskTerms.push_back(HetUncorrected(squares, sample.copies));
       // A population whose chosen heterozygosity cannot be computed (-1)
       // stays out of the mean heterozygosity instead of entering it as -1.
       if (h >= 0.0) {
         // n h: for the observed heterozygosity N hetero / positions, an
         // integer (exact) for samples without half-typed individuals.
-        nhTerms.push_back(SampleUsesExpected(choice, s) ? n * h : static_cast<Real>(s.copies) * s.hetero / s.positions);
+        const bool expected = SampleUsesExpected(choice, s);
+        nhTerms.push_back(expected ? n * h : static_cast<Real>(s.copies) * s.hetero / s.positions);
+        if (expected || (static_cast<std::int64_t>(s.copies) * s.hetero) % s.positions != 0) nhWhole = false;
         sumNWithH += n;
       }
-      const std::int64_t nk = counter.numCopies;
-      std::int64_t d2 = 0;
-      for (int i = 0; i < pooled.numAlleles; ++i) {
-        const AlleleEntry& row = pooled.alleles[static_cast<std::size_t>(i)];
-        const std::int64_t d = CountOf(counter, row.size) * m - static_cast<std::int64_t>(row.count) * nk;
-        d2 += d * d;
-      }
-      spreadTerms.push_back(static_cast<Real>(d2) / (2 * static_cast<Real>(nk) * m2));
+      const std::int64_t nk = sample.copies;
+      spreadTerms.push_back(static_cast<Real>(sample.spread) / (2 * static_cast<Real>(nk) * m2));
     }
     if (r == 0) {
       undefineLocus(l, 0, 4);
       continue;
     }
 
-    const double ht = HetUncorrected(SquaredCounts(pooled), pooled.numCopies);
-    const double hs = OrderFreeSum(hskTerms) / r;
+    const double ht = HetUncorrected(pooled.squares, pooled.copies);
+    const double hs = OrderFreeSum(hskTerms, hskScratch) / r;
     const double htMax = qvl::HtMax(hs, r);
     sumHt += ht;
     sumHs += hs;
@@ -147,9 +214,9 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
     }
     const Real nBar = sumN / r;
     const Real nc = (sumN - sumN2 / sumN) / (r - 1);
-    const Real hBar = OrderFreeSum(nhTerms) / sumNWithH;
-    const Real sumS2 = OrderFreeSum(spreadTerms) / (nBar * (r - 1));
-    const Real sumPQ = static_cast<Real>(m * m - SquaredCounts(pooled)) / m2;
+    const Real hBar = (nhWhole ? WholeSum(nhTerms) : OrderFreeSum(nhTerms, realScratch)) / sumNWithH;
+    const Real sumS2 = OrderFreeSum(spreadTerms, realScratch) / (nBar * (r - 1));
+    const Real sumPQ = static_cast<Real>(m * m - pooled.squares) / m2;
     const Real sumT = sumPQ - (r - 1) * sumS2 / r;
     const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);
     sumA += lc.a;
@@ -161,12 +228,30 @@ int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, 
     put(2, l, locus.fis);
   }
 
-  if (sumHt >= 0.000001) qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, undef, gst, gstPrime);
+  if (sumHt >= 0.000001) qvl::GstFromRatios(sumHs / sumHt, sumHs / sumHtMax, undef, values.gst, values.gstPrime);
   const PairResult overLoci = PairFromSums(sumA, sumB, sumC, nLoci, undef);
-  fst = overLoci.fst;
-  fit = overLoci.fit;
-  fis = overLoci.fis;
+  values.fst = overLoci.fst;
+  values.fit = overLoci.fit;
+  values.fis = overLoci.fis;
   return 0;
+}
+
+int FST_GLOBAL_WC84(AnalyseDataObj& obj, double& fst, double& fit, double& fis, double& gst, double& gstPrime,
+                    CMatrix* perLocus, const CounterTable& counters, int nLoci, int nPops) {
+  const double undef = obj.UndefinedValue;
+  fst = fit = fis = gst = gstPrime = undef;
+  if (nPops < 2 || counters.size() < static_cast<std::size_t>(nPops) + 1) return 1;
+  GlobalSums sums;
+  SumsFromCounters(counters, nLoci, nPops, sums);
+  GlobalValues values;
+  const int status =
+      GlobalWc84FromSums(sums, qvl::fst::HetChoiceFromFlags(obj.Settings.FstFlags), undef, values, perLocus);
+  fst = values.fst;
+  fit = values.fit;
+  fis = values.fis;
+  gst = values.gst;
+  gstPrime = values.gstPrime;
+  return status;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
+#include "fstat/global_sums.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
@@ -42,15 +43,13 @@ int CountMixGlobal(const Datensatz& data, CounterTable& mix, std::vector<std::ve
                    int linked, int genotypes, qvl::RandomGenerator& random) {
   const int nPops = static_cast<int>(c.size());
   if (mix.size() < c.size() + 1 || srcEntry.size() < c.size() || srcPop.size() < c.size()) return 1;
-  std::size_t nLoci = data.loci.size() < static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0)
-                          ? data.loci.size()
-                          : static_cast<std::size_t>(data.numLoci > 0 ? data.numLoci : 0);
-  for (const CounterRow& row : mix)
-    if (row.size() < nLoci) nLoci = row.size();
+  std::size_t rows = mix[0].size();
+  for (const CounterRow& row : mix) rows = std::min(rows, row.size());
+  const int nLoci = CountedLoci(data, rows);
   // Allele codes prepared for this data set: count through the row cache.
-  const bool coded = pool.HasAlleles(data.numLoci) && pool.Total() == total;
+  const bool coded = pool.CodedFor(data, total);
   if (linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
-  for (int l = 0; static_cast<std::size_t>(l) < nLoci; ++l) {
+  for (int l = 0; l < nLoci; ++l) {
     if (!linked) MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
     CountMixLocus(data, mix, l, srcEntry, srcPop, c, pool, coded, pool.popRows, pool.pooledRows);
   }
@@ -104,19 +103,16 @@ namespace {
 // Working storage of one test run, allocated once and reused by every
 // permutation; all of it is had before the first permutation.
 struct GlobalPermutationRun {
-  CounterTable counters;  // pooled row, then one row per population
-  std::vector<int> c;     // chromosome entries per population
+  std::vector<int> c;  // chromosome entries per population
   int total = 0;
   std::vector<std::vector<int>> srcEntry;
   std::vector<std::vector<int>> srcPop;
   GlobalPool pool;
-  CMatrix perLocus;  // permuted per-locus results (5 rows)
+  GlobalSumCounter counter;
   CMatrix defined;   // defined permuted values: row 0 Fst, row 1 Gst and Gst'
   CMatrix exceeded;  // permuted >= observed: rows Fst, Gst, Gst'
 
-  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci) {
-    counters.resize(static_cast<std::size_t>(nPops) + 1);
-    for (CounterRow& row : counters) row.resize(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0));
+  GlobalPermutationRun(const Datensatz& data, int nPops, int nLoci, bool linked) {
     c.resize(static_cast<std::size_t>(nPops));
     srcEntry.resize(static_cast<std::size_t>(nPops));
     srcPop.resize(static_cast<std::size_t>(nPops));
@@ -131,12 +127,18 @@ struct GlobalPermutationRun {
       for (int s = 0; s < n; ++s) srcEntry[static_cast<std::size_t>(p)][static_cast<std::size_t>(s)] = s;
     }
     pool.Prepare(c);
-    pool.PrepareAlleles(data);
-    perLocus.Create(5, nLoci > 0 ? nLoci : 5);
+    counter.Prepare(data, pool, nLoci, linked);
     defined.Create(2, nLoci > 0 ? nLoci : 2);
     exceeded.Create(3, nLoci > 0 ? nLoci : 3);
     defined.SetZero();
     exceeded.SetZero();
+  }
+
+  // Draws the next reassignment and writes the source of every destination
+  // position, in destination order, to `into` (total entries).
+  void Draw(int genotypes, qvl::RandomGenerator& random, int* into) {
+    MakeMixGlobal(static_cast<int>(c.size()), srcEntry, srcPop, c, total, pool, genotypes, random);
+    SourcePositions(pool, srcEntry, srcPop, c, into);
   }
 };
 
@@ -148,61 +150,48 @@ double PValue(double exceeded, double defined, double undefined) {
   return 1.0 / defined;
 }
 
-}  // namespace
+// What one thread evaluates permutations with: the sums counted into and
+// the counting scratch.
+struct PermutedSums {
+  GlobalSums sums;
+  GlobalSumCounter::Scratch scratch;
+  explicit PermutedSums(const GlobalSumCounter& counter) {
+    counter.StartSums(sums);
+    counter.StartScratch(scratch);
+  }
+};
 
 // The permutations with linked loci (one reassignment for every locus):
 // this thread draws the reassignments of a block of permutations in order
 // while worker threads count and evaluate the previous block, one
-// permutation per task, each with counters of its own; the results are
-// passed to tally in permutation order.
-namespace {
-
+// permutation per task, each with sums of its own; the results are passed
+// to tally in permutation order.
 template <class Tally>
-void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shape,
-                                   std::vector<std::vector<int>>& srcEntry, std::vector<std::vector<int>>& srcPop,
-                                   const std::vector<int>& c, int total, GlobalPool& pool, int genotypes, int nLoci,
-                                   int nPops, Tally&& tally, const std::function<void(int)>& mark) {
+void LinkedGlobalPermutations(AnalyseDataObj& obj, GlobalPermutationRun& run, int genotypes, int nLoci, Tally&& tally,
+                              const std::function<void(int)>& mark) {
   const int permutations = obj.PermutationCount;
   const int threads = qvl::ThreadCount(obj.Settings.Threads);
   const int block = std::max(1, std::min(permutations, 4 * threads));
-  const std::size_t perPermutation = static_cast<std::size_t>(total);
-  // Reassignments of a block, flat: entries, then populations.
+  const std::size_t perPermutation = static_cast<std::size_t>(run.total);
+  // The sources of every destination position of a block's reassignments.
   std::vector<int> draws[2];
-  for (auto& d : draws) d.assign(2 * perPermutation * static_cast<std::size_t>(block), 0);
+  for (auto& d : draws) d.assign(perPermutation * static_cast<std::size_t>(block), 0);
   struct Result {
-    double pf = 0.0, pg = 0.0, pgp = 0.0;
+    GlobalValues values{};
     CMatrix perLocus;
   };
   std::vector<Result> results(static_cast<std::size_t>(block));
   for (Result& r : results) r.perLocus.Create(5, nLoci > 0 ? nLoci : 5);
-  struct Scratch {
-    CounterTable counters;
-    std::vector<std::vector<int>> srcEntry;
-    std::vector<std::vector<int>> srcPop;
-    GlobalPool::RowCache popRows;
-    GlobalPool::RowCache pooledRows;
-  };
-  std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
-  for (Scratch& w : scratch) {
-    w.counters.resize(shape.size());
-    for (std::size_t k = 0; k < shape.size(); ++k) w.counters[k].resize(shape[k].size());
-    w.srcEntry = srcEntry;
-    w.srcPop = srcPop;
-  }
-  const Datensatz& data = *obj.DataSet;
-  const bool coded = pool.HasAlleles(data.GetLociAnzahl()) && pool.Total() == total;
-  const int loci = std::min(nLoci, data.GetLociAnzahl());
+  std::vector<PermutedSums> scratch;
+  scratch.reserve(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) scratch.emplace_back(run.counter);
+  const qvl::fst::HetChoice choice = qvl::fst::HetChoiceFromFlags(obj.Settings.FstFlags);
+  const double undef = obj.UndefinedValue;
 
   auto drawBlock = [&](int first, int n, std::vector<int>& into) {
     for (int r = 0; r < n; ++r) {
       mark(first + r);
-      MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, obj.Draws().random);
-      int* entries = into.data() + 2 * perPermutation * static_cast<std::size_t>(r);
-      int* pops = entries + perPermutation;
-      for (std::size_t k = 0; k < c.size(); ++k) {
-        entries = std::copy(srcEntry[k].begin(), srcEntry[k].begin() + c[k], entries);
-        pops = std::copy(srcPop[k].begin(), srcPop[k].begin() + c[k], pops);
-      }
+      run.Draw(genotypes, obj.Draws().random, into.data() + perPermutation * static_cast<std::size_t>(r));
     }
   };
   qvl::WorkerPool team(threads);
@@ -212,20 +201,10 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
   for (int buffer = 0; n > 0; buffer ^= 1) {
     const std::vector<int>& ready = draws[buffer];
     team.Start(n, [&](int task, int worker) {
-      Scratch& w = scratch[static_cast<std::size_t>(worker)];
-      const int* entries = ready.data() + 2 * perPermutation * static_cast<std::size_t>(task);
-      const int* pops = entries + perPermutation;
-      for (std::size_t k = 0; k < c.size(); ++k) {
-        std::copy(entries, entries + c[k], w.srcEntry[k].begin());
-        std::copy(pops, pops + c[k], w.srcPop[k].begin());
-        entries += c[k];
-        pops += c[k];
-      }
-      for (int l = 0; l < loci; ++l)
-        CountMixLocus(data, w.counters, l, w.srcEntry, w.srcPop, c, pool, coded, w.popRows, w.pooledRows);
+      PermutedSums& w = scratch[static_cast<std::size_t>(worker)];
+      run.counter.CountAll(ready.data() + perPermutation * static_cast<std::size_t>(task), w.sums, w.scratch);
       Result& out = results[static_cast<std::size_t>(task)];
-      double pfit, pfis;
-      FST_GLOBAL_WC84(obj, out.pf, pfit, pfis, out.pg, out.pgp, &out.perLocus, w.counters, nLoci, nPops);
+      GlobalWc84FromSums(w.sums, choice, undef, out.values, &out.perLocus);
     });
     const int done = n;
     first += n;
@@ -236,8 +215,31 @@ void CountLinkedGlobalPermutations(AnalyseDataObj& obj, const CounterTable& shap
     // next block's draws wait in the other buffer).
     for (int r = 0; r < done; ++r) {
       const Result& res = results[static_cast<std::size_t>(r)];
-      tally(res.pf, res.pg, res.pgp, res.perLocus);
+      tally(res.values, res.perLocus);
     }
+  }
+}
+
+// The permutations with unlinked loci, on this thread: every locus is
+// counted from a reassignment of its own, drawn locus after locus.
+template <class Tally>
+void UnlinkedGlobalPermutations(AnalyseDataObj& obj, GlobalPermutationRun& run, int genotypes, int nLoci, Tally&& tally,
+                                const std::function<void(int)>& mark) {
+  PermutedSums w(run.counter);
+  std::vector<int> source(static_cast<std::size_t>(run.total));
+  CMatrix perLocus;
+  perLocus.Create(5, nLoci > 0 ? nLoci : 5);
+  const qvl::fst::HetChoice choice = qvl::fst::HetChoiceFromFlags(obj.Settings.FstFlags);
+  const int loci = run.counter.Loci();
+  for (int r = 0; r < obj.PermutationCount; ++r) {
+    mark(r);
+    for (int l = 0; l < loci; ++l) {
+      run.Draw(genotypes, obj.Draws().random, source.data());
+      run.counter.CountLocus(run.pool, l, source.data(), w.sums, w.scratch);
+    }
+    GlobalValues values{};
+    GlobalWc84FromSums(w.sums, choice, obj.UndefinedValue, values, &perLocus);
+    tally(values, perLocus);
   }
 }
 
@@ -253,43 +255,43 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
   if (!obj.DataSet || obj.PermutationCount <= 0) return 0;
 
   const int nPops = obj.DataSet->GetPopAnzahl();
+  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
+  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   std::unique_ptr<GlobalPermutationRun> storage;
   try {
-    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci);
+    storage = std::make_unique<GlobalPermutationRun>(*obj.DataSet, nPops, nLoci, linked != 0);
   } catch (const std::bad_alloc&) {
     AUSGABE(18, nullptr);
     obj.ReportUnfinished("The global permutation test", "not enough memory");
     return -1;
   }
   GlobalPermutationRun& run = *storage;
-  const int linked = (obj.Settings.FstFlags & FF_LOCI_LINKED) ? 1 : 0;
-  const int genotypes = (obj.Settings.FstFlags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
   double definedFst = 0.0, exceededFst = 0.0;
   double definedGst = 0.0, exceededGst = 0.0, exceededGstPrime = 0.0;
 
   // One permuted result: the values over loci and the per-locus rows 0
   // (Fst), 3 (Gst) and 4 (Gst').
-  auto tally = [&](double pf, double pg, double pgp, const CMatrix& permuted) {
-    if (pf != undef) {
+  auto tally = [&](const GlobalValues& permuted, const CMatrix& permutedPerLocus) {
+    if (permuted.fst != undef) {
       definedFst += 1.0;
-      if (pf >= fst) exceededFst += 1.0;
+      if (permuted.fst >= fst) exceededFst += 1.0;
     }
-    if (pg != undef) {
+    if (permuted.gst != undef) {
       definedGst += 1.0;
-      if (pg >= gst) exceededGst += 1.0;
-      if (pgp >= gstPrime) exceededGstPrime += 1.0;
+      if (permuted.gst >= gst) exceededGst += 1.0;
+      if (permuted.gstPrime >= gstPrime) exceededGstPrime += 1.0;
     }
     for (int l = 0; l < nLoci; ++l) {
-      double v = permuted.Cell(0, l);
+      double v = permutedPerLocus.Cell(0, l);
       if (v != undef) {
         run.defined.Cell(0, l) += 1.0;
         if (v >= perLocus.Cell(0, l)) run.exceeded.Cell(0, l) += 1.0;
       }
-      v = permuted.Cell(3, l);
+      v = permutedPerLocus.Cell(3, l);
       if (v != undef) {
         run.defined.Cell(1, l) += 1.0;
         if (v >= perLocus.Cell(3, l)) run.exceeded.Cell(1, l) += 1.0;
-        if (permuted.Cell(4, l) >= perLocus.Cell(4, l)) run.exceeded.Cell(2, l) += 1.0;
+        if (permutedPerLocus.Cell(4, l) >= perLocus.Cell(4, l)) run.exceeded.Cell(2, l) += 1.0;
       }
     }
   };
@@ -302,19 +304,10 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
     if (!progress.active()) AUSGABE(76, r);
     progress.Update(r);
   };
-  if (linked) {
-    CountLinkedGlobalPermutations(obj, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, genotypes,
-                                  nLoci, nPops, tally, mark);
-  } else {
-    for (int r = 0; r < obj.PermutationCount; ++r) {
-      mark(r);
-      CountMixGlobal(*obj.DataSet, run.counters, run.srcEntry, run.srcPop, run.c, run.total, run.pool, linked,
-                     genotypes, obj.Draws().random);
-      double pf, pfit, pfis, pg, pgp;
-      FST_GLOBAL_WC84(obj, pf, pfit, pfis, pg, pgp, &run.perLocus, run.counters, nLoci, nPops);
-      tally(pf, pg, pgp, run.perLocus);
-    }
-  }
+  if (linked)
+    LinkedGlobalPermutations(obj, run, genotypes, nLoci, tally, mark);
+  else
+    UnlinkedGlobalPermutations(obj, run, genotypes, nLoci, tally, mark);
   progress.Update(obj.PermutationCount);
   progress.Finish();
 

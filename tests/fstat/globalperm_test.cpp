@@ -9,6 +9,7 @@
 
 #include "fstat/fstathelpers.h"
 #include "fstat/global_mix.h"
+#include "fstat/global_sums.h"
 #include "fstb_fixture.h"
 #include "numeric/randsci.h"
 #include "pair_testdata.h"
@@ -339,6 +340,13 @@ void ExpectSameCounter(const AllelCount& want, const AllelCount& got, const std:
   ASSERT_EQ(want.maxAllele, got.maxAllele) << where;
 }
 
+// Genotype "a/b" of individual i of population p at a locus with more
+// than 40 sizes, some alleles missing.
+std::string ManySizes(int p, int i) {
+  const int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
+  return (i % 11 == 6 ? "-" : std::to_string(a)) + "/" + (i % 9 == 4 ? "-" : std::to_string(b));
+}
+
 // Counting through the prepared allele codes leaves every permuted counter
 // exactly as counting allele by allele does, for the same draws: on real
 // data with missing genotypes, and on data with haploid-marked individuals,
@@ -350,13 +358,9 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
   std::vector<Pop> pops(3);
   for (int p = 0; p < 3; ++p) {
     pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);
-    for (int i = 0; i < 30; ++i) {
-      int a = 100 + (i * 7 + p) % 50, b = 100 + (i * 3 + 2 * p) % 45;
-      std::string second = i % 9 == 4 ? "-" : std::to_string(b);
-      std::string first = i % 11 == 6 ? "-" : std::to_string(a);
-      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{
-          first + "/" + second + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
-    }
+    for (int i = 0; i < 30; ++i)
+      pops[static_cast<std::size_t>(p)].inds.push_back(
+          Ind{ManySizes(p, i) + " " + std::to_string(200 + i % 3) + "/" + std::to_string(201 + i % 2), i % 4 == 1});
   }
   sets.push_back(BuildData({"L1", "L2"}, pops));
   for (const auto& data : sets) {
@@ -398,16 +402,17 @@ TEST(CountMixGlobal, CodedCountingEqualsCountingAlleleByAllele) {
 
 namespace {
 
-// The linked global test runs on worker threads: for 1, 2, 7 and 16 threads
-// its p-values over loci and per locus are those of a plain serial loop of
-// reassignment, counting and estimator, with the same draws.
-TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
+// The global test (the linked one on worker threads): for 1, 2, 7 and 16
+// threads its p-values over loci and per locus are those of a plain serial
+// loop of reassignment, counting into allele counters and estimator, with
+// the same draws, in all four drawing modes.
+TEST(GlobalPermutation, TestOnThreadsEqualsTheSerialLoop) {
   AnalyseDataObj o;
   pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), o);
   const int nLoci = o.LociCount;
   const int nPops = o.PopulationCount;
   const double undef = o.UndefinedValue;
-  for (std::uint32_t mode : {FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES, FF_LOCI_LINKED}) {
+  for (std::uint32_t mode : {FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES, FF_LOCI_LINKED, FF_RESAMPLE_GENOTYPES, 0u}) {
     SCOPED_TRACE(testing::Message() << "flags " << std::hex << mode);
     o.Settings.FstFlags = FF_H_OBS | FF_GLOBAL | mode;
     o.PermutationCount = 37;
@@ -438,8 +443,8 @@ TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
     qvl::RandomGenerator random;
     random.Seed(31);
     for (int r = 0; r < o.PermutationCount; ++r) {
-      CountMixGlobal(*o.DataSet, mix, srcEntry, srcPop, c, total, pool, 1, (mode & FF_RESAMPLE_GENOTYPES) ? 1 : 0,
-                     random);
+      CountMixGlobal(*o.DataSet, mix, srcEntry, srcPop, c, total, pool, (mode & FF_LOCI_LINKED) ? 1 : 0,
+                     (mode & FF_RESAMPLE_GENOTYPES) ? 1 : 0, random);
       double pf, pfit, pfis, pg, pgp;
       FST_GLOBAL_WC84(o, pf, pfit, pfis, pg, pgp, &permuted, mix, nLoci, nPops);
       auto tally = [&](std::size_t at, double v, double observed) {
@@ -476,6 +481,115 @@ TEST(GlobalPermutation, LinkedTestOnThreadsEqualsTheSerialLoop) {
         EXPECT_EQ(p.Cell(0, l), pValue(exceeded[at], defined[at])) << "locus " << l;
         EXPECT_EQ(p.Cell(1, l), pValue(exceeded[at + 1], defined[at + 1])) << "locus " << l;
         EXPECT_EQ(p.Cell(2, l), pValue(exceeded[at + 2], defined[at + 1])) << "locus " << l;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void ExpectSameSums(const GlobalSums& want, const GlobalSums& got, const std::string& where) {
+  ASSERT_EQ(want.pops, got.pops) << where;
+  ASSERT_EQ(want.loci, got.loci) << where;
+  for (int l = 0; l < want.loci; ++l) {
+    const GlobalPooled& a = want.pooled[static_cast<std::size_t>(l)];
+    const GlobalPooled& b = got.pooled[static_cast<std::size_t>(l)];
+    ASSERT_EQ(a.alleles, b.alleles) << where << " pooled locus " << l;
+    ASSERT_EQ(a.copies, b.copies) << where << " pooled locus " << l;
+    ASSERT_EQ(a.squares, b.squares) << where << " pooled locus " << l;
+    for (int k = 0; k < want.pops; ++k) {
+      const GlobalSample& x = want.At(k, l);
+      const GlobalSample& y = got.At(k, l);
+      const std::string at = where + " population " + std::to_string(k) + " locus " + std::to_string(l);
+      ASSERT_EQ(x.copies, y.copies) << at;
+      ASSERT_EQ(x.weight, y.weight) << at;
+      ASSERT_EQ(x.hetero, y.hetero) << at;
+      ASSERT_EQ(x.positions, y.positions) << at;
+      ASSERT_EQ(x.squares, y.squares) << at;
+      ASSERT_EQ(x.spread, y.spread) << at;
+    }
+  }
+}
+
+// The sources of a reassignment in destination order, as the counter reads them.
+std::vector<int> Sources(const GlobalPool& pool, const Table& srcEntry, const Table& srcPop) {
+  std::vector<int> c, out(static_cast<std::size_t>(pool.Total()));
+  for (const std::vector<int>& entries : srcEntry) c.push_back(static_cast<int>(entries.size()));
+  SourcePositions(pool, srcEntry, srcPop, c, out.data());
+  return out;
+}
+
+// Counting a reassignment straight into the estimator's sums gives exactly
+// the sums of the permuted allele counters, for the same draws: whole
+// individuals, single chromosomes, and one locus at a time. The data: real
+// data with missing genotypes; haploid-marked, half-typed and untyped
+// individuals with more than 40 sizes at a locus, a population without any
+// typed copy at a locus, and populations with an odd number of
+// chromosomes; sizes spread too widely for a dense table.
+TEST(GlobalSumCounter, CountsAsThePermutedCountersDo) {
+  int columnFormat = 0;
+  std::vector<std::unique_ptr<Datensatz>> sets;
+  sets.push_back(fstbtest::LoadDataFile(qvltest::ExamplePath("swallowtails.dat"), columnFormat));
+  std::vector<Pop> pops(4);
+  for (int p = 0; p < 4; ++p) {
+    pops[static_cast<std::size_t>(p)].name = "P" + std::to_string(p);
+    for (int i = 0; i < 30 + p; ++i) {
+      // L2: widely spread sizes; L3: population P1 untyped.
+      std::string third = p == 1 ? "-/-" : std::to_string(300 + i % 4) + "/" + std::to_string(301 + i % 3);
+      pops[static_cast<std::size_t>(p)].inds.push_back(Ind{ManySizes(p, i) + " " +
+                                                               std::to_string(200 + (i % 3) * 400000) + "/" +
+                                                               std::to_string(201 + (i % 2) * 900000) + " " + third,
+                                                           i % 4 == 1});
+    }
+  }
+  sets.push_back(BuildData({"L1", "L2", "L3"}, pops));
+  // Single chromosomes: P2 holds an odd number of them.
+  std::vector<Pop> odd = pops;
+  odd[2].inds.back().genotypes = "108 200 300";
+  sets.push_back(BuildData({"L1", "L2", "L3"}, odd));
+  for (const auto& data : sets) {
+    const int loci = data->GetLociAnzahl();
+    std::vector<int> c;
+    for (int p = 1; p <= data->GetPopAnzahl(); ++p) c.push_back(data->GetAnzDatenChromosome(p));
+    int total = 0;
+    for (int n : c) total += n;
+    const int nPops = static_cast<int>(c.size());
+    if (data.get() == sets.back().get()) {
+      ASSERT_EQ(2 * 32 - 1, c[2]);  // the single chromosome is there
+    }
+    for (int mode = 0; mode < 4; ++mode) {
+      const int linked = mode % 2, genotypes = mode / 2;
+      SCOPED_TRACE(testing::Message() << "linked " << linked << " genotypes " << genotypes);
+      CounterTable mix(c.size() + 1);
+      for (CounterRow& row : mix) row.resize(static_cast<std::size_t>(loci));
+      Table srcEntry = EmptyTable(c), srcPop = EmptyTable(c);
+      GlobalPool pool;
+      pool.Prepare(c);
+      pool.PrepareAlleles(*data);
+      GlobalSumCounter counter;
+      counter.Prepare(*data, pool, loci, linked != 0);
+      ASSERT_EQ(loci, counter.Loci());
+      GlobalSums want, got;
+      counter.StartSums(got);
+      GlobalSumCounter::Scratch scratch;
+      counter.StartScratch(scratch);
+      qvl::RandomGenerator random;
+      random.Seed(43);
+      for (int round = 0; round < 4; ++round) {
+        if (linked) {
+          ASSERT_EQ(0, CountMixGlobal(*data, mix, srcEntry, srcPop, c, total, pool, 1, genotypes, random));
+          counter.CountAll(Sources(pool, srcEntry, srcPop).data(), got, scratch);
+        } else {
+          for (int l = 0; l < loci; ++l) {
+            MakeMixGlobal(nPops, srcEntry, srcPop, c, total, pool, genotypes, random);
+            CountMixLocus(*data, mix, l, srcEntry, srcPop, c, pool, false, pool.popRows, pool.pooledRows);
+            counter.CountLocus(pool, l, Sources(pool, srcEntry, srcPop).data(), got, scratch);
+          }
+        }
+        SumsFromCounters(mix, loci, nPops, want);
+        ExpectSameSums(want, got, "round " + std::to_string(round));
       }
     }
   }
