@@ -66,10 +66,7 @@ void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCoun
       typed_[Index(l, q)] = popCounts.size() > pr && popCounts[pr][static_cast<std::size_t>(l)].numCopies > 0;
     }
   }
-  count1_.assign(static_cast<std::size_t>(maxAlleles_), 0);
-  count2_.assign(static_cast<std::size_t>(maxAlleles_), 0);
-  rel1_.assign(static_cast<std::size_t>(maxSlots_), 0);
-  rel2_.assign(static_cast<std::size_t>(maxSlots_), 0);
+  PrepareScratch(own_);
 
   pairRowStart_.assign(static_cast<std::size_t>(pops_ > 0 ? pops_ : 1), 0);
   for (int a = 0; a + 1 < pops_; ++a) pairRowStart_[static_cast<std::size_t>(a)] = ConvertPoptoPoint(a, a + 1, pops_);
@@ -77,29 +74,42 @@ void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCoun
   const int pairs = pops_ * (pops_ - 1) / 2;
   unionStart_.assign(static_cast<std::size_t>(pairs > 0 ? pairs : 0) * static_cast<std::size_t>(loci_) + 1, 0);
   unionData_.clear();
-  std::vector<char> mark(static_cast<std::size_t>(maxAlleles_), 0);
+  // The alleles present in each population at each locus as bit sets; a
+  // pair's list is their union read in ascending order.
+  const std::size_t words = static_cast<std::size_t>((maxAlleles_ + 63) / 64);
+  std::vector<std::uint64_t> present(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(pops_) * words, 0);
+  for (int l = 0; l < loci_; ++l)
+    for (int q = 0; q < pops_; ++q) {
+      std::uint64_t* bits = present.data() + Index(l, q) * words;
+      const int* row = base_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(totalSlots_) +
+                       static_cast<std::size_t>(prefix_[static_cast<std::size_t>(q)]);
+      for (int k = 0; k < slots_[static_cast<std::size_t>(q)]; ++k)
+        if (row[k] >= 0) bits[static_cast<std::size_t>(row[k] >> 7)] |= std::uint64_t{1} << ((row[k] >> 1) & 63);
+    }
+  unionData_.reserve(static_cast<std::size_t>(pairs > 0 ? pairs : 0) * static_cast<std::size_t>(loci_) * 4);
   for (int a = 0; a < pops_ - 1; ++a) {
     for (int b = a + 1; b < pops_; ++b) {
       const std::size_t pair = static_cast<std::size_t>(ConvertPoptoPoint(a, b, pops_));
       for (int l = 0; l < loci_; ++l) {
         unionStart_[pair * static_cast<std::size_t>(loci_) + static_cast<std::size_t>(l)] = unionData_.size();
-        for (int q : {a, b}) {
-          const int* row = base_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(totalSlots_) +
-                           static_cast<std::size_t>(prefix_[static_cast<std::size_t>(q)]);
-          for (int k = 0; k < slots_[static_cast<std::size_t>(q)]; ++k)
-            if (row[k] >= 0) mark[static_cast<std::size_t>(row[k] >> 1)] = 1;
-        }
-        for (int x = 0; x < maxAlleles_; ++x)
-          if (mark[static_cast<std::size_t>(x)]) {
-            unionData_.push_back(x);
-            mark[static_cast<std::size_t>(x)] = 0;
-          }
+        const std::uint64_t* bitsA = present.data() + Index(l, a) * words;
+        const std::uint64_t* bitsB = present.data() + Index(l, b) * words;
+        for (std::size_t w = 0; w < words; ++w)
+          for (std::uint64_t bits = bitsA[w] | bitsB[w]; bits != 0; bits &= bits - 1)
+            unionData_.push_back(static_cast<std::int32_t>(64 * w) + __builtin_ctzll(bits));
       }
     }
   }
   // Pairs are laid out in pair order, so the next entry's start ends each list.
   unionStart_.back() = unionData_.size();
   UseData();
+}
+
+void PairFastEstimator::PrepareScratch(MixedScratch& scratch) const {
+  scratch.count1.assign(static_cast<std::size_t>(maxAlleles_), 0);
+  scratch.count2.assign(static_cast<std::size_t>(maxAlleles_), 0);
+  scratch.rel1.assign(static_cast<std::size_t>(maxSlots_), 0);
+  scratch.rel2.assign(static_cast<std::size_t>(maxSlots_), 0);
 }
 
 void PairFastEstimator::UseData() {

@@ -93,6 +93,15 @@ inline RawSummary Summarise(int n, CodeOf&& codeOf, int* counts) {
   return s;
 }
 
+// Scratch space of PairFastEstimator::Mixed, so that a caller may evaluate
+// mixed samples while other threads read the same estimator.
+struct MixedScratch {
+  std::vector<int> count1;  // allele counts of the first sample
+  std::vector<int> count2;  // and of the second
+  std::vector<int> rel1;    // code of position k at rowA[rel[k]]
+  std::vector<int> rel2;
+};
+
 class PairFastEstimator {
  public:
   // Reads the slot alleles of the data set and the pooled allele lists of
@@ -121,7 +130,15 @@ class PairFastEstimator {
   // reassignment (unlinked loci).
   template <class Draw>
   qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
-                             Draw&& drawForLocus);
+                             Draw&& drawForLocus) {
+    return Mixed(popA, popB, selA, selB, n1, n2, own_, drawForLocus);
+  }
+  // The same with the caller's scratch space (sized by PrepareScratch): reads
+  // the estimator only.
+  template <class Draw>
+  qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
+                             MixedScratch& scratch, Draw&& drawForLocus) const;
+  void PrepareScratch(MixedScratch& scratch) const;
 
   // Fst, Fit, Fis of the pair from the populations' own slots (the reduced
   // data of a random-discarding draw, or the observed data).
@@ -187,10 +204,7 @@ class PairFastEstimator {
   std::vector<int> popAllele_;           // [locus][population][allele] counts of the codes in use
   std::vector<std::int32_t> unionData_;  // ascending allele indices of each pair and locus
   std::vector<std::size_t> unionStart_;  // [pair * loci + locus] -> start; one extra entry at the end
-  std::vector<int> count1_;              // scratch allele counts of the first sample
-  std::vector<int> count2_;              // and of the second
-  std::vector<int> rel1_;                // scratch: code of position k at rowA[rel[k]]
-  std::vector<int> rel2_;
+  MixedScratch own_;                     // scratch of Mixed without a caller's scratch
 };
 
 template <class C1, class C2>
@@ -221,7 +235,7 @@ qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int le
 
 template <class Draw>
 qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
-                                              int n1, int n2, Draw&& drawForLocus) {
+                                              int n1, int n2, MixedScratch& scratch, Draw&& drawForLocus) const {
   double sumA = 0.0;
   double sumB = 0.0;
   double sumC = 0.0;
@@ -229,19 +243,19 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
   const std::size_t pair = PairIndex(popA, popB);
   const int shiftB = prefix_[static_cast<std::size_t>(popB)] - prefix_[static_cast<std::size_t>(popA)];
   bool ready = false;
-  int* c1 = count1_.data();
-  int* c2 = count2_.data();
+  int* c1 = scratch.count1.data();
+  int* c2 = scratch.count2.data();
   for (int l = 0; l < loci_; ++l) {
     if (!BothTyped(l, popA, popB)) continue;
     if (drawForLocus() || !ready) {
-      BuildRelative(selA, n1, popA, shiftB, rel1_);
-      if (!derive) BuildRelative(selB, n2, popA, shiftB, rel2_);
+      BuildRelative(selA, n1, popA, shiftB, scratch.rel1);
+      if (!derive) BuildRelative(selB, n2, popA, shiftB, scratch.rel2);
       ready = true;
     }
     int length = 0;
     const std::int32_t* u = Union(pair, l, length);
     const int* row = Codes(l, popA);
-    const int* r1 = rel1_.data();
+    const int* r1 = scratch.rel1.data();
     const RawSummary raw1 = Summarise(
         n1, [&](int k) { return row[r1[k]]; }, c1);
     const qvl::fst::SampleSummary s1 = ToSummary(raw1);
@@ -254,7 +268,7 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
       lc = Locus(
           u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return pa[a] + pb[a] - c1[a]; });
     } else {
-      const int* r2 = rel2_.data();
+      const int* r2 = scratch.rel2.data();
       const RawSummary raw2 = Summarise(
           n2, [&](int k) { return row[r2[k]]; }, c2);
       lc = Locus(
