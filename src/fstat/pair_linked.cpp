@@ -47,55 +47,124 @@ void FirstPicks(int n1, int n2, qvl::RandomGenerator& random, std::uint16_t* pic
   random.GenerateRaw(rest, [](std::int32_t) {});
 }
 
-// The picks of a pool of at most 128 pair-individuals, held as two words in
-// registers: select(w, k) is the position of the k-th set bit of w.
-template <class Select>
-inline void PicksInTwoWords(int individuals, int taken, const std::uint16_t* picks, std::uint16_t* sample,
-                            Select&& select) {
-  const std::uint64_t all = ~std::uint64_t{0};
-  std::uint64_t w0 = individuals >= 64 ? all : (std::uint64_t{1} << individuals) - 1;
-  std::uint64_t w1 = individuals <= 64 ? 0 : individuals >= 128 ? all : (std::uint64_t{1} << (individuals - 64)) - 1;
-  int left0 = individuals < 64 ? individuals : 64;  // entries left in the first word
-  for (int k = 0; k < taken; ++k) {
-    const int r = picks[k];
+// A pool of at most 128 pair-individuals held as two words in registers.
+struct TwoWords {
+  std::uint64_t w0;
+  std::uint64_t w1;
+  int left0;  // entries left in the first word
+  explicit TwoWords(int individuals) {
+    const std::uint64_t all = ~std::uint64_t{0};
+    w0 = individuals >= 64 ? all : (std::uint64_t{1} << individuals) - 1;
+    w1 = individuals <= 64 ? 0 : individuals >= 128 ? all : (std::uint64_t{1} << (individuals - 64)) - 1;
+    left0 = individuals < 64 ? individuals : 64;
+  }
+  // Takes the entry at position r of the entries left; select(w, k) is the
+  // position of the k-th set bit of w.
+  template <class Select>
+  int Take(int r, Select& select) {
     const bool second = r >= left0;
     const int bit = select(second ? w1 : w0, r - (second ? left0 : 0));
     const std::uint64_t clear = std::uint64_t{1} << bit;
-    w0 &= second ? all : ~clear;
-    w1 &= second ? ~clear : all;
+    w0 &= second ? ~std::uint64_t{0} : ~clear;
+    w1 &= second ? ~clear : ~std::uint64_t{0};
     left0 -= second ? 0 : 1;
-    sample[k] = static_cast<std::uint16_t>(bit + (second ? 64 : 0));
+    return bit + (second ? 64 : 0);
+  }
+  // Writes the entries left, ascending.
+  void Rest(std::uint16_t* out) const {
+    for (std::uint64_t b = w0; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(__builtin_ctzll(b));
+    for (std::uint64_t b = w1; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(64 + __builtin_ctzll(b));
+  }
+};
+
+// Replays the picks of `count` permutations (picks[r * stride ...]) on pools
+// of at most 128 pair-individuals into samples[r * size ...]: the picked
+// pair-individuals, or with `rest` those left. Four permutations at a time,
+// so that their chains of picks overlap.
+template <class Select>
+inline void PicksInTwoWords(int individuals, int taken, const std::uint16_t* picks, std::size_t stride, int count,
+                            bool rest, std::uint16_t* samples, std::size_t size, Select select) {
+  int r = 0;
+  for (; r + 4 <= count; r += 4) {
+    TwoWords p0(individuals), p1(individuals), p2(individuals), p3(individuals);
+    const std::uint16_t* k0 = picks + static_cast<std::size_t>(r) * stride;
+    const std::uint16_t* k1 = k0 + stride;
+    const std::uint16_t* k2 = k1 + stride;
+    const std::uint16_t* k3 = k2 + stride;
+    std::uint16_t* s0 = samples + static_cast<std::size_t>(r) * size;
+    std::uint16_t* s1 = s0 + size;
+    std::uint16_t* s2 = s1 + size;
+    std::uint16_t* s3 = s2 + size;
+    for (int k = 0; k < taken; ++k) {
+      const int v0 = p0.Take(k0[k], select);
+      const int v1 = p1.Take(k1[k], select);
+      const int v2 = p2.Take(k2[k], select);
+      const int v3 = p3.Take(k3[k], select);
+      if (!rest) {
+        s0[k] = static_cast<std::uint16_t>(v0);
+        s1[k] = static_cast<std::uint16_t>(v1);
+        s2[k] = static_cast<std::uint16_t>(v2);
+        s3[k] = static_cast<std::uint16_t>(v3);
+      }
+    }
+    if (rest) {
+      p0.Rest(s0);
+      p1.Rest(s1);
+      p2.Rest(s2);
+      p3.Rest(s3);
+    }
+  }
+  for (; r < count; ++r) {
+    TwoWords pool(individuals);
+    const std::uint16_t* k0 = picks + static_cast<std::size_t>(r) * stride;
+    std::uint16_t* s0 = samples + static_cast<std::size_t>(r) * size;
+    for (int k = 0; k < taken; ++k) {
+      const int v = pool.Take(k0[k], select);
+      if (!rest) s0[k] = static_cast<std::uint16_t>(v);
+    }
+    if (rest) pool.Rest(s0);
   }
 }
 
+inline int SelectPortable(std::uint64_t w, int k) { return PairPool::SelectInWord(w, k); }
+
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("bmi,bmi2"))) void PicksInTwoWordsBmi2(int individuals, int taken, const std::uint16_t* picks,
-                                                             std::uint16_t* sample) {
-  PicksInTwoWords(individuals, taken, picks, sample, [](std::uint64_t w, int k) {
+                                                             std::size_t stride, int count, bool rest,
+                                                             std::uint16_t* samples, std::size_t size) {
+  PicksInTwoWords(individuals, taken, picks, stride, count, rest, samples, size, [](std::uint64_t w, int k) {
     return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
   });
 }
 const bool kHasBmi2 = __builtin_cpu_supports("bmi2");
 #endif
 
-void PicksToSample(int n1, int n2, const std::uint16_t* picks, PairPool& pool, std::uint16_t* sample) {
+// The samples of `count` permutations of a pair of n1 and n2 slots from
+// their picks, as PicksInTwoWords; `rest` only for at most 128
+// pair-individuals.
+void PicksToSamples(int n1, int n2, const std::uint16_t* picks, std::size_t stride, int count, bool rest,
+                    PairPool& pool, std::uint16_t* samples, std::size_t size) {
   const int individuals = (n1 + n2) / 2;
   const int taken = n1 / 2;
   if (individuals <= 128) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (kHasBmi2) {
-      PicksInTwoWordsBmi2(individuals, taken, picks, sample);
+      PicksInTwoWordsBmi2(individuals, taken, picks, stride, count, rest, samples, size);
       return;
     }
 #endif
-    PicksInTwoWords(individuals, taken, picks, sample, &PairPool::SelectInWord);
+    PicksInTwoWords(individuals, taken, picks, stride, count, rest, samples, size, SelectPortable);
     return;
   }
-  pool.Fill(individuals);
-  for (int k = 0; k < taken; ++k) {
-    const int m = pool.At(picks[k]);
-    pool.Remove(m);
-    sample[k] = static_cast<std::uint16_t>(m);
+  for (int r = 0; r < count; ++r) {
+    const std::uint16_t* p = picks + static_cast<std::size_t>(r) * stride;
+    std::uint16_t* sample = samples + static_cast<std::size_t>(r) * size;
+    pool.Fill(individuals);
+    for (int k = 0; k < taken; ++k) {
+      const int m = pool.At(p[k]);
+      pool.Remove(m);
+      sample[k] = static_cast<std::uint16_t>(m);
+    }
   }
 }
 
@@ -123,6 +192,7 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
   const std::size_t width = static_cast<std::size_t>(info.width);
   counts_.assign(width, Lanes{});
   mask_.assign(width, Lanes{});
+  all_.assign(width, Lanes{});
   if (scratch_.size() < width) scratch_.resize(width);
   const int* pa = estimator.PopAlleles(l, popA);
   const int* pb = estimator.PopAlleles(l, popB);
@@ -134,29 +204,32 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
     local_[static_cast<std::size_t>(u[i])] = i;
   }
   info.total = estimator.PopSummary(l, popA) + estimator.PopSummary(l, popB);
-  // Each row is built as 16-bit words and copied into its lanes.
-  rows_.resize(width * static_cast<std::size_t>(individuals));
-  std::vector<std::uint16_t>& row = words_;
-  row.assign(width * kLanes, 0);
+  rows_.assign(width * static_cast<std::size_t>(individuals), Lanes{});
   const int* rowA = estimator.Codes(l, popA);
   const int* rowB = estimator.Codes(l, popB);
-  const std::size_t last = width * kLanes - 4;  // lane of the copies
+  const int last = info.width * kLanes - 4;  // lane of the copies
   for (int m = 0; m < individuals; ++m) {
     const int* codes = m < firstSize ? rowA + 2 * m : rowB + 2 * (m - firstSize);
-    std::fill(row.begin(), row.end(), std::uint16_t{0});
+    Lanes* row = rows_.data() + width * static_cast<std::size_t>(m);
+    // Vector elements are read and written by value: not every compiler
+    // lets a reference bind to one.
+    auto add = [row](int k, int v) {
+      row[k / kLanes][k % kLanes] = static_cast<std::uint16_t>(row[k / kLanes][k % kLanes] + v);
+    };
     const int x = codes[0];
     const int y = codes[1];
     for (const int code : {x, y}) {
       if (code < 0) continue;
-      ++row[static_cast<std::size_t>(local_[static_cast<std::size_t>(code >> 1)])];
-      ++row[last];
-      row[last + 1] = static_cast<std::uint16_t>(row[last + 1] + 2 - (code & 1));
+      add(local_[static_cast<std::size_t>(code >> 1)], 1);
+      add(last, 1);
+      add(last + 1, 2 - (code & 1));
     }
-    row[last + 2] = (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0;
-    row[last + 3] = (x >= 0 || y >= 0) ? 2 : 0;
-    std::memcpy(rows_.data() + width * static_cast<std::size_t>(m), row.data(), width * sizeof(Lanes));
+    add(last + 2, (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0);
+    add(last + 3, (x >= 0 || y >= 0) ? 2 : 0);
+    for (std::size_t w = 0; w < width; ++w) all_[w] += row[w];
   }
   info.rows = rows_.data();
+  info.all = all_.data();
   info.counts = counts_.data();
   info.mask = mask_.data();
   return info;
@@ -168,20 +241,25 @@ void LinkedPairKernel::Count(const PairFastEstimator& estimator, int popA, int p
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
   const int firstSize = n1 / 2;
+  const int individuals = (n1 + n2) / 2;
+  // The first sample's sums are those of its rows, or, where fewer
+  // pair-individuals are left out of it, the pair's sums minus theirs.
+  const bool rest = individuals <= 128 && individuals - firstSize < firstSize;
+  const int size = rest ? individuals - firstSize : firstSize;
+  const std::size_t width = static_cast<std::size_t>(size > 0 ? size : 1);
   const std::size_t padded = (static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
-  // The first samples, the last one repeated up to a multiple of four.
-  samples_.resize(padded * static_cast<std::size_t>(firstSize > 0 ? firstSize : 1));
-  for (int r = 0; r < count; ++r)
-    PicksToSample(n1, n2, picks + static_cast<std::size_t>(r) * stride, pool_,
-                  samples_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(firstSize));
+  // The samples, the last one repeated up to a multiple of four.
+  samples_.resize(padded * width);
+  PicksToSamples(n1, n2, picks, stride, count, rest, pool_, samples_.data(), width);
   for (std::size_t r = static_cast<std::size_t>(count); r < padded; ++r)
-    std::copy_n(samples_.data() + (static_cast<std::size_t>(count) - 1) * static_cast<std::size_t>(firstSize),
-                firstSize, samples_.data() + r * static_cast<std::size_t>(firstSize));
+    std::copy_n(samples_.data() + (static_cast<std::size_t>(count) - 1) * width, width, samples_.data() + r * width);
   sums_.assign(3 * padded, 0.0);
   local_.resize(static_cast<std::size_t>(estimator.MaxAlleles()));
   LinkedBlock block;
   block.samples = samples_.data();
-  block.firstSize = firstSize;
+  block.size = size;
+  block.stride = width;
+  block.rest = rest;
   block.count = static_cast<int>(padded);
   block.choice = estimator.choice();
   block.sumA = sums_.data();

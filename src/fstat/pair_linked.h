@@ -50,6 +50,7 @@ struct LinkedLocus {
   typedef std::uint16_t Lanes __attribute__((vector_size(16)));
   static constexpr int kLanes = 8;
   const Lanes* rows = nullptr;    // [pair-individual][width]
+  const Lanes* all = nullptr;     // [width]: the sum of all rows
   const Lanes* counts = nullptr;  // [width]: the pair's allele counts in the allele lanes, 0 elsewhere
   const Lanes* mask = nullptr;    // [width]: all ones in the allele lanes, 0 elsewhere
   int width = 1;                  // Lanes per row (alleles + 4 lanes)
@@ -61,8 +62,12 @@ struct LinkedLocus {
 // A block of permutations of one pair: their first samples and their sums
 // of the variance components over the loci passed so far.
 struct LinkedBlock {
-  const std::uint16_t* samples = nullptr;  // [count][firstSize] pair-individual numbers
-  int firstSize = 0;
+  // [count][stride]: the size pair-individuals of each permutation's first
+  // sample, or with `rest` those of its second sample.
+  const std::uint16_t* samples = nullptr;
+  int size = 0;
+  std::size_t stride = 1;
+  bool rest = false;
   int count = 0;  // a multiple of 4
   qvl::fst::HetChoice choice = qvl::fst::HetChoice::Observed;
   double* sumA = nullptr;  // [count]
@@ -105,10 +110,10 @@ class LinkedPairKernel {
   std::vector<Lanes> rows_;
   std::vector<Lanes> counts_;
   std::vector<Lanes> mask_;
+  std::vector<Lanes> all_;
   std::vector<Lanes> scratch_;
   std::vector<std::uint16_t> samples_;  // [permutation][first sample]
   std::vector<double> sums_;            // [3][permutation]
-  std::vector<std::uint16_t> words_;    // one row as 16-bit words
   std::vector<int> local_;              // pooled allele -> lane
   PairPool pool_;
 };

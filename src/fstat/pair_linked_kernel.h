@@ -243,14 +243,16 @@ void PassOfWidth(const LinkedLocus& locus, const LinkedBlock& block) {
   Lanes fixed[W > 0 ? W : 1];
   Lanes* sum = W > 0 ? fixed : block.scratch;
   Group g;
-  const int n = block.firstSize;
+  const int n = block.size;
   for (int r = 0; r < block.count; r += 4) {
     for (int lane = 0; lane < 4; ++lane) {
-      const std::uint16_t* sample = block.samples + static_cast<std::size_t>(r + lane) * static_cast<std::size_t>(n);
+      const std::uint16_t* sample = block.samples + static_cast<std::size_t>(r + lane) * block.stride;
       if (W > 0)
         SumSample<(W > 0 ? W : 1)>(locus.rows, sample, n, sum);
       else
         SumSampleAny(locus.rows, locus.width, sample, n, sum);
+      if (block.rest)
+        for (int w = 0; w < locus.width; ++w) sum[w] = locus.all[w] - sum[w];
       IntegerSums(locus, sum, g, lane);
     }
     AddComponents(g, block.choice, block.sumA + r, block.sumB + r, block.sumC + r);
