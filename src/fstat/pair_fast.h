@@ -96,9 +96,10 @@ inline RawSummary Summarise(int n, CodeOf&& codeOf, int* counts) {
 // Scratch space of PairFastEstimator::Mixed, so that a caller may evaluate
 // mixed samples while other threads read the same estimator.
 struct MixedScratch {
-  std::vector<int> count1;  // allele counts of the first sample
-  std::vector<int> count2;  // and of the second
-  std::vector<int> rel1;    // code of position k at rowA[rel[k]]
+  std::vector<std::int32_t> alleles;  // the pair's alleles at one locus
+  std::vector<int> count1;            // allele counts of the first sample
+  std::vector<int> count2;            // and of the second
+  std::vector<int> rel1;              // code of position k at rowA[rel[k]]
   std::vector<int> rel2;
 };
 
@@ -159,25 +160,14 @@ class PairFastEstimator {
     return popAllele_.data() + Index(locus, pop) * static_cast<std::size_t>(maxAlleles_);
   }
   int MaxAlleles() const { return maxAlleles_; }
-  // Ascending pooled allele indices the pair can hold at the locus.
-  const std::int32_t* PairAlleles(int popA, int popB, int locus, int& length) const {
-    return Union(PairIndex(popA, popB), locus, length);
-  }
+  // Writes the ascending pooled allele indices the pair can hold at the
+  // locus (those present in either population's data) to out (MaxAlleles()
+  // entries); returns their number.
+  int PairAlleles(int popA, int popB, int locus, std::int32_t* out) const;
 
  private:
   std::size_t Index(int locus, int pop) const {
     return static_cast<std::size_t>(locus) * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(pop);
-  }
-  // Column of the pair (popA, popB) in pair order.
-  std::size_t PairIndex(int popA, int popB) const {
-    const int a = popA < popB ? popA : popB;
-    const int b = popA < popB ? popB : popA;
-    return static_cast<std::size_t>(pairRowStart_[static_cast<std::size_t>(a)] + (b - a - 1));
-  }
-  const std::int32_t* Union(std::size_t pair, int locus, int& length) const {
-    const std::size_t at = pair * static_cast<std::size_t>(loci_) + static_cast<std::size_t>(locus);
-    length = static_cast<int>(unionStart_[at + 1] - unionStart_[at]);
-    return unionData_.data() + unionStart_[at];
   }
   // Per-population summaries and allele counts of the codes in use.
   void RefreshPopulations();
@@ -193,18 +183,17 @@ class PairFastEstimator {
   int pops_ = 0;
   int maxSlots_ = 0;
   int maxAlleles_ = 1;
-  int totalSlots_ = 0;                   // slots of all populations at one locus
-  std::vector<int> slots_;               // slots per population
-  std::vector<int> prefix_;              // first slot of each population within a locus block
-  std::vector<int> pairRowStart_;        // pair index of (a, a + 1)
-  std::vector<int> base_;                // [locus][population][slot]: (allele << 1 | haploid), -1 missing
-  std::vector<int> current_;             // codes in use (base_ or seen through a slot map)
-  std::vector<char> typed_;              // population has data at the locus (numCopies > 0)
-  std::vector<RawSummary> popRaw_;       // [locus][population] summary of the codes in use
-  std::vector<int> popAllele_;           // [locus][population][allele] counts of the codes in use
-  std::vector<std::int32_t> unionData_;  // ascending allele indices of each pair and locus
-  std::vector<std::size_t> unionStart_;  // [pair * loci + locus] -> start; one extra entry at the end
-  MixedScratch own_;                     // scratch of Mixed without a caller's scratch
+  int totalSlots_ = 0;                  // slots of all populations at one locus
+  std::vector<int> slots_;              // slots per population
+  std::vector<int> prefix_;             // first slot of each population within a locus block
+  std::vector<int> base_;               // [locus][population][slot]: (allele << 1 | haploid), -1 missing
+  std::vector<int> current_;            // codes in use (base_ or seen through a slot map)
+  std::vector<char> typed_;             // population has data at the locus (numCopies > 0)
+  std::vector<RawSummary> popRaw_;      // [locus][population] summary of the codes in use
+  std::vector<int> popAllele_;          // [locus][population][allele] counts of the codes in use
+  int words_ = 1;                       // words of one bit set of alleles
+  std::vector<std::uint64_t> present_;  // [locus][population][word]: alleles present in the data
+  MixedScratch own_;                    // scratch of Mixed without a caller's scratch
 };
 
 template <class C1, class C2>
@@ -240,7 +229,6 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
   double sumB = 0.0;
   double sumC = 0.0;
   const bool derive = genotypes_ && n1 % 2 == 0;
-  const std::size_t pair = PairIndex(popA, popB);
   const int shiftB = prefix_[static_cast<std::size_t>(popB)] - prefix_[static_cast<std::size_t>(popA)];
   bool ready = false;
   int* c1 = scratch.count1.data();
@@ -252,8 +240,8 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
       if (!derive) BuildRelative(selB, n2, popA, shiftB, scratch.rel2);
       ready = true;
     }
-    int length = 0;
-    const std::int32_t* u = Union(pair, l, length);
+    std::int32_t* u = scratch.alleles.data();
+    const int length = PairAlleles(popA, popB, l, u);
     const int* row = Codes(l, popA);
     const int* r1 = scratch.rel1.data();
     const RawSummary raw1 = Summarise(

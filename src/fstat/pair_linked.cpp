@@ -185,14 +185,14 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
   const int firstSize = n1 / 2;
   const int individuals = (n1 + n2) / 2;
   LinkedLocus info;
-  int length = 0;
-  const std::int32_t* u = estimator.PairAlleles(popA, popB, l, length);
+  alleles_.resize(static_cast<std::size_t>(estimator.MaxAlleles()));
+  const std::int32_t* u = alleles_.data();
+  const int length = estimator.PairAlleles(popA, popB, l, alleles_.data());
   info.alleles = length;
   info.width = Width(length);
   const std::size_t width = static_cast<std::size_t>(info.width);
   counts_.assign(width, Lanes{});
   mask_.assign(width, Lanes{});
-  all_.assign(width, Lanes{});
   if (scratch_.size() < width) scratch_.resize(width);
   const int* pa = estimator.PopAlleles(l, popA);
   const int* pb = estimator.PopAlleles(l, popB);
@@ -204,32 +204,40 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
     local_[static_cast<std::size_t>(u[i])] = i;
   }
   info.total = estimator.PopSummary(l, popA) + estimator.PopSummary(l, popB);
-  rows_.assign(width * static_cast<std::size_t>(individuals), Lanes{});
+  // The rows are built as 16-bit words and copied into their lanes at once.
+  const std::size_t rowWords = width * kLanes;
+  words_.assign(rowWords * static_cast<std::size_t>(individuals + 1), 0);
+  std::uint16_t* sum = words_.data() + rowWords * static_cast<std::size_t>(individuals);  // of all rows
   const int* rowA = estimator.Codes(l, popA);
   const int* rowB = estimator.Codes(l, popB);
-  const int last = info.width * kLanes - 4;  // lane of the copies
+  const std::size_t last = rowWords - 4;  // word of the copies
   for (int m = 0; m < individuals; ++m) {
     const int* codes = m < firstSize ? rowA + 2 * m : rowB + 2 * (m - firstSize);
-    Lanes* row = rows_.data() + width * static_cast<std::size_t>(m);
-    // Vector elements are read and written by value: not every compiler
-    // lets a reference bind to one.
-    auto add = [row](int k, int v) {
-      row[k / kLanes][k % kLanes] = static_cast<std::uint16_t>(row[k / kLanes][k % kLanes] + v);
-    };
+    std::uint16_t* row = words_.data() + rowWords * static_cast<std::size_t>(m);
     const int x = codes[0];
     const int y = codes[1];
     for (const int code : {x, y}) {
       if (code < 0) continue;
-      add(local_[static_cast<std::size_t>(code >> 1)], 1);
-      add(last, 1);
-      add(last + 1, 2 - (code & 1));
+      const std::size_t a = static_cast<std::size_t>(local_[static_cast<std::size_t>(code >> 1)]);
+      const std::uint16_t weight = static_cast<std::uint16_t>(2 - (code & 1));
+      ++row[a];
+      ++row[last];
+      row[last + 1] = static_cast<std::uint16_t>(row[last + 1] + weight);
+      ++sum[a];
+      ++sum[last];
+      sum[last + 1] = static_cast<std::uint16_t>(sum[last + 1] + weight);
     }
-    add(last + 2, (x >= 0 && y >= 0 && (x >> 1) != (y >> 1)) ? 1 : 0);
-    add(last + 3, (x >= 0 || y >= 0) ? 2 : 0);
-    for (std::size_t w = 0; w < width; ++w) all_[w] += row[w];
+    const bool hetero = x >= 0 && y >= 0 && (x >> 1) != (y >> 1);
+    const bool typed = x >= 0 || y >= 0;
+    row[last + 2] = hetero ? 1 : 0;
+    row[last + 3] = typed ? 2 : 0;
+    sum[last + 2] = static_cast<std::uint16_t>(sum[last + 2] + (hetero ? 1 : 0));
+    sum[last + 3] = static_cast<std::uint16_t>(sum[last + 3] + (typed ? 2 : 0));
   }
+  rows_.resize(width * static_cast<std::size_t>(individuals + 1));
+  std::memcpy(rows_.data(), words_.data(), words_.size() * sizeof(std::uint16_t));
   info.rows = rows_.data();
-  info.all = all_.data();
+  info.all = rows_.data() + width * static_cast<std::size_t>(individuals);
   info.counts = counts_.data();
   info.mask = mask_.data();
   return info;

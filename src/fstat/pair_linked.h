@@ -107,13 +107,14 @@ class LinkedPairKernel {
   static int Width(int alleles) { return (alleles + 4 + kLanes - 1) / kLanes; }
 
   LinkedLocusPass pass_;
-  std::vector<Lanes> rows_;
+  std::vector<Lanes> rows_;  // [pair-individual][width], then the sum of all rows
   std::vector<Lanes> counts_;
   std::vector<Lanes> mask_;
-  std::vector<Lanes> all_;
   std::vector<Lanes> scratch_;
   std::vector<std::uint16_t> samples_;  // [permutation][first sample]
   std::vector<double> sums_;            // [3][permutation]
+  std::vector<std::uint16_t> words_;    // the rows of one locus as 16-bit words
+  std::vector<std::int32_t> alleles_;   // the pair's alleles at one locus
   std::vector<int> local_;              // pooled allele -> lane
   PairPool pool_;
 };
