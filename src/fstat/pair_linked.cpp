@@ -47,46 +47,17 @@ void FirstPicks(int n1, int n2, qvl::RandomGenerator& random, std::uint16_t* pic
   random.GenerateRaw(rest, [](std::int32_t) {});
 }
 
-// A pool of at most 128 pair-individuals held as two words in registers.
-struct TwoWords {
-  std::uint64_t w0;
-  std::uint64_t w1;
-  int left0;  // entries left in the first word
-  explicit TwoWords(int individuals) {
-    const std::uint64_t all = ~std::uint64_t{0};
-    w0 = individuals >= 64 ? all : (std::uint64_t{1} << individuals) - 1;
-    w1 = individuals <= 64 ? 0 : individuals >= 128 ? all : (std::uint64_t{1} << (individuals - 64)) - 1;
-    left0 = individuals < 64 ? individuals : 64;
-  }
-  // Takes the entry at position r of the entries left; select(w, k) is the
-  // position of the k-th set bit of w.
-  template <class Select>
-  int Take(int r, Select& select) {
-    const bool second = r >= left0;
-    const int bit = select(second ? w1 : w0, r - (second ? left0 : 0));
-    const std::uint64_t clear = std::uint64_t{1} << bit;
-    w0 &= second ? ~std::uint64_t{0} : ~clear;
-    w1 &= second ? ~clear : ~std::uint64_t{0};
-    left0 -= second ? 0 : 1;
-    return bit + (second ? 64 : 0);
-  }
-  // Writes the entries left, ascending.
-  void Rest(std::uint16_t* out) const {
-    for (std::uint64_t b = w0; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(__builtin_ctzll(b));
-    for (std::uint64_t b = w1; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(64 + __builtin_ctzll(b));
-  }
-};
-
 // Replays the picks of `count` permutations (picks[r * stride ...]) on pools
 // of at most 128 pair-individuals into samples[r * size ...]: the picked
 // pair-individuals, or with `rest` those left. Four permutations at a time,
 // so that their chains of picks overlap.
 template <class Select>
-inline void PicksInTwoWords(int individuals, int taken, const std::uint16_t* picks, std::size_t stride, int count,
-                            bool rest, std::uint16_t* samples, std::size_t size, Select select) {
+__attribute__((always_inline)) inline void PicksInTwoWords(int individuals, int taken, const std::uint16_t* picks,
+                                                           std::size_t stride, int count, bool rest,
+                                                           std::uint16_t* samples, std::size_t size, Select select) {
   int r = 0;
   for (; r + 4 <= count; r += 4) {
-    TwoWords p0(individuals), p1(individuals), p2(individuals), p3(individuals);
+    SmallPool p0(individuals), p1(individuals), p2(individuals), p3(individuals);
     const std::uint16_t* k0 = picks + static_cast<std::size_t>(r) * stride;
     const std::uint16_t* k1 = k0 + stride;
     const std::uint16_t* k2 = k1 + stride;
@@ -115,7 +86,7 @@ inline void PicksInTwoWords(int individuals, int taken, const std::uint16_t* pic
     }
   }
   for (; r < count; ++r) {
-    TwoWords pool(individuals);
+    SmallPool pool(individuals);
     const std::uint16_t* k0 = picks + static_cast<std::size_t>(r) * stride;
     std::uint16_t* s0 = samples + static_cast<std::size_t>(r) * size;
     for (int k = 0; k < taken; ++k) {
@@ -146,14 +117,14 @@ void PicksToSamples(int n1, int n2, const std::uint16_t* picks, std::size_t stri
                     PairPool& pool, std::uint16_t* samples, std::size_t size) {
   const int individuals = (n1 + n2) / 2;
   const int taken = n1 / 2;
-  if (individuals <= 128) {
+  if (individuals <= SmallPool::kMax) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasBmi2) {
+    if (HasBmi2()) {
       PicksInTwoWordsBmi2(individuals, taken, picks, stride, count, rest, samples, size);
       return;
     }
 #endif
-    PicksInTwoWords(individuals, taken, picks, stride, count, rest, samples, size, SelectPortable);
+    PicksInTwoWords(individuals, taken, picks, stride, count, rest, samples, size, &PairPool::SelectInWord);
     return;
   }
   for (int r = 0; r < count; ++r) {
@@ -252,7 +223,7 @@ void LinkedPairKernel::Count(const PairFastEstimator& estimator, int popA, int p
   const int individuals = (n1 + n2) / 2;
   // The first sample's sums are those of its rows, or, where fewer
   // pair-individuals are left out of it, the pair's sums minus theirs.
-  const bool rest = individuals <= 128 && individuals - firstSize < firstSize;
+  const bool rest = individuals <= SmallPool::kMax && individuals - firstSize < firstSize;
   const int size = rest ? individuals - firstSize : firstSize;
   const std::size_t width = static_cast<std::size_t>(size > 0 ? size : 1);
   const std::size_t padded = (static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
