@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/settings.h"
+#include "numeric/workers.h"
 
 namespace pair_fast {
 
@@ -26,7 +27,7 @@ int SortedRow(const AllelCount& pooled, int size) {
 }  // namespace
 
 void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags,
-                              double undefined) {
+                              double undefined, int threads) {
   choice_ = qvl::fst::HetChoiceFromFlags(fstFlags);
   genotypes_ = (fstFlags & FF_RESAMPLE_GENOTYPES) != 0;
   undefined_ = undefined;
@@ -50,8 +51,13 @@ void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCoun
     maxAlleles_ = std::max(maxAlleles_, popCounts[0][static_cast<std::size_t>(l)].numAlleles);
   // Row of each allele size in the pooled counter: looked up in a table
   // over the range of sizes where it is small, else searched.
-  std::vector<int> rowOf;
-  for (int l = 0; l < loci_; ++l) {
+  const int workers = threads > 1 && loci_ > 1 ? std::min(threads, loci_) : 1;
+  std::vector<std::vector<int>> tables(static_cast<std::size_t>(workers));  // one per worker
+  words_ = (maxAlleles_ + 63) / 64;
+  present_.assign(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(pops_) * static_cast<std::size_t>(words_),
+                  0);
+  // Each locus writes its own codes, marks and bit sets.
+  auto setLocus = [&](int l, std::vector<int>& rowOf) {
     const LociObj& locus = data.Locus(l + 1);
     const AllelCount& pooled = popCounts[0][static_cast<std::size_t>(l)];
     int lowest = 0;
@@ -90,22 +96,16 @@ void PairFastEstimator::Setup(const Datensatz& data, const CounterTable& popCoun
       }
       const std::size_t pr = static_cast<std::size_t>(q + 1);
       typed_[Index(l, q)] = popCounts.size() > pr && popCounts[pr][static_cast<std::size_t>(l)].numCopies > 0;
-    }
-  }
-  // The alleles present in each population at each locus as bit sets; a
-  // pair's list is their union read in ascending order.
-  words_ = (maxAlleles_ + 63) / 64;
-  present_.assign(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(pops_) * static_cast<std::size_t>(words_),
-                  0);
-  for (int l = 0; l < loci_; ++l)
-    for (int q = 0; q < pops_; ++q) {
+      // The alleles present in the population as a bit set; a pair's list
+      // is the union of its two sets read in ascending order.
       std::uint64_t* bits = present_.data() + Index(l, q) * static_cast<std::size_t>(words_);
-      const int* row = base_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(totalSlots_) +
-                       static_cast<std::size_t>(prefix_[static_cast<std::size_t>(q)]);
       for (int k = 0; k < slots_[static_cast<std::size_t>(q)]; ++k)
         if (row[k] >= 0) bits[static_cast<std::size_t>(row[k] >> 7)] |= std::uint64_t{1} << ((row[k] >> 1) & 63);
     }
+  };
+  ForEachLocus(workers, [&](int l, int worker) { setLocus(l, tables[static_cast<std::size_t>(worker)]); });
   PrepareScratch(own_);
+  threads_ = workers;
   UseData();
 }
 
@@ -128,12 +128,13 @@ void PairFastEstimator::PrepareScratch(MixedScratch& scratch) const {
 }
 
 void PairFastEstimator::UseData() {
-  current_ = base_;
+  mapped_ = false;
   RefreshPopulations();
 }
 
 void PairFastEstimator::UseSlotMap(const PairSlotMap& map) {
   current_.resize(base_.size());
+  mapped_ = true;
   for (int l = 0; l < loci_; ++l)
     for (int q = 0; q < pops_; ++q) {
       const std::size_t off = static_cast<std::size_t>(l) * static_cast<std::size_t>(totalSlots_) +
@@ -152,13 +153,25 @@ void PairFastEstimator::UseSlotMap(const PairSlotMap& map) {
 void PairFastEstimator::RefreshPopulations() {
   popRaw_.assign(static_cast<std::size_t>(loci_) * static_cast<std::size_t>(pops_), RawSummary());
   popAllele_.assign(popRaw_.size() * static_cast<std::size_t>(maxAlleles_), 0);
-  for (int l = 0; l < loci_; ++l)
+  ForEachLocus(threads_, [&](int l, int) {
     for (int q = 0; q < pops_; ++q) {
       const int* row = Codes(l, q);
       int* counts = popAllele_.data() + Index(l, q) * static_cast<std::size_t>(maxAlleles_);
       popRaw_[Index(l, q)] = Summarise(
           slots_[static_cast<std::size_t>(q)], [&](int k) { return row[k]; }, counts);
     }
+  });
+}
+
+template <class Task>
+void PairFastEstimator::ForEachLocus(int threads, Task&& task) const {
+  if (threads <= 1) {
+    for (int l = 0; l < loci_; ++l) task(l, 0);
+    return;
+  }
+  qvl::WorkerPool team(threads);
+  team.Start(loci_, [&](int l, int worker) { task(l, worker); });
+  team.Finish();
 }
 
 void PairFastEstimator::BuildRelative(const PairSelection& sel, int n, int popA, int shiftB,

@@ -107,7 +107,10 @@ class PairFastEstimator {
  public:
   // Reads the slot alleles of the data set and the pooled allele lists of
   // `popCounts` (row 0 pooled, row q + 1 population q, sorted counters).
-  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags, double undefined);
+  // Loci are read on up to `threads` threads (each locus into its own
+  // entries), here and whenever the codes in use change.
+  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags, double undefined,
+             int threads = 1);
 
   // Slot codes read from now on: the data as they are.
   void UseData();
@@ -152,7 +155,8 @@ class PairFastEstimator {
   const RawSummary& PopSummary(int locus, int pop) const { return popRaw_[Index(locus, pop)]; }
   // Slot codes of the population at the locus (the codes in use).
   const int* Codes(int locus, int pop) const {
-    return current_.data() + static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
+    return (mapped_ ? current_ : base_).data() +
+           static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
            static_cast<std::size_t>(prefix_[static_cast<std::size_t>(pop)]);
   }
   // Allele counts of the population at the locus, indexed by pooled allele.
@@ -171,6 +175,9 @@ class PairFastEstimator {
   }
   // Per-population summaries and allele counts of the codes in use.
   void RefreshPopulations();
+  // task(locus, worker) for every locus, on up to `threads` threads.
+  template <class Task>
+  void ForEachLocus(int threads, Task&& task) const;
   void BuildRelative(const PairSelection& sel, int n, int popA, int shiftB, std::vector<int>& rel) const;
   template <class C1, class C2>
   qvl::fst::LocusComponents Locus(const std::int32_t* u, int length, const qvl::fst::SampleSummary& s1,
@@ -187,10 +194,12 @@ class PairFastEstimator {
   std::vector<int> slots_;              // slots per population
   std::vector<int> prefix_;             // first slot of each population within a locus block
   std::vector<int> base_;               // [locus][population][slot]: (allele << 1 | haploid), -1 missing
-  std::vector<int> current_;            // codes in use (base_ or seen through a slot map)
+  std::vector<int> current_;            // the data seen through a slot map
+  bool mapped_ = false;                 // the codes in use are current_, else base_
   std::vector<char> typed_;             // population has data at the locus (numCopies > 0)
   std::vector<RawSummary> popRaw_;      // [locus][population] summary of the codes in use
   std::vector<int> popAllele_;          // [locus][population][allele] counts of the codes in use
+  int threads_ = 1;                     // threads reading the loci
   int words_ = 1;                       // words of one bit set of alleles
   std::vector<std::uint64_t> present_;  // [locus][population][word]: alleles present in the data
   MixedScratch own_;                    // scratch of Mixed without a caller's scratch

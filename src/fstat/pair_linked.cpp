@@ -150,6 +150,19 @@ bool LinkedPairKernel::Fits(const PairFastEstimator& estimator, int popA, int po
 LinkedPairKernel::LinkedPairKernel()
     : pass_(kLinkedLocusPassAvx2 != nullptr && HasAvx2() ? kLinkedLocusPassAvx2 : &LocusPass) {}
 
+void LinkedPairKernel::Prefetch(const PairFastEstimator& estimator, int popA, int popB, int l) {
+  auto fetch = [](const void* from, std::size_t bytes) {
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+  };
+  for (const int pop : {popA, popB}) {
+    const std::size_t slots = static_cast<std::size_t>(estimator.SlotCount(pop));
+    fetch(estimator.Codes(l, pop), slots * sizeof(int));
+    fetch(estimator.PopAlleles(l, pop), static_cast<std::size_t>(estimator.MaxAlleles()) * sizeof(int));
+    fetch(&estimator.PopSummary(l, pop), sizeof(RawSummary));
+  }
+}
+
 LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int popA, int popB, int l) {
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
@@ -245,6 +258,9 @@ void LinkedPairKernel::Count(const PairFastEstimator& estimator, int popA, int p
   block.sumB = sums_.data() + padded;
   block.sumC = sums_.data() + 2 * padded;
   for (int l = 0; l < estimator.loci(); ++l) {
+    // The next locus's codes and counts are far apart in memory: fetched
+    // while this one is evaluated.
+    if (l + 1 < estimator.loci()) Prefetch(estimator, popA, popB, l + 1);
     if (!estimator.BothTyped(l, popA, popB)) continue;
     const LinkedLocus locus = Layout(estimator, popA, popB, l);
     block.scratch = scratch_.data();

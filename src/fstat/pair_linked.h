@@ -101,6 +101,8 @@ class LinkedPairKernel {
              int count, const double* observed, std::int64_t* reached);
 
  private:
+  // Asks for the memory that Layout reads at locus l.
+  static void Prefetch(const PairFastEstimator& estimator, int popA, int popB, int l);
   // Lays out locus l of the pair into rows_, counts_ and mask_.
   LinkedLocus Layout(const PairFastEstimator& estimator, int popA, int popB, int locus);
   // Lanes per row for a locus of `alleles` alleles.

@@ -36,7 +36,8 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
 
   try {
     pair_fast::PairFastEstimator estimator;
-    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue);
+    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue,
+                    qvl::ThreadCount(obj.Settings.Threads));
     PairMixState state;
     state.Prepare(estimator.MaxSlots());
 
