@@ -147,8 +147,12 @@ bool LinkedPairKernel::Fits(const PairFastEstimator& estimator, int popA, int po
   return estimator.genotypes() && n1 > 0 && n2 > 0 && n1 % 2 == 0 && (n1 + n2) / 2 <= kMaxIndividuals;
 }
 
+const LinkedLocusPass kLinkedLocusPassBaseline = &LocusPass;
+
 LinkedPairKernel::LinkedPairKernel()
-    : pass_(kLinkedLocusPassAvx2 != nullptr && HasAvx2() ? kLinkedLocusPassAvx2 : &LocusPass) {}
+    : pass_(kLinkedLocusPassAvx2 != nullptr && HasAvx2() ? kLinkedLocusPassAvx2 : kLinkedLocusPassBaseline) {}
+
+LinkedPairKernel::LinkedPairKernel(LinkedLocusPass pass) : pass_(pass) {}
 
 void LinkedPairKernel::Prefetch(const PairFastEstimator& estimator, int popA, int popB, int l) {
   auto fetch = [](const void* from, std::size_t bytes) {
@@ -177,7 +181,7 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
   const std::size_t width = static_cast<std::size_t>(info.width);
   counts_.assign(width, Lanes{});
   mask_.assign(width, Lanes{});
-  if (scratch_.size() < width) scratch_.resize(width);
+  if (scratch_.size() < 4 * width) scratch_.resize(4 * width);
   const int* pa = estimator.PopAlleles(l, popA);
   const int* pb = estimator.PopAlleles(l, popB);
   for (int i = 0; i < length; ++i) {
@@ -229,6 +233,22 @@ LinkedLocus LinkedPairKernel::Layout(const PairFastEstimator& estimator, int pop
 
 void LinkedPairKernel::Count(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks,
                              std::size_t stride, int count, const double* observed, std::int64_t* reached) {
+  Evaluate(estimator, popA, popB, picks, stride, count, [&](const qvl::fst::PairResult& v) {
+    reached[0] += v.fst >= observed[0] ? 1 : 0;
+    reached[1] += v.fit >= observed[1] ? 1 : 0;
+    reached[2] += v.fis >= observed[2] ? 1 : 0;
+  });
+}
+
+void LinkedPairKernel::Values(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks,
+                              std::size_t stride, int count, std::vector<qvl::fst::PairResult>& out) {
+  out.clear();
+  Evaluate(estimator, popA, popB, picks, stride, count, [&](const qvl::fst::PairResult& v) { out.push_back(v); });
+}
+
+template <class Visit>
+void LinkedPairKernel::Evaluate(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks,
+                                std::size_t stride, int count, Visit&& visit) {
   if (count <= 0) return;
   const int n1 = estimator.SlotCount(popA);
   const int n2 = estimator.SlotCount(popB);
@@ -268,11 +288,8 @@ void LinkedPairKernel::Count(const PairFastEstimator& estimator, int popA, int p
   }
   for (int r = 0; r < count; ++r) {
     const std::size_t at = static_cast<std::size_t>(r);
-    const qvl::fst::PairResult v =
-        qvl::fst::PairFromSums(block.sumA[at], block.sumB[at], block.sumC[at], estimator.loci(), estimator.undefined());
-    reached[0] += v.fst >= observed[0] ? 1 : 0;
-    reached[1] += v.fit >= observed[1] ? 1 : 0;
-    reached[2] += v.fis >= observed[2] ? 1 : 0;
+    visit(qvl::fst::PairFromSums(block.sumA[at], block.sumB[at], block.sumC[at], estimator.loci(),
+                                 estimator.undefined()));
   }
 }
 

@@ -73,12 +73,15 @@ struct LinkedBlock {
   double* sumA = nullptr;  // [count]
   double* sumB = nullptr;
   double* sumC = nullptr;
-  LinkedLocus::Lanes* scratch = nullptr;  // [width] for the widest locus
+  LinkedLocus::Lanes* scratch = nullptr;  // [4][width]
 };
 
 // Adds one locus to the sums of every permutation of the block.
 using LinkedLocusPass = void (*)(const LinkedLocus& locus, const LinkedBlock& block);
-// The pass built for AVX2; null where none is built.
+// The pass built for the instruction set of every processor of the kind,
+// and the one built for AVX2 (null where none is built). Both give the
+// same bits.
+extern const LinkedLocusPass kLinkedLocusPassBaseline;
 extern const LinkedLocusPass kLinkedLocusPassAvx2;
 
 // What one worker evaluates pairs with.
@@ -92,15 +95,24 @@ class LinkedPairKernel {
   static constexpr int kMaxIndividuals = 16000;
   static bool Fits(const PairFastEstimator& estimator, int popA, int popB);
 
+  // With the fastest pass the processor runs, or with `pass`.
   LinkedPairKernel();
+  explicit LinkedPairKernel(LinkedLocusPass pass);
   // Adds to reached[0 ... 2] the permutations among `count` whose Fst, Fit
   // and Fis reach observed[0 ... 2]. The picks of permutation r's first
   // sample (positions drawn in the pool of pair-individuals left) are
   // picks[r * stride ...].
   void Count(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
              int count, const double* observed, std::int64_t* reached);
+  // The Fst, Fit and Fis of the `count` permutations, in order.
+  void Values(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
+              int count, std::vector<qvl::fst::PairResult>& out);
 
  private:
+  // visit(result) for each of the `count` permutations, in order.
+  template <class Visit>
+  void Evaluate(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
+                int count, Visit&& visit);
   // Asks for the memory that Layout reads at locus l.
   static void Prefetch(const PairFastEstimator& estimator, int popA, int popB, int l);
   // Lays out locus l of the pair into rows_, counts_ and mask_.

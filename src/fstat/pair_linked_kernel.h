@@ -47,24 +47,6 @@ typedef double V4 __attribute__((vector_size(32)));
 typedef std::int64_t M4 __attribute__((vector_size(32)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 
-// The integer sums of four permutations at one locus, as the kernel reads them.
-struct Group {
-  alignas(16) std::int32_t copies1[4];
-  alignas(16) std::int32_t weight1[4];
-  alignas(16) std::int32_t hetero1[4];
-  alignas(16) std::int32_t positions1[4];
-  alignas(16) std::int32_t copies2[4];
-  alignas(16) std::int32_t weight2[4];
-  alignas(16) std::int32_t hetero2[4];
-  alignas(16) std::int32_t positions2[4];
-  alignas(16) std::int32_t squares1[4];  // sum c1^2
-  alignas(16) std::int32_t squares2[4];  // sum c2^2
-  alignas(16) std::int32_t n1n2[4];      // N1 N2
-  alignas(16) std::int32_t tt[4];        // T^2
-  alignas(32) double sumD2[4];
-  alignas(32) double numR[4];  // sumP N1 N2 - sumD2
-};
-
 inline V4 Splat(double x) { return V4{x, x, x, x}; }
 inline V4 Load(const double* p) {
   V4 v;
@@ -72,12 +54,6 @@ inline V4 Load(const double* p) {
   return v;
 }
 inline void Store(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
-// Integers below 2^31 in magnitude: exact in a double.
-inline V4 Widen(const std::int32_t* p) {
-  I4 i;
-  std::memcpy(&i, p, sizeof i);
-  return __builtin_convertvector(i, V4);
-}
 inline V4 Select(M4 m, V4 yes, V4 no) { return (V4)(((M4)yes & m) | ((M4)no & ~m)); }
 
 // Sums the rows of the n pair-individuals of `sample` at a locus of W vectors
@@ -110,64 +86,165 @@ inline void SumSampleAny(const Lanes* rows, int width, const std::uint16_t* samp
   }
 }
 
-// Lane `lane` of the group from the summed row of one permutation's first sample.
-inline void IntegerSums(const LinkedLocus& locus, const Lanes* sum, Group& g, int lane) {
+// What the floating-point part reads of four permutations at one locus:
+// the two samples' summaries, their sums of squared counts and the sums
+// D^2 and sumP N1 N2 - D^2 of the kernel.
+struct Quad {
+  V4 copies1, weight1, hetero1, positions1;
+  V4 copies2, weight2, hetero2, positions2;
+  V4 squares1, squares2;
+  V4 sumD2, numR;
+};
+
+#if defined(__SSE2__)
+// Sums of the four lanes of each of q[0 ... 3]: [sum q0, sum q1, sum q2, sum q3].
+inline __m128i SumEach(const __m128i* q) {
+  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(q[0], q[1]), _mm_unpackhi_epi32(q[0], q[1]));
+  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(q[2], q[3]), _mm_unpackhi_epi32(q[2], q[3]));
+  return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+}
+
+// Integers below 2^31 in magnitude: exact in a double.
+inline V4 Widen(__m128i i) {
+  I4 v;
+  std::memcpy(&v, &i, sizeof v);
+  return __builtin_convertvector(v, V4);
+}
+
+// ToSummary of four raw summaries: copies and weight -1 without copies.
+inline void ToSummaries(__m128i& copies, __m128i& weight) {
+  const __m128i some = _mm_cmpgt_epi32(copies, _mm_setzero_si128());
+  copies = _mm_or_si128(_mm_and_si128(copies, some), _mm_andnot_si128(some, _mm_set1_epi32(-1)));
+  weight = _mm_or_si128(_mm_and_si128(weight, some), _mm_andnot_si128(some, _mm_set1_epi32(-1)));
+}
+#endif
+
+// The quad of four permutations from the summed rows of their first samples
+// (sums[i] the locus.width vectors of permutation i).
+inline Quad QuadSums(const LinkedLocus& locus, const Lanes* const* sums) {
   const int width = locus.width;
-  std::int64_t sq = 0;   // sum c1^2
-  std::int64_t sct = 0;  // sum c1 * ct
+  Quad out;
+  alignas(16) std::int32_t sq[4];   // sum c1^2
+  alignas(16) std::int32_t sct[4];  // sum c1 * ct
+  alignas(16) std::int32_t n1[4];
+  alignas(16) std::int32_t n2[4];
 #if defined(__SSE2__)
   // Counts and the pair's counts are below 2^15, and sum c1^2 and
   // sum c1 * ct are at most copies^2 < 2^30: 16-bit products summed in
   // 32-bit lanes are exact.
-  __m128i squares = _mm_setzero_si128();
-  __m128i products = _mm_setzero_si128();
-  for (int w = 0; w < width; ++w) {
-    const __m128i c = _mm_and_si128(reinterpret_cast<__m128i>(sum[w]), reinterpret_cast<__m128i>(locus.mask[w]));
-    squares = _mm_add_epi32(squares, _mm_madd_epi16(c, c));
-    products = _mm_add_epi32(products, _mm_madd_epi16(c, reinterpret_cast<__m128i>(locus.counts[w])));
+  __m128i squares[4];
+  __m128i products[4];
+  for (int i = 0; i < 4; ++i) {
+    squares[i] = _mm_setzero_si128();
+    products[i] = _mm_setzero_si128();
+    for (int w = 0; w < width; ++w) {
+      const __m128i c = _mm_and_si128(reinterpret_cast<__m128i>(sums[i][w]), reinterpret_cast<__m128i>(locus.mask[w]));
+      squares[i] = _mm_add_epi32(squares[i], _mm_madd_epi16(c, c));
+      products[i] = _mm_add_epi32(products[i], _mm_madd_epi16(c, reinterpret_cast<__m128i>(locus.counts[w])));
+    }
   }
-  alignas(16) std::int32_t q[4];
-  alignas(16) std::int32_t p[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(q), squares);
-  _mm_store_si128(reinterpret_cast<__m128i*>(p), products);
-  sq = static_cast<std::int64_t>(q[0]) + q[1] + q[2] + q[3];
-  sct = static_cast<std::int64_t>(p[0]) + p[1] + p[2] + p[3];
+  const __m128i sq4 = SumEach(squares);
+  const __m128i sct4 = SumEach(products);
+  // The last four lanes of each sum (copies, weight, heterozygotes,
+  // positions) transposed into one vector of four permutations each.
+  const __m128i t01 =
+      _mm_unpackhi_epi64(reinterpret_cast<__m128i>(sums[0][width - 1]), reinterpret_cast<__m128i>(sums[1][width - 1]));
+  const __m128i t23 =
+      _mm_unpackhi_epi64(reinterpret_cast<__m128i>(sums[2][width - 1]), reinterpret_cast<__m128i>(sums[3][width - 1]));
+  const __m128i x = _mm_unpacklo_epi16(t01, t23);
+  const __m128i y = _mm_unpackhi_epi16(t01, t23);
+  const __m128i cw = _mm_unpacklo_epi16(x, y);  // copies of 0 ... 3, weights of 0 ... 3
+  const __m128i hp = _mm_unpackhi_epi16(x, y);  // heterozygotes, positions
+  const __m128i zero = _mm_setzero_si128();
+  __m128i copies1 = _mm_unpacklo_epi16(cw, zero);
+  __m128i weight1 = _mm_unpackhi_epi16(cw, zero);
+  const __m128i hetero1 = _mm_unpacklo_epi16(hp, zero);
+  const __m128i positions1 = _mm_unpackhi_epi16(hp, zero);
+  __m128i copies2 = _mm_sub_epi32(_mm_set1_epi32(locus.total.copies), copies1);
+  __m128i weight2 = _mm_sub_epi32(_mm_set1_epi32(locus.total.weight), weight1);
+  const __m128i hetero2 = _mm_sub_epi32(_mm_set1_epi32(locus.total.hetero), hetero1);
+  const __m128i positions2 = _mm_sub_epi32(_mm_set1_epi32(locus.total.positions), positions1);
+  ToSummaries(copies1, weight1);
+  ToSummaries(copies2, weight2);
+  // sum c2^2 = sum ct^2 - 2 sum c1 ct + sum c1^2, below 2^30; the steps wrap
+  // in 32 bits and end exact.
+  const __m128i sq2 = _mm_add_epi32(
+      _mm_sub_epi32(_mm_set1_epi32(static_cast<std::int32_t>(locus.sumCt2)), _mm_add_epi32(sct4, sct4)), sq4);
+  out.copies1 = Widen(copies1);
+  out.weight1 = Widen(weight1);
+  out.hetero1 = Widen(hetero1);
+  out.positions1 = Widen(positions1);
+  out.copies2 = Widen(copies2);
+  out.weight2 = Widen(weight2);
+  out.hetero2 = Widen(hetero2);
+  out.positions2 = Widen(positions2);
+  out.squares1 = Widen(sq4);
+  out.squares2 = Widen(sq2);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sq), sq4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sct), sct4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(n1), copies1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(n2), copies2);
 #else
-  for (int a = 0; a < locus.alleles; ++a) {
-    const std::int64_t c = sum[a / kLanes][a % kLanes];
-    sq += c * c;
-    sct += c * static_cast<std::int64_t>(locus.counts[a / kLanes][a % kLanes]);
+  double c1[4], w1[4], h1[4], p1[4], c2[4], w2[4], h2[4], p2[4], q1[4], q2[4];
+  for (int i = 0; i < 4; ++i) {
+    const Lanes* sum = sums[i];
+    std::int64_t a2 = 0;
+    std::int64_t ac = 0;
+    for (int a = 0; a < locus.alleles; ++a) {
+      const std::int64_t c = sum[a / kLanes][a % kLanes];
+      a2 += c * c;
+      ac += c * static_cast<std::int64_t>(locus.counts[a / kLanes][a % kLanes]);
+    }
+    const Lanes& tail = sum[width - 1];
+    RawSummary r1;
+    r1.copies = tail[4];
+    r1.weight = tail[5];
+    r1.hetero = tail[6];
+    r1.positions = tail[7];
+    const qvl::fst::SampleSummary s1 = ToSummary(r1);
+    const qvl::fst::SampleSummary s2 = ToSummary(locus.total - r1);
+    sq[i] = static_cast<std::int32_t>(a2);
+    sct[i] = static_cast<std::int32_t>(ac);
+    n1[i] = s1.copies;
+    n2[i] = s2.copies;
+    c1[i] = s1.copies;
+    w1[i] = s1.weight;
+    h1[i] = s1.hetero;
+    p1[i] = s1.positions;
+    c2[i] = s2.copies;
+    w2[i] = s2.weight;
+    h2[i] = s2.hetero;
+    p2[i] = s2.positions;
+    q1[i] = static_cast<double>(a2);
+    q2[i] = static_cast<double>(locus.sumCt2 - 2 * ac + a2);
   }
+  out.copies1 = Load(c1);
+  out.weight1 = Load(w1);
+  out.hetero1 = Load(h1);
+  out.positions1 = Load(p1);
+  out.copies2 = Load(c2);
+  out.weight2 = Load(w2);
+  out.hetero2 = Load(h2);
+  out.positions2 = Load(p2);
+  out.squares1 = Load(q1);
+  out.squares2 = Load(q2);
 #endif
-  const int last = width * kLanes - 4;
-  const Lanes& tail = sum[last / kLanes];
-  RawSummary r1;
-  r1.copies = tail[4];
-  r1.weight = tail[5];
-  r1.hetero = tail[6];
-  r1.positions = tail[7];
-  const qvl::fst::SampleSummary s1 = ToSummary(r1);
-  const qvl::fst::SampleSummary s2 = ToSummary(locus.total - r1);
-  g.copies1[lane] = s1.copies;
-  g.weight1[lane] = s1.weight;
-  g.hetero1[lane] = s1.hetero;
-  g.positions1[lane] = s1.positions;
-  g.copies2[lane] = s2.copies;
-  g.weight2[lane] = s2.weight;
-  g.hetero2[lane] = s2.hetero;
-  g.positions2[lane] = s2.positions;
-  g.squares1[lane] = static_cast<std::int32_t>(sq);
-  g.squares2[lane] = static_cast<std::int32_t>(locus.sumCt2 - 2 * sct + sq);
-  // The sums of the kernel: sum D^2 and sum ct (T - ct) in closed form.
-  const std::int64_t N1 = s1.copies;
-  const std::int64_t N2 = s2.copies;
-  const std::int64_t T = N1 + N2;
-  const std::int64_t sumD2 = T * T * sq - 2 * T * N1 * sct + N1 * N1 * locus.sumCt2;
-  const std::int64_t sumP = T * T - locus.sumCt2;
-  g.n1n2[lane] = static_cast<std::int32_t>(N1 * N2);
-  g.tt[lane] = static_cast<std::int32_t>(T * T);
-  g.sumD2[lane] = static_cast<double>(sumD2);
-  g.numR[lane] = static_cast<double>(sumP * N1 * N2 - sumD2);
+  // The sums of the kernel in exact 64-bit integers: sum D^2 and
+  // sum ct (T - ct) in closed form.
+  double d2[4];
+  double nr[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::int64_t N1 = n1[i];
+    const std::int64_t N2 = n2[i];
+    const std::int64_t T = N1 + N2;
+    const std::int64_t sumD2 = T * T * sq[i] - 2 * T * N1 * sct[i] + N1 * N1 * locus.sumCt2;
+    const std::int64_t sumP = T * T - locus.sumCt2;
+    d2[i] = static_cast<double>(sumD2);
+    nr[i] = static_cast<double>(sumP * N1 * N2 - sumD2);
+  }
+  out.sumD2 = V4{d2[0], d2[1], d2[2], d2[3]};
+  out.numR = V4{nr[0], nr[1], nr[2], nr[3]};
+  return out;
 }
 
 // Observed heterozygosity (qvl::fst::HetObserved) of four samples.
@@ -190,29 +267,29 @@ inline V4 HetExpected4(V4 copies, V4 weight, V4 squares) {
 
 // The floating-point part of the locus kernel for the four permutations of
 // the group, added to their sums of a, b and c where the locus is defined.
-inline void AddComponents(const Group& g, qvl::fst::HetChoice choice, double* sumA, double* sumB, double* sumC) {
+inline void AddComponents(const Quad& g, qvl::fst::HetChoice choice, double* sumA, double* sumB, double* sumC) {
   using qvl::fst::HetChoice;
   const V4 zero = Splat(0.0);
   const V4 one = Splat(1.0);
   const V4 two = Splat(2.0);
   const V4 half = Splat(0.5);
-  const V4 c1 = Widen(g.copies1);
-  const V4 c2 = Widen(g.copies2);
-  const V4 w1 = Widen(g.weight1);
-  const V4 w2 = Widen(g.weight2);
+  const V4 c1 = g.copies1;
+  const V4 c2 = g.copies2;
+  const V4 w1 = g.weight1;
+  const V4 w2 = g.weight2;
   V4 h1;
   V4 h2;
   if (choice == HetChoice::Observed) {
-    h1 = HetObserved4(c1, w1, Widen(g.hetero1), Widen(g.positions1));
-    h2 = HetObserved4(c2, w2, Widen(g.hetero2), Widen(g.positions2));
+    h1 = HetObserved4(c1, w1, g.hetero1, g.positions1);
+    h2 = HetObserved4(c2, w2, g.hetero2, g.positions2);
   } else {
-    h1 = HetExpected4(c1, w1, Widen(g.squares1));
-    h2 = HetExpected4(c2, w2, Widen(g.squares2));
+    h1 = HetExpected4(c1, w1, g.squares1);
+    h2 = HetExpected4(c2, w2, g.squares2);
     if (choice == HetChoice::Auto) {
       // Expected for both samples where either holds a haploid-flagged copy.
       const M4 expected = ((c1 > zero) & (w1 < two * c1)) | ((c2 > zero) & (w2 < two * c2));
-      h1 = Select(expected, h1, HetObserved4(c1, w1, Widen(g.hetero1), Widen(g.positions1)));
-      h2 = Select(expected, h2, HetObserved4(c2, w2, Widen(g.hetero2), Widen(g.positions2)));
+      h1 = Select(expected, h1, HetObserved4(c1, w1, g.hetero1, g.positions1));
+      h2 = Select(expected, h2, HetObserved4(c2, w2, g.hetero2, g.positions2));
     }
   }
   const V4 n1 = c1 * half;
@@ -221,9 +298,11 @@ inline void AddComponents(const Group& g, qvl::fst::HetChoice choice, double* su
   const V4 nc = two * n1 * n2 / gg;
   const M4 defined =
       (n1 > zero) & (n2 > zero) & (gg > two) & (h1 >= zero) & (h2 >= zero) & ((c1 > zero) | (c2 > zero)) & (nc > zero);
-  const V4 k = Widen(g.n1n2) * Widen(g.tt);
-  const V4 sumS2 = two * Load(g.sumD2) / k;
-  const V4 sumR = Load(g.numR) / k;
+  // double(N1 N2) double(T^2): both products are exact in doubles.
+  const V4 tt = c1 + c2;
+  const V4 k = (c1 * c2) * (tt * tt);
+  const V4 sumS2 = two * g.sumD2 / k;
+  const V4 sumR = g.numR / k;
   const V4 hbar = (n1 * h1 + n2 * h2) / gg;
   // WcComponents with r = 2 samples.
   const V4 nBar = gg * half;
@@ -240,22 +319,23 @@ inline void AddComponents(const Group& g, qvl::fst::HetChoice choice, double* su
 
 template <int W>
 void PassOfWidth(const LinkedLocus& locus, const LinkedBlock& block) {
-  Lanes fixed[W > 0 ? W : 1];
-  Lanes* sum = W > 0 ? fixed : block.scratch;
-  Group g;
+  Lanes fixed[4][W > 0 ? W : 1];
+  Lanes* sums[4];
+  for (int i = 0; i < 4; ++i)
+    sums[i] = W > 0 ? fixed[i] : block.scratch + static_cast<std::size_t>(i) * static_cast<std::size_t>(locus.width);
   const int n = block.size;
   for (int r = 0; r < block.count; r += 4) {
     for (int lane = 0; lane < 4; ++lane) {
       const std::uint16_t* sample = block.samples + static_cast<std::size_t>(r + lane) * block.stride;
+      Lanes* sum = sums[lane];
       if (W > 0)
         SumSample<(W > 0 ? W : 1)>(locus.rows, sample, n, sum);
       else
         SumSampleAny(locus.rows, locus.width, sample, n, sum);
       if (block.rest)
         for (int w = 0; w < locus.width; ++w) sum[w] = locus.all[w] - sum[w];
-      IntegerSums(locus, sum, g, lane);
     }
-    AddComponents(g, block.choice, block.sumA + r, block.sumB + r, block.sumC + r);
+    AddComponents(QuadSums(locus, sums), block.choice, block.sumA + r, block.sumB + r, block.sumC + r);
   }
 }
 
