@@ -114,20 +114,14 @@ void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
   }
 }
 
-// Draws one reassignment of a pool of d entries (slots, or with
-// `genotypes` slot pairs: pairs are drawn from even pool positions, so the
-// pool always holds whole pairs (2m, 2m + 1) and, for an odd count, the last
-// slot alone at its end; drawing the r-th pair is drawing the r-th
-// individual left). The first e1 entries taken go to selA, the rest to
-// selB; entries below e1 are slots of popA, the others of popB. The
-// positions are drawn first, then their entries are taken: two loops, each
-// with one chain of its own (the generator's, the pool's). A pool of at most
-// SmallPool::kMax entries is held in registers, a larger one in `big`.
-// Always inlined, so that the build for BMI2 below holds the whole loop.
+// Takes the entries of a reassignment from the drawn positions (see
+// PlaceReassignment); a pool of at most SmallPool::kMax entries is held in
+// registers, a larger one in `big`. Always inlined, so that the build for
+// BMI2 below holds the whole loop.
 template <class Select>
-__attribute__((always_inline)) inline void Reassign(int genotypes, int e1, int d, int popA, int popB,
-                                                    PairSelection& selA, PairSelection& selB, PairPool& big,
-                                                    qvl::RandomGenerator& random, Select select) {
+__attribute__((always_inline)) inline void Place(int genotypes, int e1, int d, int popA, int popB, const int* picks,
+                                                 PairSelection& selA, PairSelection& selB, PairPool& big,
+                                                 Select select) {
   int* slotA = selA.slot.data();
   int* popOfA = selA.pop.data();
   int* slotB = selB.slot.data();
@@ -146,18 +140,6 @@ __attribute__((always_inline)) inline void Reassign(int genotypes, int e1, int d
     }
     ++taken;
   };
-  const int entries = genotypes ? d / 2 : d;
-  const bool small = entries <= SmallPool::kMax;
-  int local[SmallPool::kMax];
-  int* picks = small ? local : big.PickBuffer(entries);
-  int left = entries;
-  int* pick = picks;
-  random.GenerateRaw(entries, [&](std::int32_t iy) {
-    int r = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(left));
-    if (r >= left) r = left - 1;
-    *pick++ = r;
-    --left;
-  });
   auto place = [&](int v) {
     if (genotypes) {
       put(2 * v);
@@ -166,7 +148,8 @@ __attribute__((always_inline)) inline void Reassign(int genotypes, int e1, int d
       put(v);
     }
   };
-  if (small) {
+  const int entries = ReassignmentDraws(genotypes, d);
+  if (entries <= SmallPool::kMax) {
     SmallPool pool(entries);
     for (int k = 0; k < entries; ++k) place(pool.Take(picks[k], select));
   } else {
@@ -177,24 +160,44 @@ __attribute__((always_inline)) inline void Reassign(int genotypes, int e1, int d
       place(v);
     }
   }
-  if (genotypes && d % 2 != 0) {
-    // The slot left alone is taken by a draw of its own.
-    random.GenerateRaw(1, [](std::int32_t) {});
-    put(d - 1);
-  }
+  // The slot left alone at the end of an odd count.
+  if (genotypes && d % 2 != 0) put(d - 1);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("bmi,bmi2"))) void ReassignBmi2(int genotypes, int e1, int d, int popA, int popB,
-                                                      PairSelection& selA, PairSelection& selB, PairPool& big,
-                                                      qvl::RandomGenerator& random) {
-  Reassign(genotypes, e1, d, popA, popB, selA, selB, big, random, [](std::uint64_t w, int k) {
+__attribute__((target("bmi,bmi2"))) void PlaceBmi2(int genotypes, int e1, int d, int popA, int popB, const int* picks,
+                                                   PairSelection& selA, PairSelection& selB, PairPool& big) {
+  Place(genotypes, e1, d, popA, popB, picks, selA, selB, big, [](std::uint64_t w, int k) {
     return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
   });
 }
 #endif
 
 }  // namespace
+
+void DrawReassignment(int genotypes, int d, qvl::RandomGenerator& random, int* picks) {
+  const int entries = ReassignmentDraws(genotypes, d);
+  int left = entries;
+  random.GenerateRaw(entries, [&](std::int32_t iy) {
+    int r = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(left));
+    if (r >= left) r = left - 1;
+    *picks++ = r;
+    --left;
+  });
+  // The slot left alone at the end of an odd count is taken by a draw of its own.
+  if (genotypes && d % 2 != 0) random.GenerateRaw(1, [](std::int32_t) {});
+}
+
+void PlaceReassignment(int genotypes, int e1, int d, int popA, int popB, const int* picks, PairSelection& selA,
+                       PairSelection& selB, PairPool& pool) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasBmi2) {
+    PlaceBmi2(genotypes, e1, d, popA, popB, picks, selA, selB, pool);
+    return;
+  }
+#endif
+  Place(genotypes, e1, d, popA, popB, picks, selA, selB, pool, SelectPortable);
+}
 
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
              PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random) {
@@ -210,12 +213,11 @@ int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n
     return 0;
   }
   const int d = e1 + e2;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasBmi2)
-    ReassignBmi2(genotypes, e1, d, popA, popB, selA, selB, pool, random);
-  else
-#endif
-    Reassign(genotypes, e1, d, popA, popB, selA, selB, pool, random, SelectPortable);
+  const int entries = ReassignmentDraws(genotypes, d);
+  int local[SmallPool::kMax];
+  int* picks = entries <= SmallPool::kMax ? local : pool.PickBuffer(entries);
+  DrawReassignment(genotypes, d, random, picks);
+  PlaceReassignment(genotypes, e1, d, popA, popB, picks, selA, selB, pool);
   if (jackknife) {
     if (cut1 > 0) KeepOwnPlace(selA, e1, n1, popA);
     if (cut2 > 0) KeepOwnPlace(selB, e2, n2, popB);

@@ -164,6 +164,20 @@ struct PairMixState {
 // both slots of every individual JackknifeCut leaves out.
 int JackknifeSlots(int n, double fraction);
 
+// A reassignment of a pool of d entries in two steps: the positions drawn
+// (ReassignmentDraws(genotypes, d) of them, each in the pool of entries
+// left), then the entries taken. The entries are slots, or with `genotypes`
+// slot pairs: pairs are drawn from even pool positions, so the pool always
+// holds whole pairs (2m, 2m + 1) and, for an odd count, the last slot alone
+// at its end, taken by a draw of its own; drawing the r-th pair is drawing
+// the r-th individual left. Placing writes the first e1 entries taken to
+// selA, the rest to selB; entries below e1 are slots of popA (0-based
+// numbers), the others slots of popB (minus e1).
+inline int ReassignmentDraws(int genotypes, int d) { return genotypes ? d / 2 : d; }
+void DrawReassignment(int genotypes, int d, qvl::RandomGenerator& random, int* picks);
+void PlaceReassignment(int genotypes, int e1, int d, int popA, int popB, const int* picks, PairSelection& selA,
+                       PairSelection& selB, PairPool& pool);
+
 // Draws one reassignment of the slots of populations popA (n1 slots) and
 // popB (n2 slots) into selA and selB. genotypes: move slot pairs
 // (individuals) instead of single slots. A jackknife share above 0 keeps
