@@ -9,7 +9,8 @@ namespace pair_fast {
 
 void CountPermutations(const PairFastEstimator& estimator, int genotypes, int linked, const CMatrix* observed,
                        int permutations, int threads, qvl::RandomGenerator& random,
-                       const std::function<void(int)>& progress, std::vector<std::array<std::int64_t, 3>>& reached) {
+                       const std::function<void(int)>& progress, std::vector<std::array<std::int64_t, 3>>& reached,
+                       std::size_t chunkPositions) {
   struct Pair {
     int a;
     int b;
@@ -40,7 +41,7 @@ void CountPermutations(const PairFastEstimator& estimator, int genotypes, int li
 
   // Chunks of pair-permutations in the order of the draws, each at most
   // `budget` positions (or one pair-permutation) and `maxTasks` tasks.
-  const std::size_t budget = std::size_t{4} << 20;
+  const std::size_t budget = chunkPositions;
   const std::size_t maxTasks = 1 << 16;
   struct Task {
     std::size_t pair;

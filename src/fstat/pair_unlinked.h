@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,9 +31,12 @@ namespace pair_fast {
 // reassignment serves every locus, else every locus at which both
 // populations have data draws its own. Draws from `random` exactly what the
 // reassignments draw, in the same order; progress(r) is called on the
-// drawing thread before permutation r is drawn.
+// drawing thread before permutation r is drawn. A chunk of
+// pair-permutations records at most chunkPositions positions (at least one
+// pair-permutation).
 void CountPermutations(const PairFastEstimator& estimator, int genotypes, int linked, const CMatrix* observed,
                        int permutations, int threads, qvl::RandomGenerator& random,
-                       const std::function<void(int)>& progress, std::vector<std::array<std::int64_t, 3>>& reached);
+                       const std::function<void(int)>& progress, std::vector<std::array<std::int64_t, 3>>& reached,
+                       std::size_t chunkPositions = std::size_t{4} << 20);
 
 }  // namespace pair_fast

@@ -16,6 +16,7 @@
 #include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
+#include "fstat/pair_unlinked.h"
 #include "fstat/wc84.h"
 #include "numeric/randsci.h"
 #include "pair_testdata.h"
@@ -409,6 +410,42 @@ TEST(FstPWc84, PairsTheLinkedKernelCannotHoldAmongOthers) {
       for (int b = a + 1; b < 4; ++b)
         ASSERT_EQ(pair_fast::LinkedPairKernel::Fits(estimator, a, b), held[a][b]) << a << " " << b;
     ExpectCounterBasedOnEveryThreadCount(obj);
+  }
+}
+
+TEST(FstPWc84, ChunksOfTheDrawsDoNotChangeTheCounts) {
+  // The modes that record every reassignment's positions: one
+  // pair-permutation per chunk (chunks ending inside a permutation) gives
+  // the counts and the progress calls of the default chunks.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("mixed.dat"), obj);
+  const std::uint32_t modes[] = {pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),
+                                 pairtest::kDefaultFst & ~FF_LOCI_LINKED,
+                                 (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO};
+  for (std::uint32_t flags : modes) {
+    SCOPED_TRACE(testing::Message() << "flags " << std::hex << flags);
+    obj.Settings.FstFlags = flags;
+    pairtest::PairMatrices observed;
+    pairtest::RunPairs(obj, observed);
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*obj.DataSet, obj.PopCounts, obj.LociCount, flags, obj.UndefinedValue);
+    const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+    const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
+    std::vector<std::array<std::int64_t, 3>> counts[2];
+    std::vector<int> reported[2];
+    for (int run = 0; run < 2; ++run) {
+      qvl::RandomGenerator random;
+      random.Seed(21);
+      pair_fast::CountPermutations(
+          estimator, genotypes, linked, observed.m, 50, 3, random, [&](int r) { reported[run].push_back(r); },
+          counts[run], run == 0 ? std::size_t{4} << 20 : 1);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(reported[0], reported[1]);
+    ASSERT_EQ(reported[0].size(), 50u);
+    std::int64_t total = 0;
+    for (const auto& c : counts[0]) total += c[0];
+    EXPECT_GT(total, 0);
   }
 }
 
