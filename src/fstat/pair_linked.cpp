@@ -361,8 +361,12 @@ void CountLinkedGenotypePermutations(const PairFastEstimator& estimator, PairMix
     }
   };
 
+  // The first block is drawn before any worker starts: with several
+  // threads and many permutations the blocks start small and double, so
+  // that the workers start soon and the drawing overlaps their work.
+  int size = workers > 1 && permutations > 64 ? std::min(block, 16) : block;
   int first = 0;
-  int n = std::min(block, permutations);
+  int n = std::min(size, permutations);
   drawBlock(first, n, draws[0]);
   for (int buffer = 0; n > 0; buffer ^= 1) {
     const std::vector<std::uint16_t>& ready = draws[buffer];
@@ -374,7 +378,8 @@ void CountLinkedGenotypePermutations(const PairFastEstimator& estimator, PairMix
                                                       readyCount, q.observed, reached[pair].data());
     });
     first += n;
-    n = std::min(block, permutations - first);
+    size = std::min(block, 2 * size);
+    n = std::min(size, permutations - first);
     if (n > 0) drawBlock(first, n, draws[buffer ^ 1]);
     team.Finish();
   }
