@@ -3,11 +3,13 @@
 // discarding), against the counter-based reassignment (AllelMix refilling
 // allele counters, then FST_SINGLE_WC84) for comparison.
 //
-// Usage: fsta_bench [permutations (1000)] [data file in data/ (swallowtails.dat)] [quick]
+// Usage: fsta_bench [permutations (1000)] [data file in data/ (swallowtails.dat)] [quick] [threads=N]
 // The data file "large" is the generated set of 1,350 individuals in 79
 // populations at 678 loci (qvlbench::WriteLargeDataFile).
 // "quick" times the default test only, "global" the global permutation test
 // (genotypes resampled, loci linked) only.
+// threads=N runs the tests on N threads (default: one per core the process
+// may run on, as the program does).
 // The data file is copied into a temporary folder, which receives the
 // result folder of the load; progress messages go to /dev/null.
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "fstat/fstathelpers.h"
 #include "fstat/pair_mix.h"
 #include "numeric/randsci.h"
+#include "numeric/workers.h"
 
 namespace {
 
@@ -92,14 +95,16 @@ int main(int argc, char** argv) {
   }
   if (!data) return 1;
   data->Settings.FstFlags = kDefaultFst;  // defaults: observed H, genotypes, linked loci, permutation
+  for (int a = 4; a < argc; ++a)
+    if (std::string(argv[a]).compare(0, 8, "threads=") == 0) data->Settings.Threads = std::atoi(argv[a] + 8);
   const int p = data->PopulationCount;
   const long pairs = static_cast<long>(p) * (p - 1) / 2;
   CMatrix observed[3];
   for (CMatrix& m : observed) m.Create(p, p);
   CMatrix perLocus;
   FST_PAIR_WC84(*data, qvl::Folder(), observed, data->PopCounts, perLocus);
-  std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations\n", file.c_str(), p, pairs,
-               data->LociCount, permutations);
+  std::fprintf(stderr, "%s: %d populations, %ld pairs, %d loci, %d permutations, %d threads\n", file.c_str(), p, pairs,
+               data->LociCount, permutations, qvl::ThreadCount(data->Settings.Threads));
 
   data->Draws().seed.SetFixedSeed(1);
   data->PermutationCount = permutations;

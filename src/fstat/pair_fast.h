@@ -93,11 +93,24 @@ inline RawSummary Summarise(int n, CodeOf&& codeOf, int* counts) {
   return s;
 }
 
+// Scratch space of PairFastEstimator::Mixed, so that a caller may evaluate
+// mixed samples while other threads read the same estimator.
+struct MixedScratch {
+  std::vector<std::int32_t> alleles;  // the pair's alleles at one locus
+  std::vector<int> count1;            // allele counts of the first sample
+  std::vector<int> count2;            // and of the second
+  std::vector<int> rel1;              // code of position k at rowA[rel[k]]
+  std::vector<int> rel2;
+};
+
 class PairFastEstimator {
  public:
   // Reads the slot alleles of the data set and the pooled allele lists of
   // `popCounts` (row 0 pooled, row q + 1 population q, sorted counters).
-  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags, double undefined);
+  // Loci are read on up to `threads` threads (each locus into its own
+  // entries), here and whenever the codes in use change.
+  void Setup(const Datensatz& data, const CounterTable& popCounts, int loci, std::uint32_t fstFlags, double undefined,
+             int threads = 1);
 
   // Slot codes read from now on: the data as they are.
   void UseData();
@@ -121,7 +134,15 @@ class PairFastEstimator {
   // reassignment (unlinked loci).
   template <class Draw>
   qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
-                             Draw&& drawForLocus);
+                             Draw&& drawForLocus) {
+    return Mixed(popA, popB, selA, selB, n1, n2, own_, drawForLocus);
+  }
+  // The same with the caller's scratch space (sized by PrepareScratch): reads
+  // the estimator only.
+  template <class Draw>
+  qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
+                             MixedScratch& scratch, Draw&& drawForLocus) const;
+  void PrepareScratch(MixedScratch& scratch) const;
 
   // Fst, Fit, Fis of the pair from the populations' own slots (the reduced
   // data of a random-discarding draw, or the observed data).
@@ -134,7 +155,8 @@ class PairFastEstimator {
   const RawSummary& PopSummary(int locus, int pop) const { return popRaw_[Index(locus, pop)]; }
   // Slot codes of the population at the locus (the codes in use).
   const int* Codes(int locus, int pop) const {
-    return current_.data() + static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
+    return (mapped_ ? current_ : base_).data() +
+           static_cast<std::size_t>(locus) * static_cast<std::size_t>(totalSlots_) +
            static_cast<std::size_t>(prefix_[static_cast<std::size_t>(pop)]);
   }
   // Allele counts of the population at the locus, indexed by pooled allele.
@@ -142,28 +164,20 @@ class PairFastEstimator {
     return popAllele_.data() + Index(locus, pop) * static_cast<std::size_t>(maxAlleles_);
   }
   int MaxAlleles() const { return maxAlleles_; }
-  // Ascending pooled allele indices the pair can hold at the locus.
-  const std::int32_t* PairAlleles(int popA, int popB, int locus, int& length) const {
-    return Union(PairIndex(popA, popB), locus, length);
-  }
+  // Writes the ascending pooled allele indices the pair can hold at the
+  // locus (those present in either population's data) to out (MaxAlleles()
+  // entries); returns their number.
+  int PairAlleles(int popA, int popB, int locus, std::int32_t* out) const;
 
  private:
   std::size_t Index(int locus, int pop) const {
     return static_cast<std::size_t>(locus) * static_cast<std::size_t>(pops_) + static_cast<std::size_t>(pop);
   }
-  // Column of the pair (popA, popB) in pair order.
-  std::size_t PairIndex(int popA, int popB) const {
-    const int a = popA < popB ? popA : popB;
-    const int b = popA < popB ? popB : popA;
-    return static_cast<std::size_t>(pairRowStart_[static_cast<std::size_t>(a)] + (b - a - 1));
-  }
-  const std::int32_t* Union(std::size_t pair, int locus, int& length) const {
-    const std::size_t at = pair * static_cast<std::size_t>(loci_) + static_cast<std::size_t>(locus);
-    length = static_cast<int>(unionStart_[at + 1] - unionStart_[at]);
-    return unionData_.data() + unionStart_[at];
-  }
   // Per-population summaries and allele counts of the codes in use.
   void RefreshPopulations();
+  // task(locus, worker) for every locus, on up to `threads` threads.
+  template <class Task>
+  void ForEachLocus(int threads, Task&& task) const;
   void BuildRelative(const PairSelection& sel, int n, int popA, int shiftB, std::vector<int>& rel) const;
   template <class C1, class C2>
   qvl::fst::LocusComponents Locus(const std::int32_t* u, int length, const qvl::fst::SampleSummary& s1,
@@ -176,21 +190,19 @@ class PairFastEstimator {
   int pops_ = 0;
   int maxSlots_ = 0;
   int maxAlleles_ = 1;
-  int totalSlots_ = 0;                   // slots of all populations at one locus
-  std::vector<int> slots_;               // slots per population
-  std::vector<int> prefix_;              // first slot of each population within a locus block
-  std::vector<int> pairRowStart_;        // pair index of (a, a + 1)
-  std::vector<int> base_;                // [locus][population][slot]: (allele << 1 | haploid), -1 missing
-  std::vector<int> current_;             // codes in use (base_ or seen through a slot map)
-  std::vector<char> typed_;              // population has data at the locus (numCopies > 0)
-  std::vector<RawSummary> popRaw_;       // [locus][population] summary of the codes in use
-  std::vector<int> popAllele_;           // [locus][population][allele] counts of the codes in use
-  std::vector<std::int32_t> unionData_;  // ascending allele indices of each pair and locus
-  std::vector<std::size_t> unionStart_;  // [pair * loci + locus] -> start; one extra entry at the end
-  std::vector<int> count1_;              // scratch allele counts of the first sample
-  std::vector<int> count2_;              // and of the second
-  std::vector<int> rel1_;                // scratch: code of position k at rowA[rel[k]]
-  std::vector<int> rel2_;
+  int totalSlots_ = 0;                  // slots of all populations at one locus
+  std::vector<int> slots_;              // slots per population
+  std::vector<int> prefix_;             // first slot of each population within a locus block
+  std::vector<int> base_;               // [locus][population][slot]: (allele << 1 | haploid), -1 missing
+  std::vector<int> current_;            // the data seen through a slot map
+  bool mapped_ = false;                 // the codes in use are current_, else base_
+  std::vector<char> typed_;             // population has data at the locus (numCopies > 0)
+  std::vector<RawSummary> popRaw_;      // [locus][population] summary of the codes in use
+  std::vector<int> popAllele_;          // [locus][population][allele] counts of the codes in use
+  int threads_ = 1;                     // threads reading the loci
+  int words_ = 1;                       // words of one bit set of alleles
+  std::vector<std::uint64_t> present_;  // [locus][population][word]: alleles present in the data
+  MixedScratch own_;                    // scratch of Mixed without a caller's scratch
 };
 
 template <class C1, class C2>
@@ -221,27 +233,26 @@ qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int le
 
 template <class Draw>
 qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
-                                              int n1, int n2, Draw&& drawForLocus) {
+                                              int n1, int n2, MixedScratch& scratch, Draw&& drawForLocus) const {
   double sumA = 0.0;
   double sumB = 0.0;
   double sumC = 0.0;
   const bool derive = genotypes_ && n1 % 2 == 0;
-  const std::size_t pair = PairIndex(popA, popB);
   const int shiftB = prefix_[static_cast<std::size_t>(popB)] - prefix_[static_cast<std::size_t>(popA)];
   bool ready = false;
-  int* c1 = count1_.data();
-  int* c2 = count2_.data();
+  int* c1 = scratch.count1.data();
+  int* c2 = scratch.count2.data();
   for (int l = 0; l < loci_; ++l) {
     if (!BothTyped(l, popA, popB)) continue;
     if (drawForLocus() || !ready) {
-      BuildRelative(selA, n1, popA, shiftB, rel1_);
-      if (!derive) BuildRelative(selB, n2, popA, shiftB, rel2_);
+      BuildRelative(selA, n1, popA, shiftB, scratch.rel1);
+      if (!derive) BuildRelative(selB, n2, popA, shiftB, scratch.rel2);
       ready = true;
     }
-    int length = 0;
-    const std::int32_t* u = Union(pair, l, length);
+    std::int32_t* u = scratch.alleles.data();
+    const int length = PairAlleles(popA, popB, l, u);
     const int* row = Codes(l, popA);
-    const int* r1 = rel1_.data();
+    const int* r1 = scratch.rel1.data();
     const RawSummary raw1 = Summarise(
         n1, [&](int k) { return row[r1[k]]; }, c1);
     const qvl::fst::SampleSummary s1 = ToSummary(raw1);
@@ -254,7 +265,7 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
       lc = Locus(
           u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return pa[a] + pb[a] - c1[a]; });
     } else {
-      const int* r2 = rel2_.data();
+      const int* r2 = scratch.rel2.data();
       const RawSummary raw2 = Summarise(
           n2, [&](int k) { return row[r2[k]]; }, c2);
       lc = Locus(

@@ -1,11 +1,11 @@
 // Permutation test of the pairwise F-statistics in its default mode: whole
 // individuals are reassigned and one reassignment serves every locus.
 //
-// For each pair the genotypes are laid out per locus and pair-individual as
-// rows of 16-bit lanes: lane a counts the individual's copies of the pair's
-// allele a, the last four lanes hold its copies, weight, heterozygote and
-// positions. A mixed sample is a list of pair-individuals; at one locus its
-// counts and summary are the sum of its rows, a few vector additions per
+// For each pair the genotypes of one locus are laid out per pair-individual
+// as rows of 16-bit lanes: lane a counts the individual's copies of the
+// pair's allele a, the last four lanes hold its copies, weight, heterozygote
+// and positions. A mixed sample is a list of pair-individuals; at one locus
+// its counts and summary are the sum of its rows, a few vector additions per
 // individual with no gather and no counter in memory. The exact integer sums
 // sum c1^2 and sum c1 * ct (ct the pair's count of the allele) follow from
 // the summed lanes. The second sample is the pair's total minus the first,
@@ -15,14 +15,21 @@
 // the same integers as the allele-by-allele sums, so every value has the
 // same bits as the general estimator's.
 //
+// A pair is evaluated locus by locus for a whole block of permutations: the
+// rows of one locus (a few kilobytes) are laid out once and stay in the
+// first-level cache while every permutation of the block sums its sample
+// from them, and the floating-point part of the kernel runs on four
+// permutations at a time (pair_linked_kernel.h). Each permutation's sums of
+// the variance components are added locus by locus in the order of the
+// loci, as the general estimator adds them.
+//
 // The test itself: one thread walks the generator in the order of the
 // design (permutation by permutation, pair by pair) and records the picks
 // of each pair's first sample (the positions drawn in the pool of
-// individuals left); worker threads replay the picks on their own pools and
-// evaluate blocks of permutations pair by pair while the next block is
-// drawn. Each pair's counts of permuted values that
-// reach the observed ones are integers, so the p-values do not depend on
-// the thread count.
+// individuals left); worker threads replay the picks and evaluate blocks of
+// permutations pair by pair while the next block is drawn. Each pair's
+// counts of permuted values that reach the observed ones are integers, so
+// the p-values do not depend on the thread count.
 #pragma once
 
 #include <array>
@@ -37,57 +44,93 @@
 
 namespace pair_fast {
 
-class LinkedPairTable {
- public:
+// One locus of a pair as the locus pass reads it.
+struct LinkedLocus {
   // Eight 16-bit lanes (one SSE register).
   typedef std::uint16_t Lanes __attribute__((vector_size(16)));
   static constexpr int kLanes = 8;
-  // Pairs the table can hold: whole individuals in the first population (an
-  // even slot count), at most kMaxIndividuals pair-individuals, so that every
-  // lane and every integer sum stays in range, and a table of at most
-  // kMaxBytes.
+  const Lanes* rows = nullptr;    // [pair-individual][width]
+  const Lanes* all = nullptr;     // [width]: the sum of all rows
+  const Lanes* counts = nullptr;  // [width]: the pair's allele counts in the allele lanes, 0 elsewhere
+  const Lanes* mask = nullptr;    // [width]: all ones in the allele lanes, 0 elsewhere
+  int width = 1;                  // Lanes per row (alleles + 4 lanes)
+  int alleles = 0;
+  RawSummary total;         // both populations together
+  std::int64_t sumCt2 = 0;  // sum over alleles of the pair's count squared
+};
+
+// A block of permutations of one pair: their first samples and their sums
+// of the variance components over the loci passed so far.
+struct LinkedBlock {
+  // [count][stride]: the size pair-individuals of each permutation's first
+  // sample, or with `rest` those of its second sample.
+  const std::uint16_t* samples = nullptr;
+  int size = 0;
+  std::size_t stride = 1;
+  bool rest = false;
+  int count = 0;  // a multiple of 4
+  qvl::fst::HetChoice choice = qvl::fst::HetChoice::Observed;
+  double* sumA = nullptr;  // [count]
+  double* sumB = nullptr;
+  double* sumC = nullptr;
+  LinkedLocus::Lanes* scratch = nullptr;  // [4][width]
+};
+
+// Adds one locus to the sums of every permutation of the block.
+using LinkedLocusPass = void (*)(const LinkedLocus& locus, const LinkedBlock& block);
+// The pass built for the instruction set of every processor of the kind,
+// and the one built for AVX2 (null where none is built). Both give the
+// same bits.
+extern const LinkedLocusPass kLinkedLocusPassBaseline;
+extern const LinkedLocusPass kLinkedLocusPassAvx2;
+
+// What one worker evaluates pairs with.
+class LinkedPairKernel {
+ public:
+  using Lanes = LinkedLocus::Lanes;
+  static constexpr int kLanes = LinkedLocus::kLanes;
+  // Pairs the kernel can hold: whole individuals in the first population (an
+  // even slot count) and at most kMaxIndividuals pair-individuals, so that
+  // every lane and every integer sum stays in range.
   static constexpr int kMaxIndividuals = 16000;
-  static constexpr double kMaxBytes = 256.0 * 1024 * 1024;
   static bool Fits(const PairFastEstimator& estimator, int popA, int popB);
 
-  // Lays out the pair (popA, popB) from the estimator's codes in use.
-  void Build(const PairFastEstimator& estimator, int popA, int popB);
-  // Pair-individuals of the first sample (the first population's individuals).
-  int FirstSize() const { return firstSize_; }
-  // Fst, Fit, Fis when the first sample holds the pair-individuals
-  // sample[0 ... FirstSize() - 1]: below FirstSize() the first population's
-  // individual of that number, from there on the second population's
-  // individual (number - FirstSize()).
-  qvl::fst::PairResult Evaluate(const std::uint16_t* sample);
+  // With the fastest pass the processor runs, or with `pass`.
+  LinkedPairKernel();
+  explicit LinkedPairKernel(LinkedLocusPass pass);
+  // Adds to reached[0 ... 2] the permutations among `count` whose Fst, Fit
+  // and Fis reach observed[0 ... 2]. The picks of permutation r's first
+  // sample (positions drawn in the pool of pair-individuals left) are
+  // picks[r * stride ...].
+  void Count(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
+             int count, const double* observed, std::int64_t* reached);
+  // The Fst, Fit and Fis of the `count` permutations, in order.
+  void Values(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
+              int count, std::vector<qvl::fst::PairResult>& out);
 
  private:
-  struct LocusInfo {
-    std::size_t row = 0;      // first row of the locus in rows_
-    std::size_t base = 0;     // first allele of the locus in pairCount_
-    std::size_t lanes = 0;    // first vector of the locus in countLanes_ / alleleMask_
-    int alleles = 0;          // alleles of the pair at the locus
-    int width = 1;            // Lanes per row (alleles + 4 lanes)
-    RawSummary total;         // both populations together
-    std::int64_t sumCt2 = 0;  // sum over alleles of the pair's count squared
-  };
-  // Sums the rows of the sample at one locus of W vectors per row into sum_.
-  template <int W>
-  void SumRows(const Lanes* rows, const std::uint16_t* sample, int n);
+  // visit(result) for each of the `count` permutations, in order.
+  template <class Visit>
+  void Evaluate(const PairFastEstimator& estimator, int popA, int popB, const std::uint16_t* picks, std::size_t stride,
+                int count, Visit&& visit);
+  // Asks for the memory that Layout reads at locus l.
+  static void Prefetch(const PairFastEstimator& estimator, int popA, int popB, int l);
+  // Lays out locus l of the pair into rows_, counts_ and mask_.
+  LinkedLocus Layout(const PairFastEstimator& estimator, int popA, int popB, int locus);
   // Lanes per row for a locus of `alleles` alleles.
   static int Width(int alleles) { return (alleles + 4 + kLanes - 1) / kLanes; }
 
-  qvl::fst::HetChoice choice_ = qvl::fst::HetChoice::Observed;
-  double undefined_ = 0.0;
-  int loci_ = 0;
-  int firstSize_ = 0;
-  int individuals_ = 0;
-  std::vector<LocusInfo> typed_;         // loci at which both populations have data
-  std::vector<Lanes> rows_;              // [typed locus][individual][width]
-  std::vector<std::int64_t> pairCount_;  // [allele]: the pair's count of the allele
-  std::vector<Lanes> countLanes_;        // [typed locus][width]: the same in the allele lanes, 0 elsewhere
-  std::vector<Lanes> alleleMask_;        // [typed locus][width]: all ones in the allele lanes, 0 elsewhere
-  std::vector<Lanes> sum_;               // scratch: the summed row of a sample
-  std::vector<int> local_;               // scratch: pooled allele -> lane
+  LinkedLocusPass pass_;
+  std::vector<Lanes> rows_;  // [pair-individual][width], then the sum of all rows
+  std::vector<Lanes> counts_;
+  std::vector<Lanes> mask_;
+  std::vector<Lanes> scratch_;
+  std::vector<std::uint16_t> samples_;  // [permutation][first sample]
+  std::vector<double> sums_;            // [3][permutation]
+  std::vector<std::uint16_t> words_;    // the rows of one locus as 16-bit words
+  std::vector<std::int32_t> alleles_;   // the pair's alleles at one locus
+  std::vector<int> local_;              // pooled allele -> lane
+  PairPool pool_;
 };
 
 // Counts, for every pair (in pair order; reached is resized), the
@@ -95,9 +138,10 @@ class LinkedPairTable {
 // (reached[pair][0 ... 2]), on `threads` threads. Draws from `random`
 // exactly what the reassignments of the design draw, in the same order;
 // progress(r) is called on the drawing thread before permutation r is
-// drawn. Pairs the table cannot hold are evaluated by the estimator on the
-// drawing thread.
-void CountLinkedGenotypePermutations(PairFastEstimator& estimator, PairMixState& state, const CMatrix* observed,
+// drawn. Pairs the kernel cannot hold are evaluated on the drawing thread
+// by the estimator, with scratch space of their own; the workers only read
+// the estimator.
+void CountLinkedGenotypePermutations(const PairFastEstimator& estimator, PairMixState& state, const CMatrix* observed,
                                      int permutations, int threads, qvl::RandomGenerator& random,
                                      const std::function<void(int)>& progress,
                                      std::vector<std::array<std::int64_t, 3>>& reached);

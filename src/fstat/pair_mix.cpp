@@ -40,9 +40,13 @@ __attribute__((target("bmi,bmi2"))) int SelectBmi2(std::uint64_t w, int k) {
   return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
 }
 const bool kHasBmi2 = __builtin_cpu_supports("bmi2");
+#else
+const bool kHasBmi2 = false;
 #endif
 
 }  // namespace
+
+bool HasBmi2() { return kHasBmi2; }
 
 int PairPool::SelectInWord(std::uint64_t w, int k) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -103,37 +107,6 @@ int JackknifeSlots(int n, double fraction) { return n <= 5 ? 0 : 2 * JackknifeCu
 
 namespace {
 
-// Writes drawn pool entries into selA until n1 entries are taken, then into selB.
-class SelectionWriter {
- public:
-  SelectionWriter(int n1, int popA, int popB, PairSelection& selA, PairSelection& selB)
-      : n1_(n1), popA_(popA), popB_(popB), selA_(selA), selB_(selB), dest_(n1 > 0 ? &selA : &selB) {}
-  // Each entry names its own population: entries below n1 are slots of A,
-  // the others slots of B (stored minus n1).
-  void Put(int v) {
-    const std::size_t at = static_cast<std::size_t>(pos_);
-    const bool inB = v >= n1_;
-    dest_->slot[at] = v - (inB ? n1_ : 0);
-    dest_->pop[at] = inB ? popB_ : popA_;
-    ++pos_;
-    ++taken_;
-    if (dest_ == &selA_ && taken_ == n1_) {
-      dest_ = &selB_;
-      pos_ = 0;
-    }
-  }
-
- private:
-  int n1_;
-  int popA_;
-  int popB_;
-  PairSelection& selA_;
-  PairSelection& selB_;
-  PairSelection* dest_;
-  int pos_ = 0;
-  int taken_ = 0;
-};
-
 void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
   for (int k = from; k < to; ++k) {
     sel.slot[static_cast<std::size_t>(k)] = k;
@@ -141,7 +114,90 @@ void KeepOwnPlace(PairSelection& sel, int from, int to, int pop) {
   }
 }
 
+// Takes the entries of a reassignment from the drawn positions (see
+// PlaceReassignment); a pool of at most SmallPool::kMax entries is held in
+// registers, a larger one in `big`. Always inlined, so that the build for
+// BMI2 below holds the whole loop.
+template <class Select>
+__attribute__((always_inline)) inline void Place(int genotypes, int e1, int d, int popA, int popB, const int* picks,
+                                                 PairSelection& selA, PairSelection& selB, PairPool& big,
+                                                 Select select) {
+  int* slotA = selA.slot.data();
+  int* popOfA = selA.pop.data();
+  int* slotB = selB.slot.data();
+  int* popOfB = selB.pop.data();
+  int taken = 0;
+  auto put = [&](int v) {
+    const bool inB = v >= e1;
+    const int slot = v - (inB ? e1 : 0);
+    const int pop = inB ? popB : popA;
+    if (taken < e1) {
+      slotA[taken] = slot;
+      popOfA[taken] = pop;
+    } else {
+      slotB[taken - e1] = slot;
+      popOfB[taken - e1] = pop;
+    }
+    ++taken;
+  };
+  auto place = [&](int v) {
+    if (genotypes) {
+      put(2 * v);
+      put(2 * v + 1);
+    } else {
+      put(v);
+    }
+  };
+  const int entries = ReassignmentDraws(genotypes, d);
+  if (entries <= SmallPool::kMax) {
+    SmallPool pool(entries);
+    for (int k = 0; k < entries; ++k) place(pool.Take(picks[k], select));
+  } else {
+    big.Fill(entries);
+    for (int k = 0; k < entries; ++k) {
+      const int v = big.At(picks[k]);
+      big.Remove(v);
+      place(v);
+    }
+  }
+  // The slot left alone at the end of an odd count.
+  if (genotypes && d % 2 != 0) put(d - 1);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi,bmi2"))) void PlaceBmi2(int genotypes, int e1, int d, int popA, int popB, const int* picks,
+                                                   PairSelection& selA, PairSelection& selB, PairPool& big) {
+  Place(genotypes, e1, d, popA, popB, picks, selA, selB, big, [](std::uint64_t w, int k) {
+    return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
+  });
+}
+#endif
+
 }  // namespace
+
+void DrawReassignment(int genotypes, int d, qvl::RandomGenerator& random, int* picks) {
+  const int entries = ReassignmentDraws(genotypes, d);
+  int left = entries;
+  random.GenerateRaw(entries, [&](std::int32_t iy) {
+    int r = static_cast<int>(qvl::RandomGenerator::ToUnit(iy) * static_cast<float>(left));
+    if (r >= left) r = left - 1;
+    *picks++ = r;
+    --left;
+  });
+  // The slot left alone at the end of an odd count is taken by a draw of its own.
+  if (genotypes && d % 2 != 0) random.GenerateRaw(1, [](std::int32_t) {});
+}
+
+void PlaceReassignment(int genotypes, int e1, int d, int popA, int popB, const int* picks, PairSelection& selA,
+                       PairSelection& selB, PairPool& pool) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasBmi2) {
+    PlaceBmi2(genotypes, e1, d, popA, popB, picks, selA, selB, pool);
+    return;
+  }
+#endif
+  Place(genotypes, e1, d, popA, popB, picks, selA, selB, pool, SelectPortable);
+}
 
 int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n1, int n2, int popA, int popB,
              PairSelection& selA, PairSelection& selB, PairPool& pool, qvl::RandomGenerator& random) {
@@ -157,37 +213,11 @@ int MakeMix2(int permutation, int genotypes, int linked, double jackknife, int n
     return 0;
   }
   const int d = e1 + e2;
-  SelectionWriter writer(e1, popA, popB, selA, selB);
-  if (genotypes) {
-    // Pairs are drawn from even pool positions, so the pool always holds
-    // whole pairs (2m, 2m + 1) and, for an odd count, the last slot alone
-    // at its end: drawing the r-th pair is drawing the r-th individual left.
-    const int individuals = d / 2;
-    pool.Fill(individuals);
-    for (int half = individuals; half > 0; --half) {
-      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(half)));
-      if (r >= half) r = half - 1;
-      const int m = pool.At(r);
-      pool.Remove(m);
-      writer.Put(2 * m);
-      writer.Put(2 * m + 1);
-    }
-    if (d % 2 != 0) {
-      // The slot left alone is taken by a draw of its own.
-      qvl::Scaled(random, 0.0f);
-      writer.Put(d - 1);
-    }
-  } else {
-    pool.Fill(d);
-    while (pool.size() > 0) {
-      const int b = pool.size();
-      int r = static_cast<int>(qvl::Scaled(random, static_cast<float>(b)));
-      if (r >= b) r = b - 1;
-      const int v = pool.At(r);
-      pool.Remove(v);
-      writer.Put(v);
-    }
-  }
+  const int entries = ReassignmentDraws(genotypes, d);
+  int local[SmallPool::kMax];
+  int* picks = entries <= SmallPool::kMax ? local : pool.PickBuffer(entries);
+  DrawReassignment(genotypes, d, random, picks);
+  PlaceReassignment(genotypes, e1, d, popA, popB, picks, selA, selB, pool);
   if (jackknife) {
     if (cut1 > 0) KeepOwnPlace(selA, e1, n1, popA);
     if (cut2 > 0) KeepOwnPlace(selB, e2, n2, popB);

@@ -55,14 +55,58 @@ class PairPool {
   }
   // Position of the k-th set bit (0-based) of w; k below the count of set bits.
   static int SelectInWord(std::uint64_t w, int k);
+  // Room for n drawn positions, kept with the pool for the next draw.
+  int* PickBuffer(int n) {
+    if (picks_.size() < static_cast<std::size_t>(n)) picks_.resize(static_cast<std::size_t>(n));
+    return picks_.data();
+  }
 
  private:
   std::vector<std::uint64_t> words_;  // bit v % 64 of word v / 64: value v present
   std::vector<int> tree_;             // Fenwick tree of the words' counts, 1-based
+  std::vector<int> picks_;            // drawn positions (PickBuffer)
   int words_n_ = 0;
   int left_ = 0;
   int count0_ = 0;  // values left in the first word (used for one or two words)
   int topBit_ = 0;  // highest power of two not above the word count (0 for one word)
+};
+
+// True where the processor has BMI2, for loops built for it that select
+// the k-th set bit of w as the lowest set bit of pdep(1 << k, w).
+bool HasBmi2();
+
+// A pool of at most 128 entries 0 ... d-1 held in two words, for loops that
+// keep it in registers: the same entries at the same positions as PairPool.
+struct SmallPool {
+  static constexpr int kMax = 128;
+  std::uint64_t w0;
+  std::uint64_t w1;
+  int left0;  // entries left in the first word
+  explicit SmallPool(int d) {
+    const std::uint64_t all = ~std::uint64_t{0};
+    w0 = d >= 64 ? all : (std::uint64_t{1} << d) - 1;
+    w1 = d <= 64 ? 0 : d >= 128 ? all : (std::uint64_t{1} << (d - 64)) - 1;
+    left0 = d < 64 ? d : 64;
+  }
+  // Removes and returns the entry at position r of the entries left;
+  // select(w, k) is the position of the k-th set bit of w
+  // (PairPool::SelectInWord). Always inlined, so that a caller built for
+  // BMI2 inlines its select too.
+  template <class Select>
+  __attribute__((always_inline)) int Take(int r, Select& select) {
+    const bool second = r >= left0;
+    const int bit = select(second ? w1 : w0, r - (second ? left0 : 0));
+    const std::uint64_t clear = std::uint64_t{1} << bit;
+    w0 &= second ? ~std::uint64_t{0} : ~clear;
+    w1 &= second ? ~clear : ~std::uint64_t{0};
+    left0 -= second ? 0 : 1;
+    return bit + (second ? 64 : 0);
+  }
+  // Writes the entries left, ascending.
+  void Rest(std::uint16_t* out) const {
+    for (std::uint64_t b = w0; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(__builtin_ctzll(b));
+    for (std::uint64_t b = w1; b != 0; b &= b - 1) *out++ = static_cast<std::uint16_t>(64 + __builtin_ctzll(b));
+  }
 };
 
 // One mixed sample: position k takes slot slot[k] of population pop[k]
@@ -119,6 +163,20 @@ struct PairMixState {
 // `fraction` leaves out of the shuffle: none for 5 slots or fewer, else
 // both slots of every individual JackknifeCut leaves out.
 int JackknifeSlots(int n, double fraction);
+
+// A reassignment of a pool of d entries in two steps: the positions drawn
+// (ReassignmentDraws(genotypes, d) of them, each in the pool of entries
+// left), then the entries taken. The entries are slots, or with `genotypes`
+// slot pairs: pairs are drawn from even pool positions, so the pool always
+// holds whole pairs (2m, 2m + 1) and, for an odd count, the last slot alone
+// at its end, taken by a draw of its own; drawing the r-th pair is drawing
+// the r-th individual left. Placing writes the first e1 entries taken to
+// selA, the rest to selB; entries below e1 are slots of popA (0-based
+// numbers), the others slots of popB (minus e1).
+inline int ReassignmentDraws(int genotypes, int d) { return genotypes ? d / 2 : d; }
+void DrawReassignment(int genotypes, int d, qvl::RandomGenerator& random, int* picks);
+void PlaceReassignment(int genotypes, int e1, int d, int popA, int popB, const int* picks, PairSelection& selA,
+                       PairSelection& selB, PairPool& pool);
 
 // Draws one reassignment of the slots of populations popA (n1 slots) and
 // popB (n2 slots) into selA and selB. genotypes: move slot pairs

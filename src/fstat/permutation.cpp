@@ -10,6 +10,7 @@
 #include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
+#include "fstat/pair_unlinked.h"
 #include "numeric/randsci.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
@@ -36,22 +37,27 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
 
   try {
     pair_fast::PairFastEstimator estimator;
-    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue);
+    estimator.Setup(*obj.DataSet, counts, obj.LociCount, flags, obj.UndefinedValue,
+                    qvl::ThreadCount(obj.Settings.Threads));
     PairMixState state;
     state.Prepare(estimator.MaxSlots());
 
     // One seed for the whole test; the sequence then runs on.
     obj.Draws().SeedFromClock();
     qvl::ProgressLine progress("Permutations", obj.PermutationCount);
-    if (genotypes && linked && jackknife == 0.0) {
+    if (jackknife == 0.0) {
+      const int threads = qvl::ThreadCount(obj.Settings.Threads);
+      auto onPermutation = [&](int r) {
+        if (!progress.active()) AUSGABE(57, r);
+        progress.Update(r);
+      };
       std::vector<std::array<std::int64_t, 3>> reached;
-      pair_fast::CountLinkedGenotypePermutations(
-          estimator, state, observed, obj.PermutationCount, qvl::ThreadCount(obj.Settings.Threads), obj.Draws().random,
-          [&](int r) {
-            if (!progress.active()) AUSGABE(57, r);
-            progress.Update(r);
-          },
-          reached);
+      if (genotypes && linked)
+        pair_fast::CountLinkedGenotypePermutations(estimator, state, observed, obj.PermutationCount, threads,
+                                                   obj.Draws().random, onPermutation, reached);
+      else
+        pair_fast::CountPermutations(estimator, genotypes, linked, observed, obj.PermutationCount, threads,
+                                     obj.Draws().random, onPermutation, reached);
       std::size_t pair = 0;
       for (int j = 0; j < p - 1; ++j)
         for (int k = j + 1; k < p; ++k, ++pair)

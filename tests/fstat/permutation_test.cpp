@@ -11,9 +11,12 @@
 
 #include "allelmix_reference.h"
 #include "fstat/fstathelpers.h"
+#include "fstat/pair_fast.h"
 #include "fstat/pair_files.h"
+#include "fstat/pair_linked.h"
 #include "fstat/pair_mix.h"
 #include "fstat/pair_pvalues.h"
+#include "fstat/pair_unlinked.h"
 #include "fstat/wc84.h"
 #include "numeric/randsci.h"
 #include "pair_testdata.h"
@@ -334,15 +337,36 @@ void ExpectSameMatrices(const CMatrix* a, const CMatrix* b, int p) {
       for (int j = 0; j < p; ++j) ASSERT_EQ(a[m].Cell(i, j), b[m].Cell(i, j)) << m << " " << i << " " << j;
 }
 
+// FST_P_WC84 with the flags of obj against the counter-based reassignment
+// from the same seed, on 1, 2, 7 and 16 threads: the same p-values, bit for bit.
+void ExpectCounterBasedOnEveryThreadCount(AnalyseDataObj& obj) {
+  pairtest::PairMatrices observed;
+  pairtest::RunPairs(obj, observed);
+  CMatrix reference[3];
+  CounterBasedCounts(obj, observed.m, 77, reference);
+  // The linked-genotype test runs on worker threads: the same values for every count.
+  for (int threads : {1, 2, 7, 16}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    obj.Settings.Threads = threads;
+    CMatrix fast[3];
+    for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
+    obj.Draws().seed.SetFixedSeed(77);
+    ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
+    obj.Draws().seed.ClearFixedSeed();
+    ExpectSameMatrices(fast, reference, obj.PopulationCount);
+  }
+}
+
 TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
   struct Case {
     const char* file;
     int permutations;
   };
   // mixed.dat: haploid-flagged individuals, missing and half-missing
-  // genotypes, a locus without data in one population.
-  const Case files[] = {
-      {"pair.dat", 200}, {"twin.dat", 200}, {"mixed.dat", 300}, {"nancycats.dat", 15}, {"swallowtails.dat", 3}};
+  // genotypes, a locus without data in one population. odd.dat: one
+  // chromosome per line, populations of odd slot counts.
+  const Case files[] = {{"pair.dat", 200}, {"twin.dat", 200},     {"mixed.dat", 300},
+                        {"odd.dat", 150},  {"nancycats.dat", 15}, {"swallowtails.dat", 3}};
   const std::uint32_t modes[] = {
       pairtest::kDefaultFst,                                                      // genotypes, linked, Hobs
       pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),          // alleles, unlinked
@@ -360,22 +384,68 @@ TEST(FstPWc84, EqualsTheCounterBasedReassignment) {
     for (std::uint32_t flags : modes) {
       SCOPED_TRACE(testing::Message() << c.file << " flags " << std::hex << flags);
       obj.Settings.FstFlags = flags;
-      pairtest::PairMatrices observed;
-      pairtest::RunPairs(obj, observed);
-      CMatrix reference[3];
-      CounterBasedCounts(obj, observed.m, 77, reference);
-      // The linked-genotype test runs on worker threads: the same values for every count.
-      for (int threads : {1, 2, 7, 16}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        obj.Settings.Threads = threads;
-        CMatrix fast[3];
-        for (CMatrix& m : fast) m.Create(obj.PopulationCount, obj.PopulationCount);
-        obj.Draws().seed.SetFixedSeed(77);
-        ASSERT_EQ(FST_P_WC84(obj, fast, observed.m, obj.PopCounts, observed.perLocus), 0);
-        obj.Draws().seed.ClearFixedSeed();
-        ExpectSameMatrices(fast, reference, obj.PopulationCount);
-      }
+      ExpectCounterBasedOnEveryThreadCount(obj);
     }
+  }
+}
+
+TEST(FstPWc84, PairsTheLinkedKernelCannotHoldAmongOthers) {
+  // odd.dat, one chromosome per line: A (5 slots) and C (7) have no whole
+  // individuals only, so every pair with A or C first is evaluated apart
+  // from the kernel, on the drawing thread while the workers run; B (10)
+  // with C or D (6) is held, B with C leaving C's lone slot to the second
+  // sample and B's sums taken from the pair-individuals left out.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("odd.dat"), obj);
+  obj.PermutationCount = 301;  // more than one block of permutations
+  const std::uint32_t modes[] = {pairtest::kDefaultFst, (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_EXP,
+                                 (pairtest::kDefaultFst & ~FF_H_OBS) | FF_H_AUTO};
+  for (std::uint32_t flags : modes) {
+    SCOPED_TRACE(testing::Message() << "flags " << std::hex << flags);
+    obj.Settings.FstFlags = flags;
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*obj.DataSet, obj.PopCounts, obj.LociCount, flags, obj.UndefinedValue);
+    const bool held[4][4] = {{}, {false, false, true, true}, {}, {}};
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b)
+        ASSERT_EQ(pair_fast::LinkedPairKernel::Fits(estimator, a, b), held[a][b]) << a << " " << b;
+    ExpectCounterBasedOnEveryThreadCount(obj);
+  }
+}
+
+TEST(FstPWc84, ChunksOfTheDrawsDoNotChangeTheCounts) {
+  // The modes that record every reassignment's positions: one
+  // pair-permutation per chunk (chunks ending inside a permutation) gives
+  // the counts and the progress calls of the default chunks.
+  AnalyseDataObj obj;
+  pairtest::LoadDat(pairtest::FixturePath("mixed.dat"), obj);
+  const std::uint32_t modes[] = {pairtest::kDefaultFst & ~(FF_LOCI_LINKED | FF_RESAMPLE_GENOTYPES),
+                                 pairtest::kDefaultFst & ~FF_LOCI_LINKED,
+                                 (pairtest::kDefaultFst & ~(FF_H_OBS | FF_RESAMPLE_GENOTYPES)) | FF_H_AUTO};
+  for (std::uint32_t flags : modes) {
+    SCOPED_TRACE(testing::Message() << "flags " << std::hex << flags);
+    obj.Settings.FstFlags = flags;
+    pairtest::PairMatrices observed;
+    pairtest::RunPairs(obj, observed);
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*obj.DataSet, obj.PopCounts, obj.LociCount, flags, obj.UndefinedValue);
+    const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
+    const int linked = (flags & FF_LOCI_LINKED) ? 1 : 0;
+    std::vector<std::array<std::int64_t, 3>> counts[2];
+    std::vector<int> reported[2];
+    for (int run = 0; run < 2; ++run) {
+      qvl::RandomGenerator random;
+      random.Seed(21);
+      pair_fast::CountPermutations(
+          estimator, genotypes, linked, observed.m, 50, 3, random, [&](int r) { reported[run].push_back(r); },
+          counts[run], run == 0 ? std::size_t{4} << 20 : 1);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(reported[0], reported[1]);
+    ASSERT_EQ(reported[0].size(), 50u);
+    std::int64_t total = 0;
+    for (const auto& c : counts[0]) total += c[0];
+    EXPECT_GT(total, 0);
   }
 }
 
