@@ -152,16 +152,18 @@ std::int64_t MixDraws(const pair_fast::PairFastEstimator& estimator, bool genoty
 }
 
 // Workers for the draws: one estimator each, so as many as the threads
-// asked for and as about 2 GB of estimators hold (its slot codes, the
-// allele lists of every pair, the counts of every population), and no more
-// than half the memory limit.
+// asked for and as about 2 GB of estimators hold (per locus: the slot codes
+// as read and through the slot map; per population the allele counts, the
+// summary, the typed mark and the bit set of the alleles present), and no
+// more than half the memory limit.
 int DrawWorkers(const pair_fast::PairFastEstimator& estimator, int threads) {
   double slots = 0.0;
   for (int q = 0; q < estimator.pops(); ++q) slots += estimator.SlotCount(q);
   const double pops = estimator.pops();
-  const double bytes = 4.0 * estimator.loci() *
-                       (2.0 * slots + pops * (pops - 1.0) / 2.0 * (estimator.MaxAlleles() + 2.0) +
-                        pops * (estimator.MaxAlleles() + 4.0));
+  const double words = (estimator.MaxAlleles() + 63) / 64;
+  const double bytes =
+      estimator.loci() * (2.0 * sizeof(int) * slots + pops * (sizeof(int) * estimator.MaxAlleles() +
+                                                              sizeof(pair_fast::RawSummary) + 1.0 + 8.0 * words));
   const double budget = std::min(2.0e9, 0.5 * static_cast<double>(qvl::MemoryLimitBytes()));
   const double fit = bytes > 0.0 ? budget / bytes : threads;
   return std::max(1, std::min(threads, static_cast<int>(std::min<double>(fit, threads))));
