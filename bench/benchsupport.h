@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "app/loaddata.h"
+#include "core/analysedataobj.h"
 #include "numeric/randsci.h"
 
 namespace qvlbench {
@@ -74,6 +78,23 @@ inline bool WriteLargeDataFile(const std::string& path, int individuals = 1350, 
     }
   }
   return std::fclose(f) == 0;
+}
+
+// Puts the data file into `folder` (a fresh temporary folder), enters it
+// and loads the file with its allele counts, progress output silenced:
+// "large" is the generated set (WriteLargeDataFile), any other name a data
+// file of the bundled examples. Null when any step fails.
+inline std::unique_ptr<AnalyseDataObj> LoadInFolder(const char* folder, const std::string& file) {
+  if (file == "large") {
+    if (!WriteLargeDataFile(std::string(folder) + "/large") || chdir(folder) != 0) return nullptr;
+  } else {
+    const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
+    if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return nullptr;
+  }
+  QuietStdout quiet;
+  std::unique_ptr<AnalyseDataObj> data = LoadDataSet(file, "", nullptr);
+  if (data) data->CountAllels();
+  return data;
 }
 
 }  // namespace qvlbench

@@ -80,19 +80,7 @@ int main(int argc, char** argv) {
   const bool quickAlleles = argc > 3 && std::string(argv[3]) == "quick-alleles";
   char folder[] = "/tmp/fsta_bench.XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  if (file == "large") {
-    if (!qvlbench::WriteLargeDataFile(std::string(folder) + "/large") || chdir(folder) != 0) return 1;
-  } else {
-    const std::string copy = std::string("cp '") + QVL_EXAMPLE_DATA + "/" + file + "' '" + folder + "/'";
-    if (std::system(copy.c_str()) != 0 || chdir(folder) != 0) return 1;
-  }
-
-  std::unique_ptr<AnalyseDataObj> data;
-  {
-    qvlbench::QuietStdout quiet;
-    data = LoadDataSet(file, "", nullptr);
-    if (data) data->CountAllels();
-  }
+  std::unique_ptr<AnalyseDataObj> data = qvlbench::LoadInFolder(folder, file);
   if (!data) return 1;
   data->Settings.FstFlags = kDefaultFst;  // defaults: observed H, genotypes, linked loci, permutation
   for (int a = 4; a < argc; ++a)

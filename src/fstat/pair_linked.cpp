@@ -107,7 +107,6 @@ __attribute__((target("bmi,bmi2"))) void PicksInTwoWordsBmi2(int individuals, in
     return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
   });
 }
-const bool kHasBmi2 = __builtin_cpu_supports("bmi2");
 #endif
 
 // The samples of `count` permutations of a pair of n1 and n2 slots from

@@ -273,6 +273,24 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
           out->red = whole ? *observedPair : est.Own(j, k);
         }
     };
+    // Adds the reduced values of one draw of pair (j, k) to its sums and
+    // counts, and `bound` (the value the bounds take) to its bounds.
+    auto addReduced = [&](int j, int k, std::size_t cell, const qvl::fst::PairResult& red, double bound) {
+      defined[cell] += 1.0;
+      results[0].Cell(j, k) += red.fst;
+      if (red.fit != obj.UndefinedValue) {
+        definedFit[cell] += 1.0;
+        results[1].Cell(j, k) += red.fit;
+      }
+      if (red.fis != obj.UndefinedValue) {
+        definedFis[cell] += 1.0;
+        results[2].Cell(j, k) += red.fis;
+      }
+      if (ci && bound != obj.UndefinedValue) {
+        EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, bound);
+        EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, bound);
+      }
+    };
     // Adds one draw's values to the sums, counts and bounds, pair by pair.
     auto tally = [&](const PairValues* values) {
       for (int j = 0; j < p - 1; ++j) {
@@ -282,23 +300,7 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
           if (red.fst == obj.UndefinedValue) continue;
           const std::size_t cell =
               static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
-          defined[cell] += 1.0;
-          results[0].Cell(j, k) += red.fst;
-          if (red.fit != obj.UndefinedValue) {
-            definedFit[cell] += 1.0;
-            results[1].Cell(j, k) += red.fit;
-          }
-          if (red.fis != obj.UndefinedValue) {
-            definedFis[cell] += 1.0;
-            results[2].Cell(j, k) += red.fis;
-          }
-          if (ci) {
-            const double v = ciPermuted ? perm.fst : red.fst;
-            if (v != obj.UndefinedValue) {
-              EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, v);
-              EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, v);
-            }
-          }
+          addReduced(j, k, cell, red, ciPermuted ? perm.fst : red.fst);
           const double permuted[3] = {perm.fst, perm.fit, perm.fis};
           const double reduced[3] = {red.fst, red.fit, red.fis};
           for (int m = 0; m < 3; ++m)
@@ -343,22 +345,7 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
           if (red.fst == obj.UndefinedValue) continue;
           const std::size_t cell =
               static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(k);
-          for (int r = 0; r < obj.PermutationCount; ++r) {
-            defined[cell] += 1.0;
-            results[0].Cell(j, k) += red.fst;
-            if (red.fit != obj.UndefinedValue) {
-              definedFit[cell] += 1.0;
-              results[1].Cell(j, k) += red.fit;
-            }
-            if (red.fis != obj.UndefinedValue) {
-              definedFis[cell] += 1.0;
-              results[2].Cell(j, k) += red.fis;
-            }
-            if (ci) {
-              EnterLow(low.data() + cell * static_cast<std::size_t>(u), u, red.fst);
-              EnterHigh(high.data() + cell * static_cast<std::size_t>(u), u, red.fst);
-            }
-          }
+          for (int r = 0; r < obj.PermutationCount; ++r) addReduced(j, k, cell, red, red.fst);
           for (int m = 0; m < 3; ++m)
             pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
         }
