@@ -50,7 +50,8 @@ line() {
 }
 pairs_large=3081; pairs_swallow=780
 echo "program: $qvl  threads: ${threads:-default}  repeats: $repeats"
-line "pairwise test, large (per pair-permutation)" $((pairs_large * 4)) "us" large.dat "-fst pairwise n=4" "-fst pairwise n=0"
+# (The large pairwise test against n=4, which holds its set-up.)
+line "pairwise test, large (per pair-permutation)" $((pairs_large * 20)) "us" large.dat "-fst pairwise n=24" "-fst pairwise n=4"
 line "pairwise test, swallowtails" $((pairs_swallow * 2000)) "us" swallowtails.dat "-fst pairwise n=2000" "-fst pairwise n=0"
 line "pairwise HW, swallowtails" $((pairs_swallow * 200)) "us" swallowtails.dat "-fst pairwise HW n=200" "-fst pairwise HW n=0"
 line "pairwise RD=ON, swallowtails" $((pairs_swallow * 200)) "us" swallowtails.dat "-fst pairwise RD=ON n=200" "-fst pairwise RD=ON n=0"
@@ -61,7 +62,7 @@ line "heterogeneity, pairwise, large (whole analysis)" 1 "ms" large.dat "-fst pa
 line "F-beta, large (whole analysis)" 1 "ms" large.dat "-fst global beta n=0" "-fst global n=0"
 line "population bootstrap, large (per replicate)" 20 "ms" large.dat "-dist population posa dsg n=21" "-dist population posa dsg"
 line "heterozygosity range, large (per replica)" 100 "ms" large.dat "-hetrange n=100" ""
-read -r t m < <(best large.dat -dist individual all)
+read -r t m < <(best large.dat -dist individual posa fss ada ksc dms asd cas dan dsg)
 read -r t0 m0 < <(best large.dat)
 awk -v a="$t" -v b="$t0" -v m="$m" -v m0="$m0" \
   'BEGIN { printf "%-44s %10.3f s   (peak %d MiB; without: %d MiB)\n", "individual distances, nine measures, large", a - b, m, m0 }'
