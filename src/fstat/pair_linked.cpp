@@ -97,15 +97,15 @@ __attribute__((always_inline)) inline void PicksInTwoWords(int individuals, int 
   }
 }
 
-inline int SelectPortable(std::uint64_t w, int k) { return PairPool::SelectInWord(w, k); }
-
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("bmi,bmi2"))) void PicksInTwoWordsBmi2(int individuals, int taken, const std::uint16_t* picks,
                                                              std::size_t stride, int count, bool rest,
                                                              std::uint16_t* samples, std::size_t size) {
-  PicksInTwoWords(individuals, taken, picks, stride, count, rest, samples, size, [](std::uint64_t w, int k) {
-    return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
-  });
+  PicksInTwoWords(
+      individuals, taken, picks, stride, count, rest, samples, size,
+      [](std::uint64_t w, int k) __attribute__((target("bmi,bmi2"))) {
+        return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
+      });
 }
 #endif
 

@@ -33,7 +33,9 @@
 // (internal linkage, inlined): the note that their passing differs with and
 // without AVX does not apply. The note comes at the end of the file that
 // includes this header, so it stays off there.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

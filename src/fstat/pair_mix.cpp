@@ -167,9 +167,11 @@ __attribute__((always_inline)) inline void Place(int genotypes, int e1, int d, i
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("bmi,bmi2"))) void PlaceBmi2(int genotypes, int e1, int d, int popA, int popB, const int* picks,
                                                    PairSelection& selA, PairSelection& selB, PairPool& big) {
-  Place(genotypes, e1, d, popA, popB, picks, selA, selB, big, [](std::uint64_t w, int k) {
-    return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
-  });
+  Place(
+      genotypes, e1, d, popA, popB, picks, selA, selB, big,
+      [](std::uint64_t w, int k) __attribute__((target("bmi,bmi2"))) {
+        return static_cast<int>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << k, w)));
+      });
 }
 #endif
 
