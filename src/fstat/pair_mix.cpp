@@ -128,9 +128,11 @@ __attribute__((always_inline)) inline void Place(int genotypes, int e1, int d, i
   int* popOfB = selB.pop.data();
   int taken = 0;
   auto put = [&](int v) {
-    const bool inB = v >= e1;
-    const int slot = v - (inB ? e1 : 0);
-    const int pop = inB ? popB : popA;
+    // Masks, not branches: whether an entry is a slot of popB is a coin
+    // toss, which a branch would mispredict half of the time.
+    const int inB = -static_cast<int>(v >= e1);
+    const int slot = v - (e1 & inB);
+    const int pop = popA + ((popB - popA) & inB);
     if (taken < e1) {
       slotA[taken] = slot;
       popOfA[taken] = pop;
