@@ -2,6 +2,7 @@
 // bootstrap over loci, the matrices and the per-locus pair tables.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -54,12 +55,15 @@ class LocusAdditions {
     if (perLocus == 0) return;
     const std::size_t budget = std::min(kAdditionsBudget, qvl::MemoryLimitBytes() / 4);
     std::vector<int> held;
-    for (int l = 0; l < loci; ++l)
-      if (pooled[static_cast<std::size_t>(l)].numAlleles > 0 &&
-          (held.size() + 1) * perLocus * sizeof(double) <= budget) {
+    int withAlleles = 0;
+    for (int l = 0; l < loci; ++l) {
+      if (pooled[static_cast<std::size_t>(l)].numAlleles <= 0) continue;
+      ++withAlleles;
+      if ((held.size() + 1) * perLocus * sizeof(double) <= budget) {
         block_[static_cast<std::size_t>(l)] = held.size();
         held.push_back(l);
       }
+    }
     try {
       values_.assign(held.size() * perLocus, 0.0);
     } catch (const std::bad_alloc&) {
@@ -96,26 +100,32 @@ class LocusAdditions {
         }
     });
     team.Finish();
+    all_ = static_cast<int>(held.size()) == withAlleles;
   }
 
+  // Every locus with alleles is held.
+  bool HoldsAll() const { return all_; }
   bool Holds(int locus) const { return !block_.empty() && block_[static_cast<std::size_t>(locus)] != kNotHeld; }
 
   // Adds the locus's values to the rows first ... end - 1 of the tables.
   // A held value is the locus's term itself, or +0 where it adds nothing:
   // a sum that starts at +0 never becomes -0, so adding +0 leaves it as it is.
   void AddTo(qvl::dist::PairTables& tables, int locus, int first, int end) const {
-    const double* block =
-        values_.data() + block_[static_cast<std::size_t>(locus)] * 2 * static_cast<std::size_t>(slots_) * pairs_;
-    for (int s = 0; s < slots_; ++s) {
-      const double* sums = block + 2 * static_cast<std::size_t>(s) * pairs_;
-      const double* counts = sums + pairs_;
-      for (int i = first; i < end; ++i) {
-        const std::size_t row = rowStart_[static_cast<std::size_t>(i)] - static_cast<std::size_t>(i + 1);
-        for (int j = i + 1; j < pops_; ++j) {
-          tables.Sum(s, i, j) += sums[row + static_cast<std::size_t>(j)];
-          tables.Count(s, i, j) += counts[row + static_cast<std::size_t>(j)];
-        }
-      }
+    for (int plane = 0; plane < planes(); ++plane) AddPlane(tables, locus, plane, first, end);
+  }
+  // Planes of a locus: the sums and the counts of every slot.
+  int planes() const { return 2 * slots_; }
+  // The same for one plane: 2 s the sums of slot s, 2 s + 1 its counts.
+  void AddPlane(qvl::dist::PairTables& tables, int locus, int plane, int first, int end) const {
+    const int s = plane / 2;
+    const double* values =
+        values_.data() + (block_[static_cast<std::size_t>(locus)] * 2 * static_cast<std::size_t>(slots_) +
+                          static_cast<std::size_t>(plane)) *
+                             pairs_;
+    for (int i = first; i < end; ++i) {
+      const double* row = values + rowStart_[static_cast<std::size_t>(i)] - static_cast<std::size_t>(i + 1);
+      double* cells = plane % 2 == 0 ? &tables.Sum(s, i, 0) : &tables.Count(s, i, 0);
+      for (int j = i + 1; j < pops_; ++j) cells[j] += row[j];
     }
   }
 
@@ -127,6 +137,7 @@ class LocusAdditions {
   std::vector<std::size_t> block_;     // per locus: its block, or kNotHeld
   std::vector<std::size_t> rowStart_;  // per row i: the index of pair (i, i + 1)
   std::vector<double> values_;
+  bool all_ = false;
 };
 
 }  // namespace
@@ -206,8 +217,91 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // order of the draws, so the sums keep their bits.
   LocusAdditions additions;
   if (team && replicates >= 2) additions.Build(layout, profile, data, obj.PopCounts[0], *team);
+  // The matrices of replicate b from its tables.
+  auto writeMatrices = [&](int b, const qvl::dist::PairTables& t) {
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
+      if (obj.Report && b == 0) {
+        qvl::report::PairMatrix& matrix =
+            obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],
+                                 pops, obj.UndefinedValue, entry);
+        if (replicates >= 2)
+          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      }
+    }
+  };
+  // With every locus's additions held, the replicates go in groups of
+  // eight: their loci are drawn in order, then each band of pairs is summed
+  // plane by plane for every replicate of the group, each pair in the order
+  // of its replicate's draws. A band's share of a plane (every locus) is
+  // read from memory once for the group and then from the cache, instead of
+  // from memory for every replicate.
+  int b = 0;  // replicates done
+  std::vector<qvl::dist::PairTables> group;
+  if (team && replicates >= 2 && additions.HoldsAll()) {
+    constexpr int kGroup = 8;
+    const double tableBytes = qvl::dist::PairTables::BytesFor(layout.slots, pops);
+    const double room = static_cast<double>(qvl::MemoryLimitBytes()) / 8;
+    const int size = std::min(kGroup, std::min(replicates, static_cast<int>(std::min(room / tableBytes, 64.0))));
+    if (size >= 2) {
+      group.resize(static_cast<std::size_t>(size));
+      for (qvl::dist::PairTables& t : group)
+        if (t.Allocate(layout.slots, pops) != 0) {
+          group.clear();
+          break;
+        }
+    }
+  }
+  if (!group.empty()) {
+    // One band per thread, more where a plane's additions (every locus)
+    // would not stay in a shared cache of about 20 MB.
+    const double planeBytes = 0.5 * pops * (pops - 1.0) * loci * sizeof(double);
+    const int bandCount = team->threads() * static_cast<int>(std::ceil(std::max(1.0, planeBytes / (20.0 * 1048576))));
+    const std::vector<int> groupBands = qvl::dist::PairRowBands(pops, bandCount);
+    std::vector<std::vector<int>> groupDrawn(group.size());
+    std::vector<int> groupDraws(group.size());
+    while (b < replicates) {
+      const int b0 = b;
+      const int n = std::min(static_cast<int>(group.size()), replicates - b0);
+      b += n;
+      for (int r = 0; r < n; ++r) {
+        group[static_cast<std::size_t>(r)].Clear();
+        std::vector<int>& into = groupDrawn[static_cast<std::size_t>(r)];
+        into.clear();
+        groupDraws[static_cast<std::size_t>(r)] =
+            qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
+        for (int d = 0; d < groupDraws[static_cast<std::size_t>(r)]; ++d) {
+          const int locus = qvl::dist::DrawLocus(loci, obj.Draws().random);
+          if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) into.push_back(locus);
+        }
+      }
+      team->Start(static_cast<int>(groupBands.size()) - 1, [&](int band, int) {
+        const int first = groupBands[static_cast<std::size_t>(band)];
+        const int end = groupBands[static_cast<std::size_t>(band) + 1];
+        for (int plane = 0; plane < additions.planes(); ++plane)
+          for (int r = 0; r < n; ++r)
+            for (int locus : groupDrawn[static_cast<std::size_t>(r)])
+              additions.AddPlane(group[static_cast<std::size_t>(r)], locus, plane, first, end);
+      });
+      team->Finish();
+      for (int r = 0; r < n; ++r) {
+        progress.Update(b0 + r);
+        if (marks) {
+          // The replicate's marks as one text: "0 ?1 ?2 ?..." as the draws print them.
+          std::string text;
+          for (int d = 0; d < groupDraws[static_cast<std::size_t>(r)]; ++d) text += std::to_string(d) + " ?";
+          AUSGABE(50, text.c_str());
+        }
+        writeMatrices(b0 + r, group[static_cast<std::size_t>(r)]);
+        if (marks) AUSGABE(-1, nullptr);
+      }
+    }
+  }
   std::vector<int> drawn;
-  for (int b = 0; b < replicates; ++b) {
+  for (; b < replicates; ++b) {
     progress.Update(b);
     tables.Clear();
     const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
@@ -274,19 +368,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       }
     }
-    for (int m = 0; m < kMeasureCount; ++m) {
-      if (!layout.enabled[m]) continue;
-      const std::function<double(int, int)> entry =
-          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
-      qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
-      if (obj.Report && b == 0) {
-        qvl::report::PairMatrix& matrix =
-            obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],
-                                 pops, obj.UndefinedValue, entry);
-        if (replicates >= 2)
-          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
-      }
-    }
+    writeMatrices(b, tables);
     if (marks) AUSGABE(-1, nullptr);
   }
   progress.Update(replicates);

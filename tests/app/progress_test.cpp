@@ -118,4 +118,32 @@ TEST(ProgressWithoutTerminal, MarksAsBefore) {
   EXPECT_EQ(r.output.find('\r'), std::string::npos);
 }
 
+// Without a terminal every bootstrap replicate prints one line of marks, a
+// "d ?" per drawn locus, also where replicates are summed in groups
+// (eleven replicates: a group of eight, then three).
+TEST(ProgressWithoutTerminal, BootstrapMarksOneLinePerReplicate) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, "0 ?1 ?2 ?3 ?4 ?5 ?6 ?7 ?8 ?\n"},
+      {{"bl=4"}, "0 ?1 ?2 ?3 ?\n"},
+  };
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("cats.dat"), qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat")));
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-i", "cats.dat", "-seed", "3", "-dist", "population", "POSA", "n=11"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const qvltest::RunResult r = qvltest::RunQvl(args, dir.path());
+    ASSERT_EQ(r.status, 1) << r.output;
+    std::string expected;
+    for (int b = 0; b < 11; ++b) expected += c.line;
+    const std::size_t at = r.output.find("\n0 ?");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(at + 1, expected.size()), expected) << c.line;
+    EXPECT_EQ(r.output.find("0 ?", at + 1 + expected.size()), std::string::npos) << c.line;
+  }
+}
+
 }  // namespace
