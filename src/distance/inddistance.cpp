@@ -1,5 +1,6 @@
 // Individual distance run: the measures between every pair of individuals,
 // with the bootstrap over loci, as plain or NEXUS matrices.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -40,6 +41,42 @@ void ReleaseCounters(CounterTable& counters) {
   malloc_trim(0);
 #endif
 }
+
+// The entries (i, j), i < j, of a matrix for a reader that takes them row
+// by row in order (the report's summary, which reads them twice): the
+// worker threads evaluate a band of rows at a time, one row per task, into
+// a buffer the reader then takes them from.
+class BandedEntries {
+ public:
+  BandedEntries(const std::function<double(int, int)>& entry, int n, qvl::WorkerPool& team)
+      : entry_(entry), n_(n), team_(team), rows_(8 * team.threads()) {
+    values_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(n_ > 0 ? n_ : 1));
+  }
+  double operator()(int i, int j) {
+    if (i < first_ || i >= first_ + filled_) Fill(i);
+    return values_[static_cast<std::size_t>(i - first_) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j)];
+  }
+
+ private:
+  void Fill(int first) {
+    first_ = first;
+    filled_ = std::min(rows_, n_ - first);
+    team_.Start(filled_, [this](int k, int) {
+      const int i = first_ + k;
+      double* row = values_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n_);
+      for (int j = i + 1; j < n_; ++j) row[j] = entry_(i, j);
+    });
+    team_.Finish();
+  }
+
+  const std::function<double(int, int)>& entry_;
+  int n_;
+  qvl::WorkerPool& team_;
+  int rows_;
+  int first_ = 0;  // rows first_ ... first_ + filled_ - 1 are in the buffer
+  int filled_ = 0;
+  std::vector<double> values_;
+};
 
 }  // namespace
 
@@ -117,9 +154,10 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry, &team);
       if (obj.Report && b == 0) {
-        qvl::report::MatrixSummary summary =
-            qvl::report::SummarisePairs("individual distance", qvl::dist::Info(m).prefix,
-                                        "Distance_data/" + matrixNames[m], individuals, obj.UndefinedValue, entry);
+        BandedEntries banded(entry, individuals, team);
+        qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
+            "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
+            obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
         if (replicates >= 2)
           summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
         obj.Report->AddSummary(std::move(summary));

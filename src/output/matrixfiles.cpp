@@ -150,25 +150,42 @@ void WriteMatrixBlock(std::FILE* file, const std::vector<std::string>& labels, b
   if (!nexus) std::fprintf(file, "%d\n", n);
   const int groups = (n + kMatrixRows - 1) / kMatrixRows;
   // A round formats a few groups of rows per thread, each into its own
-  // text, and writes them in row order.
-  const int perRound = team != nullptr && team->threads() > 1 ? 2 * team->threads() : 1;
-  std::vector<std::string> texts(static_cast<std::size_t>(perRound));
-  std::vector<std::vector<double>> blocks(static_cast<std::size_t>(perRound));
-  for (int start = 0; start < groups; start += perRound) {
+  // text; while the threads format the next round, this one writes the
+  // texts of the last, in row order.
+  const int perRound = team != nullptr && team->threads() > 1 ? team->threads() : 1;
+  std::vector<std::string> texts[2];
+  std::vector<std::vector<double>> blocks[2];
+  for (int b = 0; b < 2; ++b) {
+    texts[b].resize(static_cast<std::size_t>(perRound));
+    blocks[b].resize(static_cast<std::size_t>(perRound));
+  }
+  auto write = [&](int buffer, int count) {
+    for (int k = 0; k < count; ++k) {
+      const std::string& text = texts[buffer][static_cast<std::size_t>(k)];
+      std::fwrite(text.data(), 1, text.size(), file);
+    }
+  };
+  int written = -1;  // buffer of the round formatted last and not yet written
+  int writtenCount = 0;
+  for (int start = 0, buffer = 0; start < groups; start += perRound, buffer ^= 1) {
     const int count = start + perRound < groups ? perRound : groups - start;
-    auto format = [&](int k, int) {
-      FormatMatrixRows(texts[static_cast<std::size_t>(k)], blocks[static_cast<std::size_t>(k)],
+    auto format = [&, start, buffer](int k, int) {
+      FormatMatrixRows(texts[buffer][static_cast<std::size_t>(k)], blocks[buffer][static_cast<std::size_t>(k)],
                        (start + k) * kMatrixRows, labels, nexus, entry);
     };
     if (perRound > 1) {
       team->Start(count, format);
+      if (written >= 0) write(written, writtenCount);
       team->Finish();
     } else {
       format(0, 0);
+      write(buffer, count);
+      continue;
     }
-    for (int k = 0; k < count; ++k)
-      std::fwrite(texts[static_cast<std::size_t>(k)].data(), 1, texts[static_cast<std::size_t>(k)].size(), file);
+    written = buffer;
+    writtenCount = count;
   }
+  if (written >= 0) write(written, writtenCount);
   if (!nexus) std::fputs("\n", file);
 }
 
