@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/analysedataobj.h"
@@ -34,6 +36,12 @@ namespace {
 // Bytes the per-locus additions of the bootstrap may take at most; loci
 // beyond them are worked out at every draw, as without them.
 constexpr std::size_t kAdditionsBudget = std::size_t{256} << 20;
+
+// cells[j] += values[j] for j = from ... to - 1; the two do not overlap.
+// On its own, so that the loop keeps its values in registers.
+__attribute__((noinline)) void AddRow(double* __restrict cells, const double* __restrict values, int from, int to) {
+  for (int j = from; j < to; ++j) cells[j] += values[j];
+}
 
 // What one locus adds to the pair tables for every population pair (i, j),
 // i < j: per slot the addition to the sum and to the count (0 where the
@@ -111,11 +119,21 @@ class LocusAdditions {
   // A held value is the locus's term itself, or +0 where it adds nothing:
   // a sum that starts at +0 never becomes -0, so adding +0 leaves it as it is.
   void AddTo(qvl::dist::PairTables& tables, int locus, int first, int end) const {
-    for (int plane = 0; plane < planes(); ++plane) AddPlane(tables, locus, plane, first, end);
+    for (int plane = 0; plane < 2 * slots_; ++plane) AddPlane(tables, locus, plane, first, end);
   }
-  // Planes of a locus: the sums and the counts of every slot.
-  int planes() const { return 2 * slots_; }
-  // The same for one plane: 2 s the sums of slot s, 2 s + 1 its counts.
+  // The draws of the first n replicates (drawn[r], loci held) added to
+  // their tables, rows first ... end - 1, plane after plane; each cell
+  // still takes its replicate's draws in order.
+  void AddByPlane(std::vector<qvl::dist::PairTables>& tables, const std::vector<std::vector<int>>& drawn, int n,
+                  int first, int end) const {
+    for (int plane = 0; plane < 2 * slots_; ++plane)
+      for (int r = 0; r < n; ++r)
+        for (int locus : drawn[static_cast<std::size_t>(r)])
+          AddPlane(tables[static_cast<std::size_t>(r)], locus, plane, first, end);
+  }
+
+ private:
+  // One plane of AddTo: 2 s the sums of slot s, 2 s + 1 its counts.
   void AddPlane(qvl::dist::PairTables& tables, int locus, int plane, int first, int end) const {
     const int s = plane / 2;
     const double* values =
@@ -125,11 +143,10 @@ class LocusAdditions {
     for (int i = first; i < end; ++i) {
       const double* row = values + rowStart_[static_cast<std::size_t>(i)] - static_cast<std::size_t>(i + 1);
       double* cells = plane % 2 == 0 ? &tables.Sum(s, i, 0) : &tables.Count(s, i, 0);
-      for (int j = i + 1; j < pops_; ++j) cells[j] += row[j];
+      AddRow(cells, row, i + 1, pops_);
     }
   }
 
- private:
   static constexpr std::size_t kNotHeld = static_cast<std::size_t>(-1);
   int pops_ = 0;
   int slots_ = 0;
@@ -193,30 +210,15 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   std::array<std::string, kMeasureCount> rows;
   qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
   const bool marks = !progress.active();
-  // Without per-locus tables a replicate's loci are drawn first and the
-  // pairs then summed over them on worker threads, each pair's sums in the
-  // order of the draws.
   std::unique_ptr<qvl::WorkerPool> team;
-  // First rows of the bands of about equal pair counts, four per thread,
-  // and the end.
-  std::vector<int> bands = {0};
-  if (!perLocus) {
-    const int threads = qvl::ThreadCount(obj.Settings.Threads);
-    team = std::make_unique<qvl::WorkerPool>(threads);
-    bands = qvl::dist::PairRowBands(pops, 4 * threads);
-  }
+  if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(obj.Settings.Threads));
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
-  auto nextLocus = [&](int d) {
-    if (replicates < 2) return d;
-    if (marks) std::printf("%d ", d);
-    return qvl::dist::DrawLocus(loci, obj.Draws().random);
-  };
-  // With bootstrap replicates every drawn locus adds the same values to the
-  // pair tables each time it is drawn: those additions are worked out once
-  // per locus (as far as the budget holds them) and then only added, in the
-  // order of the draws, so the sums keep their bits.
-  LocusAdditions additions;
-  if (team && replicates >= 2) additions.Build(layout, profile, data, obj.PopCounts[0], *team);
+  auto nextLocus = [&](int d) { return replicates < 2 ? d : qvl::dist::DrawLocus(loci, obj.Draws().random); };
+  const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
+  // A replicate's marks: "0 ?1 ?2 ?..." for the draws of a bootstrap, one
+  // "?" per locus without.
+  std::string markText;
+  for (int d = 0; d < draws; ++d) markText += (replicates >= 2 ? std::to_string(d) + " " : std::string()) + "?";
   // The matrices of replicate b from its tables.
   auto writeMatrices = [&](int b, const qvl::dist::PairTables& t) {
     for (int m = 0; m < kMeasureCount; ++m) {
@@ -233,110 +235,94 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       }
     }
   };
-  // With every locus's additions held, the replicates go in groups of
-  // eight: their loci are drawn in order, then each band of pairs is summed
-  // plane by plane for every replicate of the group, each pair in the order
-  // of its replicate's draws. A band's share of a plane (every locus) is
-  // read from memory once for the group and then from the cache, instead of
-  // from memory for every replicate.
-  int b = 0;  // replicates done
-  std::vector<qvl::dist::PairTables> group;
-  if (team && replicates >= 2 && additions.HoldsAll()) {
-    constexpr int kGroup = 8;
-    const double tableBytes = qvl::dist::PairTables::BytesFor(layout.slots, pops);
-    const double room = static_cast<double>(qvl::MemoryLimitBytes()) / 8;
-    const int size = std::min(kGroup, std::min(replicates, static_cast<int>(std::min(room / tableBytes, 64.0))));
-    if (size >= 2) {
-      group.resize(static_cast<std::size_t>(size));
-      for (qvl::dist::PairTables& t : group)
-        if (t.Allocate(layout.slots, pops) != 0) {
-          group.clear();
-          break;
-        }
+
+  if (team) {
+    // Without per-locus tables the loci of a group of replicates are drawn
+    // first and the pairs then summed over them on worker threads, each
+    // pair's sums in the order of its replicate's draws. With bootstrap
+    // replicates every drawn locus adds the same values to the pair tables
+    // each time it is drawn: those additions are worked out once per locus
+    // (as far as the budget holds them) and then only added.
+    LocusAdditions additions;
+    if (replicates >= 2) additions.Build(layout, profile, data, obj.PopCounts[0], *team);
+    // With every locus held a group has up to eight replicates, summed plane
+    // by plane: a band's share of a plane (every locus) is read from memory
+    // once for the group and then from the cache. One band per thread, more
+    // where a plane would not stay in a shared cache of about 20 MB.
+    // Otherwise one replicate at a time, locus by locus (a locus's profiles
+    // stay in the cache for all the band's pairs), four bands per thread.
+    const bool byPlane = additions.HoldsAll();
+    std::vector<qvl::dist::PairTables> group;
+    group.push_back(std::move(tables));
+    if (byPlane) {
+      constexpr int kGroup = 8;
+      const double room = static_cast<double>(qvl::MemoryLimitBytes()) / 8;
+      const double fit = room / qvl::dist::PairTables::BytesFor(layout.slots, pops);
+      const int size = std::min({kGroup, replicates, static_cast<int>(std::min(fit, double{kGroup}))});
+      while (static_cast<int>(group.size()) < size) {
+        qvl::dist::PairTables more;
+        if (more.Allocate(layout.slots, pops) != 0) break;
+        group.push_back(std::move(more));
+      }
     }
-  }
-  if (!group.empty()) {
-    // One band per thread, more where a plane's additions (every locus)
-    // would not stay in a shared cache of about 20 MB.
     const double planeBytes = 0.5 * pops * (pops - 1.0) * loci * sizeof(double);
-    const int bandCount = team->threads() * static_cast<int>(std::ceil(std::max(1.0, planeBytes / (20.0 * 1048576))));
-    const std::vector<int> groupBands = qvl::dist::PairRowBands(pops, bandCount);
-    std::vector<std::vector<int>> groupDrawn(group.size());
-    std::vector<int> groupDraws(group.size());
-    while (b < replicates) {
-      const int b0 = b;
+    const int threads = team->threads();
+    const std::vector<int> bands = qvl::dist::PairRowBands(
+        pops,
+        byPlane ? threads * static_cast<int>(std::ceil(std::max(1.0, planeBytes / (20.0 * 1048576)))) : 4 * threads);
+    std::vector<std::vector<int>> drawn(group.size());
+    for (int b0 = 0; b0 < replicates;) {
       const int n = std::min(static_cast<int>(group.size()), replicates - b0);
-      b += n;
       for (int r = 0; r < n; ++r) {
         group[static_cast<std::size_t>(r)].Clear();
-        std::vector<int>& into = groupDrawn[static_cast<std::size_t>(r)];
+        std::vector<int>& into = drawn[static_cast<std::size_t>(r)];
         into.clear();
-        groupDraws[static_cast<std::size_t>(r)] =
-            qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
-        for (int d = 0; d < groupDraws[static_cast<std::size_t>(r)]; ++d) {
-          const int locus = qvl::dist::DrawLocus(loci, obj.Draws().random);
+        for (int d = 0; d < draws; ++d) {
+          const int locus = nextLocus(d);
           if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) into.push_back(locus);
         }
       }
-      team->Start(static_cast<int>(groupBands.size()) - 1, [&](int band, int) {
-        const int first = groupBands[static_cast<std::size_t>(band)];
-        const int end = groupBands[static_cast<std::size_t>(band) + 1];
-        for (int plane = 0; plane < additions.planes(); ++plane)
-          for (int r = 0; r < n; ++r)
-            for (int locus : groupDrawn[static_cast<std::size_t>(r)])
-              additions.AddPlane(group[static_cast<std::size_t>(r)], locus, plane, first, end);
+      // Each task takes a band of rows of pairs (i, i + 1 ... pops - 1), so
+      // that no two threads write one cell.
+      team->Start(static_cast<int>(bands.size()) - 1, [&](int band, int) {
+        const int first = bands[static_cast<std::size_t>(band)], end = bands[static_cast<std::size_t>(band) + 1];
+        if (byPlane) {
+          additions.AddByPlane(group, drawn, n, first, end);
+          return;
+        }
+        for (int r = 0; r < n; ++r)
+          for (int locus : drawn[static_cast<std::size_t>(r)]) {
+            qvl::dist::PairTables& t = group[static_cast<std::size_t>(r)];
+            if (additions.Holds(locus)) {
+              additions.AddTo(t, locus, first, end);
+              continue;
+            }
+            const int repeat = data.GetLociRepeatMuster(locus + 1);
+            for (int i = first; i < end; ++i)
+              for (int j = i + 1; j < pops; ++j)
+                qvl::dist::Accumulate(layout, t, i, j,
+                                      qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
+          }
       });
       team->Finish();
-      for (int r = 0; r < n; ++r) {
-        progress.Update(b0 + r);
-        if (marks) {
-          // The replicate's marks as one text: "0 ?1 ?2 ?..." as the draws print them.
-          std::string text;
-          for (int d = 0; d < groupDraws[static_cast<std::size_t>(r)]; ++d) text += std::to_string(d) + " ?";
-          AUSGABE(50, text.c_str());
-        }
-        writeMatrices(b0 + r, group[static_cast<std::size_t>(r)]);
+      for (int r = 0; r < n; ++r, ++b0) {
+        progress.Update(b0);
+        if (marks) AUSGABE(50, markText.c_str());
+        writeMatrices(b0, group[static_cast<std::size_t>(r)]);
         if (marks) AUSGABE(-1, nullptr);
       }
     }
-  }
-  std::vector<int> drawn;
-  for (; b < replicates; ++b) {
-    progress.Update(b);
-    tables.Clear();
-    const int draws = qvl::dist::DrawsPerReplicate(replicates, obj.Settings.BootstrapLoci, loci);
-    if (team) {
-      drawn.clear();
-      for (int d = 0; d < draws; ++d) {
-        const int locus = nextLocus(d);
-        if (marks) AUSGABE(50, "?");
-        if (obj.PopCounts[0][static_cast<std::size_t>(locus)].numAlleles > 0) drawn.push_back(locus);
-      }
-      // Each task takes a band of rows of pairs (i, i + 1 ... pops - 1), so
-      // that no two threads write one cell, and walks the drawn loci in
-      // order with the band's pairs inside, as a single thread walks them:
-      // a locus's profiles stay in the cache for all its pairs.
-      team->Start(static_cast<int>(bands.size()) - 1, [&](int band, int) {
-        const int first = bands[static_cast<std::size_t>(band)], end = bands[static_cast<std::size_t>(band) + 1];
-        for (int locus : drawn) {
-          if (additions.Holds(locus)) {
-            additions.AddTo(tables, locus, first, end);
-            continue;
-          }
-          const int repeat = data.GetLociRepeatMuster(locus + 1);
-          for (int i = first; i < end; ++i)
-            for (int j = i + 1; j < pops; ++j)
-              qvl::dist::Accumulate(layout, tables, i, j,
-                                    qvl::dist::PopPairTerms(profile(i, locus), profile(j, locus), repeat));
-        }
-      });
-      team->Finish();
-    } else {
-      // Otherwise one walk over the draws, which also writes the per-locus
-      // tables: one row per draw, the locus name(s) and one value per pair.
+  } else {
+    // Otherwise one walk over the draws of each replicate, which also writes
+    // the per-locus tables: one row per draw, the locus name(s) and one
+    // value per pair.
+    for (int b = 0; b < replicates; ++b) {
+      progress.Update(b);
+      tables.Clear();
       for (FileHandle& f : locusFiles)
         if (f) qvl::dist::WritePairHeader(f.get(), data, obj.ColumnFormat);
       for (int d = 0; d < draws; ++d) {
+        if (marks && replicates >= 2) std::printf("%d ", d);
         const int locus = nextLocus(d);
         std::string head = data.GetLociName(locus + 1);
         if (obj.ColumnFormat == 2) head += "\t" + data.GetLociName2(locus + 1);
@@ -367,9 +353,9 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           std::fwrite(rows[m].data(), 1, rows[m].size(), locusFiles[m].get());
         }
       }
+      writeMatrices(b, tables);
+      if (marks) AUSGABE(-1, nullptr);
     }
-    writeMatrices(b, tables);
-    if (marks) AUSGABE(-1, nullptr);
   }
   progress.Update(replicates);
   progress.Finish();
