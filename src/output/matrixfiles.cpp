@@ -165,27 +165,23 @@ void WriteMatrixBlock(std::FILE* file, const std::vector<std::string>& labels, b
       std::fwrite(text.data(), 1, text.size(), file);
     }
   };
-  int written = -1;  // buffer of the round formatted last and not yet written
-  int writtenCount = 0;
-  for (int start = 0, buffer = 0; start < groups; start += perRound, buffer ^= 1) {
+  int buffer = 0;   // the one formatted into in this round
+  int pending = 0;  // groups formatted into the other one and not yet written
+  for (int start = 0; start < groups; start += perRound, buffer ^= 1) {
     const int count = start + perRound < groups ? perRound : groups - start;
     auto format = [&, start, buffer](int k, int) {
       FormatMatrixRows(texts[buffer][static_cast<std::size_t>(k)], blocks[buffer][static_cast<std::size_t>(k)],
                        (start + k) * kMatrixRows, labels, nexus, entry);
     };
-    if (perRound > 1) {
+    if (perRound > 1)
       team->Start(count, format);
-      if (written >= 0) write(written, writtenCount);
-      team->Finish();
-    } else {
+    else
       format(0, 0);
-      write(buffer, count);
-      continue;
-    }
-    written = buffer;
-    writtenCount = count;
+    write(buffer ^ 1, pending);
+    if (perRound > 1) team->Finish();
+    pending = count;
   }
-  if (written >= 0) write(written, writtenCount);
+  write(buffer ^ 1, pending);
   if (!nexus) std::fputs("\n", file);
 }
 
