@@ -87,7 +87,7 @@ void AnalyseDataObj::CollectHeadlines() {
   for (const char* statistic : {"Fst", "Fit", "Fis"}) {
     for (const qvl::report::Row& row : r.rows()) {
       if (std::string(row.analysis) != "global F" || row.statistic != std::string(statistic) ||
-          row.locus != qvl::report::kNone)
+          row.locus != qvl::report::kAll)
         continue;
       global += std::string(global.empty() ? "" : ", ") + statistic + " " + Number(row.value);
       if (std::isfinite(row.p)) global += " (p " + Number(row.p) + ")";

@@ -272,7 +272,7 @@ int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   }
   if (obj.Report) {
     for (int i = 0; i < nPops; ++i)
-      obj.Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kNone,
+      obj.Report->Add("F-beta", "beta", i, qvl::report::kNone, qvl::report::kAll,
                       b.Cell(i, i) == obj.UndefinedValue ? qvl::report::kNA : b.Cell(i, i));
     obj.Report->AddPairs("F-beta", "beta pair", "F-Statistic/Beta_POP.xls", nPops, obj.UndefinedValue,
                          [&b](int i, int j) { return b.Cell(i, j); });

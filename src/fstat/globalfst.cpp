@@ -272,14 +272,15 @@ void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis,
   auto v = [undef](double x) { return x == undef ? qvl::report::kNA : x; };
   auto p = [&](double x) { return tested ? v(x) : qvl::report::kNA; };
   const int none = qvl::report::kNone;
+  const int all = qvl::report::kAll;
   const char* names[5] = {"Fst", "Fit", "Fis", "Gst", "Gst'"};
   const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
   const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
   const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
-  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], none, none, none, v(overLoci[s]), p(pOverLoci[s]));
+  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], all, none, all, v(overLoci[s]), p(pOverLoci[s]));
   for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
     for (int s = 0; s < 5; ++s)
-      obj.Report->Add("global F", names[s], none, none, l, v(perLocus.Cell(s, l)),
+      obj.Report->Add("global F", names[s], all, none, l, v(perLocus.Cell(s, l)),
                       pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
 }
 

@@ -200,7 +200,8 @@ class ReplicaRunner {
 };
 
 // Intervals as the file holds them, one tidy row per bound: statistic s
-// (Fst, Fit, Fis) of the pair (p1, p2), or of all populations (kNone).
+// (Fst, Fit, Fis) over loci of the pair (p1, p2), or of all populations
+// (kAll, kNone).
 void ReportInterval(qvl::report::Results& report, int s, int p1, int p2, const CConfidenz& values) {
   static const char* const kNames[3][2][3] = {
       {{"Fst 95% lower", "Fst 95% mean", "Fst 95% upper"}, {"Fst 99% lower", "Fst 99% mean", "Fst 99% upper"}},
@@ -209,10 +210,10 @@ void ReportInterval(qvl::report::Results& report, int s, int p1, int p2, const C
   for (int level = 0; level < 2; ++level) {
     const Interval in = GetInterval(values, level == 1);
     const char* const* names = kNames[s][level];
-    const int none = qvl::report::kNone;
-    report.Add("heterogeneity", names[0], p1, p2, none, in.haveBounds ? in.lower : qvl::report::kNA);
-    report.Add("heterogeneity", names[1], p1, p2, none, in.haveMean ? in.mean : qvl::report::kNA);
-    report.Add("heterogeneity", names[2], p1, p2, none, in.haveBounds ? in.upper : qvl::report::kNA);
+    const int all = qvl::report::kAll;
+    report.Add("heterogeneity", names[0], p1, p2, all, in.haveBounds ? in.lower : qvl::report::kNA);
+    report.Add("heterogeneity", names[1], p1, p2, all, in.haveMean ? in.mean : qvl::report::kNA);
+    report.Add("heterogeneity", names[2], p1, p2, all, in.haveBounds ? in.upper : qvl::report::kNA);
   }
 }
 
@@ -364,7 +365,7 @@ int LocusHeterogeneityGlobal(AnalyseDataObj& obj, const qvl::Folder& folder, CMa
   for (const CConfidenz& v : values) WriteInterval(f, "\t", v, true);
   std::fputs("\n", f);
   if (obj.Report)
-    for (int s = 0; s < 3; ++s) ReportInterval(*obj.Report, s, qvl::report::kNone, qvl::report::kNone, values[s]);
+    for (int s = 0; s < 3; ++s) ReportInterval(*obj.Report, s, qvl::report::kAll, qvl::report::kNone, values[s]);
   obj.CloseResult(file);
   return 0;
 }

@@ -354,7 +354,7 @@ class Builder {
       h_.Open("table", {{"class", "global"}});
       HeaderRow(h_, {"Statistic", "Value", "p-value"});
       for (const char* s : {"Fst", "Fit", "Fis", "Gst", "Gst'"}) {
-        const Row* row = view_.Find("global F", s, kNone);
+        const Row* row = view_.Find("global F", s, kAll);
         if (row != nullptr) Row_(h_, s, {Cell(row->value), PCell(row->p)});
       }
       h_.Close();
@@ -377,12 +377,12 @@ class Builder {
     h_.Element("h4", "Heterogeneity among loci: confidence intervals of the global Fst over loci");
     h_.Open("table", {{"class", "heterogeneity"}});
     HeaderRow(h_, {"Level", "lower", "mean", "upper"});
-    const Row* l95 = view_.Find("heterogeneity", "Fst 95% lower", kNone);
-    const Row* m95 = view_.Find("heterogeneity", "Fst 95% mean", kNone);
-    const Row* u95 = view_.Find("heterogeneity", "Fst 95% upper", kNone);
-    const Row* l99 = view_.Find("heterogeneity", "Fst 99% lower", kNone);
-    const Row* m99 = view_.Find("heterogeneity", "Fst 99% mean", kNone);
-    const Row* u99 = view_.Find("heterogeneity", "Fst 99% upper", kNone);
+    const Row* l95 = view_.Find("heterogeneity", "Fst 95% lower", kAll);
+    const Row* m95 = view_.Find("heterogeneity", "Fst 95% mean", kAll);
+    const Row* u95 = view_.Find("heterogeneity", "Fst 95% upper", kAll);
+    const Row* l99 = view_.Find("heterogeneity", "Fst 99% lower", kAll);
+    const Row* m99 = view_.Find("heterogeneity", "Fst 99% mean", kAll);
+    const Row* u99 = view_.Find("heterogeneity", "Fst 99% upper", kAll);
     auto v = [](const Row* r) { return r ? r->value : kNA; };
     Row_(h_, "95 %", {Cell(v(l95)), Cell(v(m95)), Cell(v(u95))});
     Row_(h_, "99 %", {Cell(v(l99)), Cell(v(m99)), Cell(v(u99))});

@@ -61,6 +61,10 @@ char* PutValue(char* buf, double value) {
 
 }  // namespace
 
+const char* const kTidyHeader =
+    "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\tlocus2\tci_low\tci_high\tp_se\t"
+    "q_value\n";
+
 std::string ValueText(double value) {
   char buf[32];
   return std::string(buf, PutValue(buf, value));
@@ -80,7 +84,7 @@ const PairMatrix* Results::FindPairs(const std::string& analysis, const std::str
 
 void Results::AddPairPValues(const char* analysis, const char* statistic, const char* corrected, PairMatrix& matrix) {
   for (Row& row : rows_) {
-    if (row.locus != kNone || row.population2 == kNone) continue;
+    if (row.locus != kAll || row.population2 == kNone) continue;
     if (std::string(row.analysis) != analysis || std::string(row.statistic) != statistic) continue;
     if (std::isnan(row.value)) continue;
     row.p = matrix.p[static_cast<std::size_t>(row.population) * static_cast<std::size_t>(matrix.size) +
@@ -89,7 +93,7 @@ void Results::AddPairPValues(const char* analysis, const char* statistic, const 
   for (int i = 0; i < matrix.size; ++i)
     for (int j = i + 1; j < matrix.size; ++j) {
       const bool defined = !std::isnan(matrix.At(i, j));
-      Add(analysis, corrected, i, j, kNone,
+      Add(analysis, corrected, i, j, kAll,
           defined ? matrix.p[static_cast<std::size_t>(j) * static_cast<std::size_t>(matrix.size) +
                              static_cast<std::size_t>(i)]
                   : kNA);
@@ -101,7 +105,7 @@ void Results::AddSummary(MatrixSummary summary) {
   const std::pair<const char*, double> parts[3] = {
       {"minimum", summary.minimum}, {"mean", summary.mean}, {"maximum", summary.maximum}};
   for (const auto& [part, value] : parts)
-    Add(analysis, Intern(summary.statistic + " " + part), kNone, kNone, kNone, value, kNA, summary.defined);
+    Add(analysis, Intern(summary.statistic + " " + part), kNone, kNone, kAll, value, kNA, summary.defined);
   summaries_.push_back(std::move(summary));
 }
 
@@ -132,9 +136,8 @@ void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sin
     std::memcpy(buffer.data() + used, data, size);
     used += size;
   };
-  const std::string header = "analysis\tstatistic\tpopulation\tpopulation2\tlocus\tvalue\tp_value\tn\n";
-  put(header.data(), header.size());
-  char numbers[96];
+  put(kTidyHeader, std::strlen(kTidyHeader));
+  char numbers[224];
   for (const Row& row : rows_) {
     for (const std::string* cell : {&label(row.analysis), &label(row.statistic), &popCells[row.population],
                                     &popCells[row.population2], &locusCells[row.locus]}) {
@@ -150,6 +153,15 @@ void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sin
       end += 2;
     } else {
       end = std::to_chars(end, numbers + sizeof numbers, row.n).ptr;
+    }
+    *end++ = '\t';
+    put(numbers, static_cast<std::size_t>(end - numbers));
+    const std::string& locus2 = locusCells[row.locus2];
+    put(locus2.data(), locus2.size());
+    end = numbers;
+    for (double v : {row.ciLow, row.ciHigh, row.pSe, row.q}) {
+      *end++ = '\t';
+      end = PutValue(end, v);
     }
     *end++ = '\n';
     put(numbers, static_cast<std::size_t>(end - numbers));

@@ -16,7 +16,9 @@ namespace report {
 
 constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
 constexpr int kNone = -1;  // no population / no locus (printed "NA")
-constexpr int kAll = -2;   // the pooled sample of all populations (printed "all")
+// The pooled sample of all populations, or all loci together (printed "all"):
+// a row over loci has the locus kAll, a per-locus row the locus's index.
+constexpr int kAll = -2;
 
 // One row of the tidy table. The analysis and statistic names are literals
 // with static storage; populations and loci are indices into the run's lists.
@@ -28,7 +30,12 @@ struct Row {
   int locus;        // 0-based, or kNone
   double value;
   double p;
-  long n;  // sample size, or -1
+  long n;              // sample size, or -1
+  int locus2 = kNone;  // the second locus of a pair of loci, or kNone
+  double ciLow = kNA;  // an interval of the value (its level is the statistic's)
+  double ciHigh = kNA;
+  double pSe = kNA;  // the standard error of a Monte Carlo p-value (0 when exact)
+  double q = kNA;    // the false-discovery q-value within the row's family of tests
 };
 
 // A square matrix of one statistic between populations (0-based row-major).
@@ -114,12 +121,15 @@ inline double Statistic(long double value) { return value < 0 ? kNA : static_cas
 
 class Results {
  public:
-  // One row of the tidy table.
-  void Add(const char* analysis, const char* statistic, int population, int population2, int locus, double value,
+  // One row of the tidy table; the returned row (valid for the collector's
+  // lifetime) takes the further columns.
+  Row& Add(const char* analysis, const char* statistic, int population, int population2, int locus, double value,
            double p = kNA, long n = -1) {
     rows_.push_back(Row{analysis, statistic, population, population2, locus, value, p, n});
+    return rows_.back();
   }
-  // A matrix of every population pair: also one tidy row per pair i < j.
+  // A matrix of every population pair over loci: also one tidy row per pair
+  // i < j, with the locus kAll.
   // `undefined` marks entries to be stored as NaN.
   template <typename Entry>
   PairMatrix& AddPairs(const char* analysis, const char* statistic, const std::string& file, int size, double undefined,
@@ -136,7 +146,7 @@ class Results {
         m.At(i, j) = v == undefined ? kNA : v;
       }
     for (int i = 0; i < size; ++i)
-      for (int j = i + 1; j < size; ++j) Add(analysis, statistic, i, j, kNone, m.At(i, j));
+      for (int j = i + 1; j < size; ++j) Add(analysis, statistic, i, j, kAll, m.At(i, j));
     matrices_.push_back(std::move(m));
     return matrices_.back();
   }
@@ -153,8 +163,8 @@ class Results {
     return names_.back().c_str();
   }
 
-  // A summarised matrix: also tidy rows of its minimum, mean and maximum,
-  // with the number of defined pairs as n.
+  // A summarised matrix over loci: also tidy rows of its minimum, mean and
+  // maximum, with the number of defined pairs as n.
   void AddSummary(MatrixSummary summary);
 
   std::vector<PopulationInfo> populations;
@@ -165,6 +175,7 @@ class Results {
   int permutations = 0;
 
   const std::deque<Row>& rows() const { return rows_; }
+  std::deque<Row>& rows() { return rows_; }
   const std::vector<PairMatrix>& matrices() const { return matrices_; }
   const std::vector<MatrixSummary>& summaries() const { return summaries_; }
 
@@ -181,6 +192,9 @@ class Results {
   std::vector<MatrixSummary> summaries_;
   std::deque<std::string> names_;
 };
+
+// The header line of the tidy table, line feed included.
+extern const char* const kTidyHeader;
 
 // A value as the tidy table writes it: "NA" for NaN, else the shortest
 // decimal text that reads back as the same double.

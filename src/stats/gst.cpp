@@ -88,11 +88,12 @@ int calcGST(AnalyseDataObj& obj, const qvl::Folder& folder) {
   FileHandle file = obj.OpenResult(folder, "GST.xls");
   if (file) {
     std::FILE* f = file.get();
-    // Writes one cell and hands its value to the report (locus -1: over loci).
+    // Writes one cell and hands its value to the report (locus -1: over loci),
+    // a statistic of the pooled populations.
     const auto cell = [&](bool defined, long double v, const char* statistic, int locus) {
       GstCell(f, defined, v);
       if (obj.Report)
-        obj.Report->Add("Gst", statistic, qvl::report::kNone, qvl::report::kNone, locus,
+        obj.Report->Add("Gst", statistic, qvl::report::kAll, qvl::report::kNone, locus < 0 ? qvl::report::kAll : locus,
                         defined && v == v ? static_cast<double>(v) : qvl::report::kNA);
     };
     WriteLocusHeader(obj, f);

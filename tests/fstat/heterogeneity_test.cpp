@@ -204,7 +204,7 @@ TEST(Heterogeneity, PairIntervalsGoToTheReport) {
   std::vector<std::string> expected;
   for (const char* pair : {"0|1", "0|2", "1|2"})
     for (const char* b : bounds)
-      expected.push_back(std::string("heterogeneity|Fst ") + b + "|" + pair + "|-1|" +
+      expected.push_back(std::string("heterogeneity|Fst ") + b + "|" + pair + "|-2|" +
                          (pair[2] == '1'   ? "0.25"
                           : pair[0] == '0' ? "0.1"
                                            : "nan"));

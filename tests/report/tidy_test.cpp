@@ -15,7 +15,7 @@ using reporttest::NancycatsResult;
 
 double Number(const std::string& text) { return text == "NA" ? NAN : std::stod(text); }
 
-TEST(TidyTable, PythonCsvReadsEveryRowWithTheEightColumns) {
+TEST(TidyTable, PythonCsvReadsEveryRowWithTheThirteenColumns) {
   if (!qvltest::FileExists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
   ASSERT_FALSE(NancycatsResult().empty());
   int status = 0;
@@ -26,8 +26,9 @@ TEST(TidyTable, PythonCsvReadsEveryRowWithTheEightColumns) {
       &status);
   ASSERT_EQ(status, 0) << out;
   const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
-  EXPECT_EQ(
-      out, std::to_string(tidy.rows.size()) + " {8} analysis|statistic|population|population2|locus|value|p_value|n\n");
+  EXPECT_EQ(out, std::to_string(tidy.rows.size()) +
+                     " {13} analysis|statistic|population|population2|locus|value|p_value|n|locus2|ci_low|ci_high|"
+                     "p_se|q_value\n");
 }
 
 TEST(TidyTable, RReadDelimReadsEveryRowWithNumericValues) {
@@ -41,7 +42,7 @@ TEST(TidyTable, RReadDelimReadsEveryRowWithNumericValues) {
       &status);
   ASSERT_EQ(status, 0) << out;
   const reporttest::Tidy tidy = reporttest::ReadTidy(NancycatsResult() + "/results.tsv");
-  EXPECT_EQ(out, std::to_string(tidy.rows.size()) + " 8 TRUE TRUE TRUE \n");
+  EXPECT_EQ(out, std::to_string(tidy.rows.size()) + " 13 TRUE TRUE TRUE \n");
 }
 
 // Every Ho and He of Summary.xls (columns 4 and 5 after the two locus names
@@ -99,7 +100,7 @@ TEST(TidyTable, PairwiseFstAndPValuesEqualThePValueTable) {
   ASSERT_EQ(p.size(), 17u);
   for (std::size_t i = 0; i < 17; ++i)
     for (std::size_t j = i + 1; j < 17; ++j) {
-      const std::string pair = fst[i][0] + "|" + fst[j][0] + "|NA";
+      const std::string pair = fst[i][0] + "|" + fst[j][0] + "|all";
       const auto* row = tidy.Find("pairwise F|Fst|" + pair);
       ASSERT_NE(row, nullptr) << pair;
       EXPECT_NEAR(Number((*row)[5]), std::stod(fst[i][j + 1]), 5e-7) << pair;
@@ -134,7 +135,7 @@ TEST(TidyTable, DistancesAndGlobalFstEqualTheirFiles) {
   ASSERT_EQ(names.size(), 17u);
   for (std::size_t i = 0; i < 17; ++i)
     for (std::size_t j = i + 1; j < 17; ++j) {
-      const auto* row = tidy.Find("population distance|POSA|" + names[i] + "|" + names[j] + "|NA");
+      const auto* row = tidy.Find("population distance|POSA|" + names[i] + "|" + names[j] + "|all");
       ASSERT_NE(row, nullptr);
       EXPECT_NEAR(Number((*row)[5]), d[i][j], 5e-6);
     }
@@ -145,7 +146,7 @@ TEST(TidyTable, DistancesAndGlobalFstEqualTheirFiles) {
   std::istringstream cells(glob.substr(at + key.size()));
   double value = 0, p = 0;
   cells >> value >> p;
-  const auto* row = tidy.Find("global F|Fst|NA|NA|NA");
+  const auto* row = tidy.Find("global F|Fst|all|NA|all");
   ASSERT_NE(row, nullptr);
   EXPECT_NEAR(Number((*row)[5]), value, 5e-7);
   EXPECT_NEAR(Number((*row)[6]), p, 5e-7);
@@ -189,14 +190,14 @@ TEST(TidyTable, GstEqualsTheGstSheet) {
     if (c.empty() || c[0].empty()) continue;
     if (c[0] == "Gst Hamrick and Godt" || c[0] == "Gst Nei") {
       ASSERT_EQ(c.size(), 3u);
-      ExpectValue(tidy, "Gst|" + c[0] + "|NA|NA|NA", c[1], 5e-7);
-      ExpectValue(tidy, "Gst|Gst'" + c[0].substr(3) + "|NA|NA|NA", c[2], 5e-7);
+      ExpectValue(tidy, "Gst|" + c[0] + "|all|NA|all", c[1], 5e-7);
+      ExpectValue(tidy, "Gst|Gst'" + c[0].substr(3) + "|all|NA|all", c[2], 5e-7);
       overLoci += 2;
       continue;
     }
     ASSERT_EQ(c.size(), 10u) << c[0];
     for (std::size_t l = 1; l < c.size(); ++l) {
-      ExpectValue(tidy, "Gst|" + c[0] + "|NA|NA|" + loci[l], c[l], 5e-7);
+      ExpectValue(tidy, "Gst|" + c[0] + "|all|NA|" + loci[l], c[l], 5e-7);
       ++perLocus;
     }
   }
@@ -214,9 +215,9 @@ TEST(TidyTable, FBetaEqualsBetaPop) {
   const std::vector<std::string>& names = lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i].size(), 18u);
-    ExpectValue(tidy, "F-beta|beta|" + names[i] + "|NA|NA", lines[i][i], 5e-7);
+    ExpectValue(tidy, "F-beta|beta|" + names[i] + "|NA|all", lines[i][i], 5e-7);
     for (std::size_t j = i + 1; j < lines.size(); ++j)
-      ExpectValue(tidy, "F-beta|beta pair|" + names[i] + "|" + names[j] + "|NA", lines[i][j], 5e-7);
+      ExpectValue(tidy, "F-beta|beta pair|" + names[i] + "|" + names[j] + "|all", lines[i][j], 5e-7);
   }
 }
 
@@ -277,7 +278,7 @@ TEST(TidyTable, IndividualDistancesAreSummarisedFromTheirMatrices) {
     ASSERT_GT(defined, 0);
     const std::pair<const char*, double> parts[3] = {{"minimum", lo}, {"mean", sum / defined}, {"maximum", hi}};
     for (const auto& [part, value] : parts) {
-      const auto* row = tidy.Find("individual distance|" + measure + " " + part + "|NA|NA|NA");
+      const auto* row = tidy.Find("individual distance|" + measure + " " + part + "|NA|NA|all");
       ASSERT_NE(row, nullptr) << measure << " " << part;
       EXPECT_NEAR(Number((*row)[5]), value, 1e-5) << measure << " " << part;
       EXPECT_EQ((*row)[7], std::to_string(defined)) << measure << " " << part;
