@@ -47,6 +47,29 @@ TEST(BenjaminiHochberg, HandWorkedFamilies) {
   }
 }
 
+TEST(FisherCombined, HandWorkedCombinations) {
+  // p = 0.05 and 0.10: -2 ln(0.005) = 10.596635; with 4 degrees of freedom the
+  // tail is e^(-x/2) (1 + x/2) = 0.005 (1 - ln 0.005) = 0.0314915.
+  const qvl::FisherResult two = qvl::FisherCombined({0.05, 0.10, kNaN});
+  EXPECT_EQ(two.tests, 2);
+  EXPECT_NEAR(two.statistic, -2 * std::log(0.005), 1e-12);
+  EXPECT_NEAR(two.p, 0.005 * (1 - std::log(0.005)), 1e-15);
+  // One p-value comes back as itself (2 degrees of freedom: e^(-x/2) = p).
+  EXPECT_NEAR(qvl::FisherCombined({0.3}).p, 0.3, 1e-15);
+  // Three p of 1: statistic 0, p 1.
+  EXPECT_DOUBLE_EQ(qvl::FisherCombined({1, 1, 1}).p, 1.0);
+  // A p of 0 (a chain that never reached the observed table) gives 0.
+  EXPECT_EQ(qvl::FisherCombined({0.5, 0, 0.2}).p, 0.0);
+  EXPECT_TRUE(std::isnan(qvl::FisherCombined({kNaN}).p));
+  // 678 tests of p = 0.5 each: the statistic is 678 * 2 ln 2 = 939.9 against
+  // 1,356 degrees of freedom; the tail stays finite and near 1.
+  const qvl::FisherResult many = qvl::FisherCombined(std::vector<double>(678, 0.5));
+  EXPECT_GT(many.p, 0.999999);
+  EXPECT_LE(many.p, 1.0);
+  // R: pchisq(50, 10, lower.tail = FALSE) = 2.669083425e-07.
+  EXPECT_NEAR(qvl::ChiSquareUpperEvenDf(50, 5), 2.669083425e-07, 1e-16);
+}
+
 TEST(PercentileInterval, TypeSevenQuantilesOfTheFiniteValues) {
   std::vector<double> hundred;
   for (int i = 0; i <= 100; ++i) hundred.push_back(i);
