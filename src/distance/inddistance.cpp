@@ -138,13 +138,13 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // The pairs of every replicate are the long loop: one line counts them
   // over all replicates.
   const long pairCount = static_cast<long>(individuals) * (individuals - 1) / 2;
-  qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
-  const bool marks = !progress.active();
+  qvl::ProgressLine progress("Individual pairs", pairCount * replicates, obj.Settings.Quiet);
+  const bool marks = progress.marks();
   for (int b = 0; b < replicates; ++b) {
     draws.clear();
     for (int d = 0; d < drawCount; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
-      if (marks) AUSGABE(50, "!");
+      ProgressMark(!marks, 50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
                                          &team, progress.active() ? &progress : nullptr, pairCount * b);
@@ -163,7 +163,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         obj.Report->AddSummary(std::move(summary));
       }
     }
-    if (marks) AUSGABE(-1, nullptr);
+    ProgressMark(!marks, -1, nullptr);
   }
   progress.Finish();
   AUSGABE(-1, nullptr);

@@ -62,6 +62,7 @@ struct GenotypeTable {
     int population = 0;  // 0-based index into populations
     bool haploid = false;
     std::vector<int> alleles;  // 2 per locus
+    std::string name;          // the file's name of the individual; empty when it has none
   };
   std::vector<std::string> loci;
   std::vector<std::string> populations;
@@ -98,6 +99,9 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
 // The table as a data file in the program's own two-column layout.
 std::string OwnLayoutText(const GenotypeTable& table);
+// The individuals' names of the table per population, in the order
+// OwnLayoutText writes the individuals (empty names where it has none).
+std::vector<std::vector<std::string>> IndividualNames(const GenotypeTable& table);
 
 // The data file of a load as the check and the reader take it in: the file
 // itself when it is in the program's own format, else its converted text,
@@ -116,6 +120,9 @@ class LoadSource {
   // the program's own format that cannot be read again from its start, its
   // bytes), or `file` itself.
   std::FILE* Stream(std::FILE* file) const { return converted_ ? converted_.get() : file; }
+  // The names the converted file gave its individuals, per population in
+  // the order of the data set (empty for a file in the program's own format).
+  const std::vector<std::vector<std::string>>& Names() const { return names_; }
 
  private:
   // Makes `text` the stream to read; false after a message when it cannot.
@@ -123,6 +130,7 @@ class LoadSource {
 
   std::string text_;  // must outlive converted_, which reads from it
   FileHandle converted_;
+  std::vector<std::vector<std::string>> names_;
 };
 
 }  // namespace qvl

@@ -130,6 +130,7 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
     if (lastOfPop.size() < table.populations.size()) lastOfPop.push_back(0);
     lastOfPop.back() = table.individuals.size();
     names.push_back(CleanName(line.text.substr(0, comma)));
+    ind.name = names.back();
     table.individuals.push_back(std::move(ind));
   }
   if (lastOfPop.size() < table.populations.size())
