@@ -88,7 +88,14 @@ struct ReadNote {
 // haploid; a code of zeros is missing. A population is named after its
 // last individual, or "PopN" (N its number) where that name is empty,
 // longer than a population name may be, or the previous population's name.
+// A title line that holds kGenepopPopulationNames followed by one tab and
+// a name per population (as Genepop_sizes.gen has) names the populations
+// instead, when the count is right and every name is one the rule above
+// would keep.
 bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& error, ReadNote& note);
+// The text after which a Genepop title line lists the population names,
+// each after a tab.
+constexpr char kGenepopPopulationNames[] = "\tPopulation names:";
 // Structure: whitespace-separated rows, one or two per individual, an
 // optional label and population column, an optional marker-name row, the
 // loci in the last columns; what the file does not decide comes from

@@ -63,13 +63,15 @@ int Datensatz::GetPopAnzahl() const { return loci.empty() ? 0 : loci[0].numPops;
 
 std::string Datensatz::GetPopName(int p) const { return loci.empty() ? std::string() : loci[0].GetPopName(p); }
 
+std::string Datensatz::IndividualId(int p, int j) const {
+  if (p < 1 || static_cast<std::size_t>(p) > individualIds_.size() || j < 0) return std::string();
+  const std::vector<std::string>& ids = individualIds_[static_cast<std::size_t>(p - 1)];
+  return static_cast<std::size_t>(j) < ids.size() ? ids[static_cast<std::size_t>(j)] : std::string();
+}
+
 std::string Datensatz::IndividualName(int p, int j) const {
-  if (p >= 1 && static_cast<std::size_t>(p) <= individualIds_.size() && j >= 0) {
-    const std::vector<std::string>& ids = individualIds_[static_cast<std::size_t>(p - 1)];
-    if (static_cast<std::size_t>(j) < ids.size() && !ids[static_cast<std::size_t>(j)].empty())
-      return ids[static_cast<std::size_t>(j)];
-  }
-  return IndividualLabel(GetPopName(p), j + 1);
+  std::string id = IndividualId(p, j);
+  return id.empty() ? IndividualLabel(GetPopName(p), j + 1) : id;
 }
 
 void Datensatz::SetIndividualIds(std::vector<std::vector<std::string>> ids) {

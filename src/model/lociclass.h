@@ -253,6 +253,8 @@ class Datensatz {
   // matrices (IndividualLabel). New outputs that name individuals use it;
   // the files laid out by the program's own rules keep their labels.
   std::string IndividualName(int p, int j) const;
+  // The own ID of individual j of population p; empty when it has none.
+  std::string IndividualId(int p, int j) const;
   // True when some individual has an own ID.
   bool HasIndividualIds() const { return !individualIds_.empty(); }
   // The own IDs of the individuals, per population in data-file order; an

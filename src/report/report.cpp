@@ -488,6 +488,8 @@ FileDescription DescribeFile(const std::string& path) {
       {"Betaij_POP.txt", "pairwise F-beta coefficients", ""},
       {"Genepop.gen", "the data in Genepop format", "Genepop"},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
+      {"Genepop_sizes.gen", "the data in Genepop format with allele sizes and the individuals' names",
+       "Genepop, adegenet read.genepop, Biopython, Quorvel"},
   };
   for (const Known& k : kKnown)
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};
