@@ -57,7 +57,8 @@ std::string GenepopSizesText(const Datensatz& data, const std::string& source) {
       text += ",";
       for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
         text += ' ';
-        for (int k = 2 * j; k <= 2 * j + 1; ++k) qvl::AppendZeroPadded(text, std::max(0, data.Locus(l).GetDataChromosom(p, k)), 3);
+        for (int k = 2 * j; k <= 2 * j + 1; ++k)
+          qvl::AppendZeroPadded(text, std::max(0, data.Locus(l).GetDataChromosom(p, k)), 3);
       }
       text += "\n";
     }
@@ -71,9 +72,10 @@ int AnalyseDataObj::MakeGenepopSizes() {
   int locus = 0;
   int size = 0;
   if (FindSizeOutOfRange(data, locus, size)) {
-    std::printf("\nGenepop_sizes.gen is not written: locus %s has the allele size %d; a Genepop size has three "
-                "digits (1 to 999)\n",
-                ConsoleText(data.GetLociName(locus)).c_str(), size);
+    std::printf(
+        "\nGenepop_sizes.gen is not written: locus %s has the allele size %d; a Genepop size has three "
+        "digits (1 to 999)\n",
+        ConsoleText(data.GetLociName(locus)).c_str(), size);
     std::fflush(stdout);
     MarkFailed("Formats&Data/Genepop_sizes.gen");
     return -1;

@@ -80,6 +80,28 @@ class BandedEntries {
 
 }  // namespace
 
+namespace {
+
+// Names the individuals of the summary's closest and most distant pairs by
+// their display names (individuals counted in population order).
+void NameExtremePairs(const Datensatz& data, qvl::report::MatrixSummary& summary) {
+  auto name = [&data](int index) {
+    for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
+      const int n = data.GetAnzDatenChromosome(p) / 2;
+      if (index < n) return data.IndividualName(p, index);
+      index -= n;
+    }
+    return std::string();
+  };
+  if (summary.minimumPair[0] < 0) return;
+  for (int k = 0; k < 2; ++k) {
+    summary.minimumNames[k] = name(summary.minimumPair[k]);
+    summary.maximumNames[k] = name(summary.maximumPair[k]);
+  }
+}
+
+}  // namespace
+
 int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.PopCounts.empty()) obj.CountAllels();
   if (obj.IndCounts.empty()) obj.CountIAllels(obj.IndCountsReleased);
@@ -160,6 +182,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
             obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
         if (replicates >= 2)
           summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+        NameExtremePairs(data, summary);
         obj.Report->AddSummary(std::move(summary));
       }
     }

@@ -40,8 +40,7 @@ bool DataWarnings::Write(ResultFolders& folders, const std::string& fileName) co
   FileHandle file = folders.OpenResult(folders.ResultFolder(), "Warnings.txt", "wb");
   if (!file) return false;
   if (!items_.empty()) {
-    std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n",
-                 fileName.c_str());
+    std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n", fileName.c_str());
     for (const std::string& line : Lines()) std::fprintf(file.get(), "%s\n", line.c_str());
   }
   if (!settings_.empty()) {

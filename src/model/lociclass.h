@@ -338,7 +338,7 @@ class Datensatz {
   std::int32_t numLoci = 0;
 
  private:
-  double standBy_ = -2.0;  // target of the IM accessors for a bad locus number
+  double standBy_ = -2.0;                                // target of the IM accessors for a bad locus number
   std::vector<std::vector<std::string>> individualIds_;  // per population; empty: none
 };
 
