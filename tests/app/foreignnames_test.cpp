@@ -39,8 +39,12 @@ TEST(ForeignNames, ReportNamesTheIndividualsByTheirIds) {
                   .find("Closest pair: WA-018 and ZB-102; most distant pair: WA-017 and ZB-101."),
               std::string::npos);
     // The matrices keep their labels of population name and number.
-    const std::string matrix = qvltest::ReadFile(dir.file(folder + "Distance_data/Dps_Ind.txt"));
-    EXPECT_EQ(matrix.find("WA-0"), std::string::npos) << matrix;
+    // (the Genepop file's first population is named after its last
+    // individual, WA-019; the Structure file's after its column, 1).
+    const std::string matrix = qvltest::ReadFile(dir.file(folder + "Distance_data/POSA_Ind.txt"));
+    const bool genepop = std::string(fixture) == "ids.gen";
+    EXPECT_EQ(matrix.substr(0, 11), genepop ? "6\nWA-01001 " : "6\n    1001 ") << matrix;
+    EXPECT_EQ(matrix.find("WA-017"), std::string::npos) << matrix;
   }
 }
 
