@@ -86,6 +86,22 @@ TEST(InitialWords, WarningInWarningsFile) {
             "-fst: \"pairwize\" read as \"pairwise\" (by its first letter)\n");
 }
 
+// After the data file's own warnings (a population that comes back).
+TEST(InitialWords, WarningAfterTheDataFileWarnings) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("runs.dat"), qvltest::ReadFile(qvltest::DataPath("input/runs.dat")));
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "runs.dat", "-dist", "lokus", "-seed", "1"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::string warnings = qvltest::ReadFile(dir.file("runs.dat_QVLresult00/Warnings.txt"));
+  EXPECT_EQ(warnings.rfind("Possible mistakes in data file runs.dat (the file was read as it stands):\n", 0), 0u)
+      << warnings;
+  const std::string settings =
+      "\nWords of the command line that may be mistakes (read as shown):\n"
+      "-dist: \"lokus\" read as \"locus\" (by its first letter)\n";
+  ASSERT_GE(warnings.size(), settings.size());
+  EXPECT_EQ(warnings.substr(warnings.size() - settings.size()), settings) << warnings;
+}
+
 struct UnknownCase {
   const char* option;
   const char* nearest;
