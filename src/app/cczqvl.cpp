@@ -57,7 +57,8 @@ std::string FirstWord(const char* option) {
 enum class WordKind {
   Prefix,   // the front begins with the word; `removed` characters go
   Initial,  // as Prefix, and the word stands for any word that begins with it:
-            // what follows in the same word goes too unless it is a word itself
+            // what follows in the same word goes too unless it is a word itself;
+            // it follows the full word it stands for in an option's list
   Whole,    // the whole remaining text is the word
   Number,   // the word, then a decimal integer up to the next blank
 };
@@ -152,13 +153,67 @@ std::string ListWords(const std::vector<OptionWord>& words) {
   return list;
 }
 
+// A word read through an Initial word that is no prefix of the full word
+// it stands for ("pairwize" for "pairwise"; "pair" is one) gets a warning
+// on standard error, kept in `warnings` for the result folder.
+void WarnInitialWord(const char* option, const std::string& word, const OptionWord& initial, const OptionWord& full,
+                     std::vector<std::string>& warnings) {
+  if (StartsWith(full.text, word.c_str())) return;
+  const std::size_t letters = std::strlen(initial.text);
+  const std::string by = letters == 1 ? "by its first letter" : "by its first " + std::to_string(letters) + " letters";
+  const std::string line = std::string(option) + ": \"" + word + "\" read as \"" + full.text + "\" (" + by + ")";
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", ConsoleText(line).c_str());
+  std::fflush(stderr);
+  warnings.push_back(line);
+}
+
+// The number of single-character edits (insertions, deletions, changes,
+// swaps of two neighbours) that turn a into b.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The options of the command line, for the hint after an unknown one.
+const char* const kOptionNames[] = {
+    "-i",      "-informat", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare",  "-seed",
+    "-report", "-threads",  "-o",   "-h",   "-help", "--help",  "--version", "-quiet",
+};
+
+// The option nearest to the front word of an unknown option (the first of
+// equally near ones).
+std::string NearestOption(const std::string& option) {
+  std::string word = FirstWord(option.c_str());
+  word = word.substr(0, word.find(':'));
+  const char* nearest = kOptionNames[0];
+  std::size_t best = EditDistance(word, nearest);
+  for (const char* name : kOptionNames) {
+    const std::size_t distance = EditDistance(word, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
 // Consumes an option's text word by word: the front is compared with the
 // words in order (Prefix: as a prefix; Whole: the whole remaining text;
 // Number: the word and a decimal integer up to the next blank); a match
 // removes its characters and applies its effect. A front that matches
 // nothing, and a number that is not one, end the option with -1 and a
 // message naming the word and the option's words.
-int ApplyWords(const char* option, const std::string& whole, const std::vector<OptionWord>& words) {
+int ApplyWords(const char* option, const std::string& whole, const std::vector<OptionWord>& words,
+               std::vector<std::string>& warnings) {
   std::string text = whole;
   bool initialWord = false;  // the current blank-delimited word began with an Initial word
   while (true) {
@@ -182,6 +237,8 @@ int ApplyWords(const char* option, const std::string& whole, const std::vector<O
     }
     // A word that begins with an Initial word stands for that word.
     if (found->kind == WordKind::Initial && (pos == 0 || whole[pos - 1] == ' ')) initialWord = true;
+    if (found->kind == WordKind::Initial && found != words.data())
+      WarnInitialWord(option, FirstWord(text.c_str()), *found, found[-1], warnings);
     if (found->kind != WordKind::Number) {
       RemoveFront(text, found->removed);
       found->apply(0);
@@ -225,6 +282,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
   if (StartsWith(text, "-o")) return FileOption(AfterKeyword(option, 2), resultParent_);
   const std::string word = FirstWord(option);
+  if (word == "-quiet") return QuietOption(AfterKeyword(option, 6));
   if (word == "-h" || word == "-help" || word == "--help") {
     PrintUsage();
     stopRequested_ = true;
@@ -236,6 +294,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
     stopRequested_ = true;
     return 1;
   }
+  unknownOption_ = true;
   return -1;
 }
 
@@ -283,7 +342,7 @@ int CCommandZeileQVL::FstOption(std::string text) {
       {"RD=ON", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_RANDOM_DISCARD; }, "RD=ON"},
       {"RD", WordKind::Prefix, 2, [](int) {}, nullptr},
   };
-  if (ApplyWords("-fst", text, words) < 0) return -1;
+  if (ApplyWords("-fst", text, words, optionWarnings_) < 0) return -1;
   // Which runs, from the words of every -fst so far: global alone, both, or
   // pairwise alone.
   const bool global = fstGlobal_;
@@ -330,7 +389,7 @@ int CCommandZeileQVL::DistOption(std::string text) {
       {"bl=", WordKind::Number, 3, [this](int n) { settings_.BootstrapLoci = n <= 0 ? -1 : n; }, "bl=N"},
   };
   words.insert(words.end(), others.begin(), others.end());
-  return ApplyWords("-dist", text, words);
+  return ApplyWords("-dist", text, words, optionWarnings_);
 }
 
 int CCommandZeileQVL::FormatOption(std::string text) {
@@ -341,8 +400,9 @@ int CCommandZeileQVL::FormatOption(std::string text) {
       {"migrate", WordKind::Prefix, 7, set(SW_FMT_MIGRATE), "migrate"},
       {"im", WordKind::Prefix, 2, set(SW_FMT_IM), "im"},
       {"all", WordKind::Prefix, 3, set(SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM), "all"},
+      {"genepop-sizes", WordKind::Prefix, 13, [this](int) { settings_.GenepopSizes = true; }, "genepop-sizes"},
   };
-  return ApplyWords("-format", text, words);
+  return ApplyWords("-format", text, words, optionWarnings_);
 }
 
 int CCommandZeileQVL::HetRangeOption(std::string text) {
@@ -362,7 +422,19 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
       {"zero", WordKind::Prefix, 4, clear(HF_ZERO_CORRECT), nullptr},
       {"n=", WordKind::Number, 2, [this](int n) { settings_.HetRangeReplicas = std::max(0, n); }, "n=N"},
   };
-  return ApplyWords("-hetrange", text, words);
+  return ApplyWords("-hetrange", text, words, optionWarnings_);
+}
+
+// -quiet: no progress marks, replicate lines or progress line on standard
+// output; the messages naming a step, warnings, errors and the end summary stay.
+int CCommandZeileQVL::QuietOption(const std::string& text) {
+  if (!OnlyBlanks(text.c_str())) {
+    ReportBadWord("-quiet", FirstWord(text.c_str() + text.find_first_not_of(' ')), "means nothing here",
+                  "none (-quiet takes no words)");
+    return -1;
+  }
+  settings_.Quiet = true;
+  return 1;
 }
 
 int CCommandZeileQVL::ReportOption(std::string text) {
@@ -372,7 +444,7 @@ int CCommandZeileQVL::ReportOption(std::string text) {
       {"on", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, "on"},
       {"ON", WordKind::Prefix, 2, [this](int) { settings_.Report = true; }, nullptr},
   };
-  return ApplyWords("-report", text, words);
+  return ApplyWords("-report", text, words, optionWarnings_);
 }
 
 int CCommandZeileQVL::RareOption(std::string text) {
@@ -449,12 +521,16 @@ void CCommandZeileQVL::PrintUsage() {
       "                                     (CAS, DAN, Dc, Da and Dc+Da name Dc and Da together)\n"
       "                   all               all nine measures\n"
       "                                     (population and individual distances need a measure)\n"
+      "                                     (the measures named apply to population and individual\n"
+      "                                     distances alike: one set for both)\n"
       "                   n=N               N bootstraps over loci (default 1 = none)\n"
       "                   bl=N              N loci per bootstrap (default all)\n"
       "                   calc=ln | calc=1  -ln(similarity) or 1-similarity (default)\n"
       "                   nexus | NEXUS     NEXUS blocks of the individual distances\n"
       "                   locus | l         distance per population pair and locus\n"
       "  -format WORDS  files for other programs: msvar arlequin migrate im, or all of them\n"
+      "                   genepop-sizes     Formats&Data/Genepop_sizes.gen: Genepop with allele sizes\n"
+      "                                     and the individuals' names (not part of all)\n"
       "  -hetrange WORDS  heterozygosity range by resampling\n"
       "                   linked | l        loci are linked\n"
       "                   individual | ind  sample individuals instead of chromosomes\n"
@@ -468,8 +544,11 @@ void CCommandZeileQVL::PrintUsage() {
       "  -threads N     N threads for the permutation tests, the bootstraps, F-beta, the\n"
       "                 distances and the heterozygosity range (default: every available core;\n"
       "                 the results are the same for every N)\n"
+      "  -quiet         no progress marks, replicate lines or progress line on standard output\n"
+      "                 (the steps, warnings, errors and the end summary stay)\n"
       "  -h, -help, --help   this text\n"
       "  A word an option does not know, or a malformed number, is an error (exit status 255).\n"
+      "  A word read only by its first letter (pairwize as pairwise) is named on standard error.\n"
       "  --version      the program version\n"
       "\n"
       "Example: qvl -i nancycats.dat -dist population POSA -fst pairwise n=1000\n"
@@ -488,6 +567,7 @@ int CCommandZeileQVL::Analyse(int argc, char** argv) {
     if (AnalyseCommando(option.c_str()) < 0) {
       std::printf("\nSetting is incorrect!\nPlease check command:%s !", option.c_str());
       std::fflush(stdout);
+      if (unknownOption_) std::fprintf(stderr, "\ndid you mean %s?\n", NearestOption(option).c_str());
       return false;
     }
     return true;
@@ -531,7 +611,8 @@ int CCommandZeileQVL::Run() {
   }
   FileHandle imFile;
   std::string imReason;
-  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_);
+  data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_,
+                      LoadExtras{settings_.Quiet, optionWarnings_});
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
   data_->CommandLine = commandLine_;

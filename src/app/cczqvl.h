@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/analysedataobj.h"
 #include "core/settings.h"
@@ -44,6 +45,8 @@ class CCommandZeileQVL {
   bool Report() const { return settings_.Report; }
   // Threads of the resampling tests as -threads gave them; 0 = every available core.
   int Threads() const { return settings_.Threads; }
+  // The warnings about option words read by their first letter.
+  const std::vector<std::string>& OptionWarnings() const { return optionWarnings_; }
   // The session's drawing state (the -seed option fixes its seed).
   const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
@@ -66,6 +69,7 @@ class CCommandZeileQVL {
   // -report on | off: the report and the tidy table (default on).
   int ReportOption(std::string text);
   int ThreadsOption(std::string text);
+  int QuietOption(const std::string& text);
   int Run();
 
   std::string dataFileName_;
@@ -88,4 +92,8 @@ class CCommandZeileQVL {
   std::string resultParent_;
   // The arguments of the run, for the run log.
   std::string commandLine_;
+  // The warnings about words read by their first letter, for Warnings.txt.
+  std::vector<std::string> optionWarnings_;
+  // The last option applied was none the program knows.
+  bool unknownOption_ = false;
 };

@@ -45,10 +45,11 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
                                             std::string* imReason, const qvl::InputChoice& input,
-                                            const std::string& resultParent) {
+                                            const std::string& resultParent, const LoadExtras& extras) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name;
   data->ResultParent = resultParent;
+  data->QuietMarks = extras.quiet;
 
   std::string reason;
   FileHandle file = OpenInputFile(data->DataFileName, reason);
@@ -82,6 +83,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   // text, not of the file: its warnings are not shown.
   if (stream != file.get()) data->Warnings.clear();
   data->Warnings.Print(data->DataFileName);
+  for (const std::string& warning : extras.settingWarnings) data->Warnings.AddSetting(warning);
   const int read = ReadDataFile(*data, stream);
   if (read != 0) {
     if (read < 0)
@@ -91,6 +93,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  if (data->DataSet) data->DataSet->SetIndividualIds(source.Names());
   data->Warnings.Write(*data, data->DataFileName);
   return data;
 }

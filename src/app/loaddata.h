@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/analysedataobj.h"
 #include "input/foreigninput.h"
@@ -29,10 +30,19 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // Structure files are converted in memory before the check.
 // `resultParent`, when not empty, is the folder of the numbered result
 // folders instead of the data file's.
+// What a front end adds to a load: a quiet run (no progress marks while
+// reading) and the warnings about its settings, written to "Warnings.txt"
+// with the data file's.
+struct LoadExtras {
+  bool quiet = false;
+  std::vector<std::string> settingWarnings;
+};
+
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
                                             std::string* imReason = nullptr,
                                             const qvl::InputChoice& input = qvl::InputChoice(),
-                                            const std::string& resultParent = std::string());
+                                            const std::string& resultParent = std::string(),
+                                            const LoadExtras& extras = LoadExtras());
 
 // Creates and enters the result folder, opens the run log and reads the
 // checked data file. 0 when both worked; 1 no result folder (nothing read,

@@ -69,6 +69,7 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     Guarded(*this, "The Genepop files", [this] { MakeGenePop(); });
     Guarded(*this, "The msvar, Migrate and Arlequin files", [this] { MakeNextFormates(); });
     Guarded(*this, "The IM files", [this] { MakeIMFormat(); });
+    if (Settings.GenepopSizes) Guarded(*this, "The Genepop file with sizes", [this] { MakeGenepopSizes(); });
 
     // 3. No bootstraps at all switches off population and individual distances.
     if (bootstraps == 0) Settings.PopDistFlags = 0;

@@ -13,6 +13,9 @@
 // Gene-copy lines of an IM conversion run (convert/imformat.cpp).
 struct IMCopyTexts;
 
+// The text of Genepop_sizes.gen for the data set read from `source`
+// (convert/genepopsizes.cpp); every size must be 1 ... 999 or missing.
+std::string GenepopSizesText(const Datensatz& data, const std::string& source);
 // Locus step of every locus (entry l is locus l + 1; convert/locusstep.cpp).
 std::vector<int> CalcLocusSteps(const AnalyseDataObj& obj);
 // One msvar file per population (convert/nextformats.cpp).

@@ -133,6 +133,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   int MakeGenePop();
   int MakeNextFormates();
   int MakeIMFormat();
+  // Formats&Data/Genepop_sizes.gen: the data in Genepop format with allele
+  // sizes and the individuals' names (Settings.GenepopSizes).
+  int MakeGenepopSizes();
 
   // ---- distances (distance/) ----
   int CalcDistancesPop(long bootstraps);

@@ -95,6 +95,8 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  bool Quiet = false;              // no progress marks, replicate lines or progress line on standard output
+  bool GenepopSizes = false;       // Formats&Data/Genepop_sizes.gen: the Genepop file with allele sizes
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

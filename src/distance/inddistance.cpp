@@ -80,6 +80,28 @@ class BandedEntries {
 
 }  // namespace
 
+namespace {
+
+// Names the individuals of the summary's closest and most distant pairs by
+// their display names (individuals counted in population order).
+void NameExtremePairs(const Datensatz& data, qvl::report::MatrixSummary& summary) {
+  auto name = [&data](int index) {
+    for (int p = 1; p <= data.GetPopAnzahl(); ++p) {
+      const int n = data.GetAnzDatenChromosome(p) / 2;
+      if (index < n) return data.IndividualName(p, index);
+      index -= n;
+    }
+    return std::string();
+  };
+  if (summary.minimumPair[0] < 0) return;
+  for (int k = 0; k < 2; ++k) {
+    summary.minimumNames[k] = name(summary.minimumPair[k]);
+    summary.maximumNames[k] = name(summary.maximumPair[k]);
+  }
+}
+
+}  // namespace
+
 int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.PopCounts.empty()) obj.CountAllels();
   if (obj.IndCounts.empty()) obj.CountIAllels(obj.IndCountsReleased);
@@ -138,13 +160,13 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // The pairs of every replicate are the long loop: one line counts them
   // over all replicates.
   const long pairCount = static_cast<long>(individuals) * (individuals - 1) / 2;
-  qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
-  const bool marks = !progress.active();
+  qvl::ProgressLine progress("Individual pairs", pairCount * replicates, obj.Settings.Quiet);
+  const bool marks = progress.marks();
   for (int b = 0; b < replicates; ++b) {
     draws.clear();
     for (int d = 0; d < drawCount; ++d) {
       draws.push_back(replicates >= 2 ? qvl::dist::DrawLocus(loci, obj.Draws().random) : d);
-      if (marks) AUSGABE(50, "!");
+      ProgressMark(!marks, 50, "!");
     }
     qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
                                          &team, progress.active() ? &progress : nullptr, pairCount * b);
@@ -160,10 +182,11 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
             obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
         if (replicates >= 2)
           summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+        NameExtremePairs(data, summary);
         obj.Report->AddSummary(std::move(summary));
       }
     }
-    if (marks) AUSGABE(-1, nullptr);
+    ProgressMark(!marks, -1, nullptr);
   }
   progress.Finish();
   AUSGABE(-1, nullptr);

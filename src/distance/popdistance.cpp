@@ -208,8 +208,8 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
 
   const int replicates = obj.BootstrapCount;
   std::array<std::string, kMeasureCount> rows;
-  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0);
-  const bool marks = !progress.active();
+  qvl::ProgressLine progress("Bootstraps", replicates >= 2 ? replicates : 0, obj.Settings.Quiet);
+  const bool marks = progress.marks();
   std::unique_ptr<qvl::WorkerPool> team;
   if (!perLocus) team = std::make_unique<qvl::WorkerPool>(qvl::ThreadCount(obj.Settings.Threads));
   // Locus of draw d: the loci in order, or drawn for a bootstrap replicate.
@@ -307,9 +307,9 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       team->Finish();
       for (int r = 0; r < n; ++r, ++b0) {
         progress.Update(b0);
-        if (marks) AUSGABE(50, markText.c_str());
+        ProgressMark(!marks, 50, markText.c_str());
         writeMatrices(b0, group[static_cast<std::size_t>(r)]);
-        if (marks) AUSGABE(-1, nullptr);
+        ProgressMark(!marks, -1, nullptr);
       }
     }
   } else {
@@ -329,7 +329,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         for (int m = 0; m < kMeasureCount; ++m)
           if (locusFiles[m]) rows[m] = head;
         const AllelCount& pooled = obj.PopCounts[0][static_cast<std::size_t>(locus)];
-        if (marks) AUSGABE(50, "?");
+        ProgressMark(!marks, 50, "?");
         if (pooled.numAlleles > 0) {
           const int repeat = data.GetLociRepeatMuster(locus + 1);
           for (int i = 0; i + 1 < pops; ++i) {
@@ -354,7 +354,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       }
       writeMatrices(b, tables);
-      if (marks) AUSGABE(-1, nullptr);
+      ProgressMark(!marks, -1, nullptr);
     }
   }
   progress.Update(replicates);

@@ -298,10 +298,10 @@ int FST_GLOBAL_P_WC84(AnalyseDataObj& obj, double& fst, double& gst, double& gst
 
   // Seeded once: the sequence runs on through all permutations.
   obj.Draws().SeedFromClock();
-  qvl::ProgressLine progress("Global permutations", obj.PermutationCount);
+  qvl::ProgressLine progress("Global permutations", obj.PermutationCount, obj.Settings.Quiet);
   // Called before permutation r is drawn, in permutation order.
   const std::function<void(int)> mark = [&](int r) {
-    if (!progress.active()) AUSGABE(76, r);
+    ProgressMark(!progress.marks(), 76, r);
     progress.Update(r);
   };
   if (linked)

@@ -44,11 +44,11 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
 
     // One seed for the whole test; the sequence then runs on.
     obj.Draws().SeedFromClock();
-    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount, obj.Settings.Quiet);
     if (jackknife == 0.0) {
       const int threads = qvl::ThreadCount(obj.Settings.Threads);
       auto onPermutation = [&](int r) {
-        if (!progress.active()) AUSGABE(57, r);
+        ProgressMark(!progress.marks(), 57, r);
         progress.Update(r);
       };
       std::vector<std::array<std::int64_t, 3>> reached;
@@ -65,7 +65,7 @@ int FST_P_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* observed, Counter
             pValues[m].Cell(j, k) = static_cast<double>(reached[pair][static_cast<std::size_t>(m)]);
     } else {
       for (int r = 0; r < obj.PermutationCount; ++r) {
-        if (!progress.active()) AUSGABE(57, r);
+        ProgressMark(!progress.marks(), 57, r);
         progress.Update(r);
         for (int j = 0; j < p - 1; ++j) {
           for (int k = j + 1; k < p; ++k) {

@@ -310,9 +310,9 @@ int FST_RD_WC84(AnalyseDataObj& obj, CMatrix* pValues, CMatrix* results, Counter
     };
 
     obj.Draws().SeedFromClock();
-    qvl::ProgressLine progress("Permutations", obj.PermutationCount);
+    qvl::ProgressLine progress("Permutations", obj.PermutationCount, obj.Settings.Quiet);
     auto mark = [&](int r) {
-      if (!progress.active()) AUSGABE(57, r);
+      ProgressMark(!progress.marks(), 57, r);
       progress.Update(r);
     };
     const int threads = qvl::ThreadCount(obj.Settings.Threads);

@@ -110,7 +110,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
   HetRangeDrawing drawing;
   std::vector<HetRangeScratch> scratch(static_cast<std::size_t>(threads));
   std::string line;
-  qvl::ProgressLine progress("Heterozygosity range replicas", static_cast<long>(replicas) * nPops);
+  qvl::ProgressLine progress("Heterozygosity range replicas", static_cast<long>(replicas) * nPops, obj.Settings.Quiet);
 
   auto begin = [&](int p) -> Population& {
     Population& pop = pops[p % 3];
@@ -128,7 +128,7 @@ int MakeHetRangeAnalyse(AnalyseDataObj& obj, const qvl::Folder& folder) {
       pop.files[2] = obj.OpenResult(folder, base + "_AlleleRange.xls", "wb+");
       for (const FileHandle& file : pop.files) WriteHeader(file, data, obj.ColumnFormat);
     }
-    if (!progress.active()) AUSGABE(79, ".");
+    ProgressMark(!progress.marks(), 79, ".");
     pop.text = replicaFiles && (pop.files[0] || pop.files[1] || pop.files[2]);
     const std::size_t perReplica =
         static_cast<std::size_t>(mode.Rows(nLoci)) * static_cast<std::size_t>(mode.Draws(pop.work.slots));

@@ -86,6 +86,8 @@ class LoadedData {
   // Likely mistakes the check found in the data file (shown and written
   // to "Warnings.txt" by the load).
   qvl::DataWarnings Warnings;
+  // The read prints no progress marks (a quiet run).
+  bool QuietMarks = false;
 };
 
 namespace qvl {

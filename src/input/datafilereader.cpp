@@ -501,7 +501,7 @@ int LoadedData::GetDataFile(std::FILE* file) {
     }
     const char* pos = line;
     int info = InfoWord(pos, end);
-    AUSGABE(10, nullptr);
+    ProgressMark(QuietMarks, 10, nullptr);
     if (ColumnFormat == 1)
       GetOneCData(&data, LociCount, pos, end, info, population);
     else

@@ -36,11 +36,17 @@ void DataWarnings::Print(const std::string& fileName) const {
 }
 
 bool DataWarnings::Write(ResultFolders& folders, const std::string& fileName) const {
-  if (items_.empty()) return true;
+  if (items_.empty() && settings_.empty()) return true;
   FileHandle file = folders.OpenResult(folders.ResultFolder(), "Warnings.txt", "wb");
   if (!file) return false;
-  std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n", fileName.c_str());
-  for (const std::string& line : Lines()) std::fprintf(file.get(), "%s\n", line.c_str());
+  if (!items_.empty()) {
+    std::fprintf(file.get(), "Possible mistakes in data file %s (the file was read as it stands):\n", fileName.c_str());
+    for (const std::string& line : Lines()) std::fprintf(file.get(), "%s\n", line.c_str());
+  }
+  if (!settings_.empty()) {
+    std::fprintf(file.get(), "Words of the command line that may be mistakes (read as shown):\n");
+    for (const std::string& line : settings_) std::fprintf(file.get(), "%s\n", line.c_str());
+  }
   return folders.CloseResult(file);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ResultFolders;
@@ -20,6 +21,12 @@ class DataWarnings {
 
   // One warning; `line` is the 1-based line it concerns (0: the whole file).
   void Add(long line, std::string text);
+  // A warning about the run's settings rather than the data file (a word
+  // of the command line): written to "Warnings.txt" after the data file's
+  // warnings, under a heading of its own. Not counted by size(), not
+  // printed by Print (the front end shows it when it reads the word) and
+  // not removed by clear().
+  void AddSetting(std::string text) { settings_.push_back(std::move(text)); }
   bool empty() const { return items_.empty(); }
   std::size_t size() const { return items_.size(); }
   void clear() { items_.clear(); }
@@ -29,7 +36,7 @@ class DataWarnings {
   // number of the others on standard error (nothing when there are none).
   void Print(const std::string& fileName) const;
   // Writes every warning to "Warnings.txt" in the current result folder of
-  // `folders`; nothing when there are none. False when the file could not
+  // `folders` (the data file's, then the settings'); nothing when there are none. False when the file could not
   // be written.
   bool Write(ResultFolders& folders, const std::string& fileName) const;
 
@@ -39,6 +46,7 @@ class DataWarnings {
     std::string text;
   };
   std::vector<Item> items_;
+  std::vector<std::string> settings_;
 };
 
 }  // namespace qvl

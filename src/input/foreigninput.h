@@ -62,6 +62,7 @@ struct GenotypeTable {
     int population = 0;  // 0-based index into populations
     bool haploid = false;
     std::vector<int> alleles;  // 2 per locus
+    std::string name;          // the file's name of the individual; empty when it has none
   };
   std::vector<std::string> loci;
   std::vector<std::string> populations;
@@ -87,7 +88,14 @@ struct ReadNote {
 // haploid; a code of zeros is missing. A population is named after its
 // last individual, or "PopN" (N its number) where that name is empty,
 // longer than a population name may be, or the previous population's name.
+// A title line that holds kGenepopPopulationNames followed by one tab and
+// a name per population (as Genepop_sizes.gen has) names the populations
+// instead, when the count is right and every name is one the rule above
+// would keep.
 bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& error, ReadNote& note);
+// The text after which a Genepop title line lists the population names,
+// each after a tab.
+constexpr char kGenepopPopulationNames[] = "\tPopulation names:";
 // Structure: whitespace-separated rows, one or two per individual, an
 // optional label and population column, an optional marker-name row, the
 // loci in the last columns; what the file does not decide comes from
@@ -98,6 +106,9 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
 // The table as a data file in the program's own two-column layout.
 std::string OwnLayoutText(const GenotypeTable& table);
+// The individuals' names of the table per population, in the order
+// OwnLayoutText writes the individuals (empty names where it has none).
+std::vector<std::vector<std::string>> IndividualNames(const GenotypeTable& table);
 
 // The data file of a load as the check and the reader take it in: the file
 // itself when it is in the program's own format, else its converted text,
@@ -116,6 +127,9 @@ class LoadSource {
   // the program's own format that cannot be read again from its start, its
   // bytes), or `file` itself.
   std::FILE* Stream(std::FILE* file) const { return converted_ ? converted_.get() : file; }
+  // The names the converted file gave its individuals, per population in
+  // the order of the data set (empty for a file in the program's own format).
+  const std::vector<std::vector<std::string>>& Names() const { return names_; }
 
  private:
   // Makes `text` the stream to read; false after a message when it cannot.
@@ -123,6 +137,7 @@ class LoadSource {
 
   std::string text_;  // must outlive converted_, which reads from it
   FileHandle converted_;
+  std::vector<std::vector<std::string>> names_;
 };
 
 }  // namespace qvl

@@ -1,5 +1,6 @@
 // The Genepop reader: title, locus names, "Pop" lines and individual lines
 // "name, genotype genotype ..." into a genotype table.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,27 @@ std::vector<LocusName> LocusNames(const std::vector<TextLine>& header, std::size
   for (const TextLine& line : header)
     for (const std::string& word : SplitWords(line.text)) names.push_back({line.number, word});
   return names;
+}
+
+// Names the populations from a title line that lists them after
+// kGenepopPopulationNames, one after each tab; false (nothing changed)
+// when there is no such list, its count differs from the populations', or
+// a name is empty, too long or the previous one's.
+bool TitleNamesPopulations(const std::string& title, std::vector<std::string>& populations) {
+  const std::size_t at = title.find(kGenepopPopulationNames);
+  if (at == std::string::npos) return false;
+  std::vector<std::string> names;
+  std::size_t pos = at + std::string(kGenepopPopulationNames).size();
+  while (pos < title.size() && title[pos] == '\t') {
+    const std::size_t end = std::min(title.find('\t', pos + 1), title.size());
+    names.push_back(title.substr(pos + 1, end - pos - 1));
+    pos = end;
+  }
+  if (names.size() != populations.size()) return false;
+  for (std::size_t p = 0; p < names.size(); ++p)
+    if (names[p].empty() || names[p].size() > kMaxNameLength || (p > 0 && names[p] == names[p - 1])) return false;
+  populations = names;
+  return true;
 }
 
 }  // namespace
@@ -130,6 +152,7 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
     if (lastOfPop.size() < table.populations.size()) lastOfPop.push_back(0);
     lastOfPop.back() = table.individuals.size();
     names.push_back(CleanName(line.text.substr(0, comma)));
+    ind.name = names.back();
     table.individuals.push_back(std::move(ind));
   }
   if (lastOfPop.size() < table.populations.size())
@@ -166,7 +189,12 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
   }
   note.text = "Read as a Genepop file: " + std::to_string(loci) + " loci, " + std::to_string(table.populations.size()) +
               " populations, " + std::to_string(table.individuals.size()) + " individuals" +
-              (width <= 3 ? " (haploid)" : "") + "; each population is named after its last individual";
+              (width <= 3 ? " (haploid)" : "");
+  if (TitleNamesPopulations(lines[0].text, table.populations)) {
+    note.text += "; the populations are named in the title line";
+    return true;
+  }
+  note.text += "; each population is named after its last individual";
   if (!fallbacks.empty()) note.text += ", except " + fallbacks + " (that name was empty, too long or repeated)";
   return true;
 }

@@ -239,15 +239,34 @@ bool ParseInputWords(const std::string& words, InputChoice& choice, std::string&
 
 // ---- the program's own layout ----
 
+namespace {
+
+// The individuals of each population, in the order of the table.
+std::vector<std::vector<std::size_t>> Members(const GenotypeTable& table) {
+  std::vector<std::vector<std::size_t>> members(table.populations.size());
+  for (std::size_t i = 0; i < table.individuals.size(); ++i)
+    members[static_cast<std::size_t>(table.individuals[i].population)].push_back(i);
+  return members;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> IndividualNames(const GenotypeTable& table) {
+  std::vector<std::vector<std::string>> names;
+  for (const std::vector<std::size_t>& population : Members(table)) {
+    names.emplace_back();
+    for (std::size_t i : population) names.back().push_back(table.individuals[i].name);
+  }
+  return names;
+}
+
 std::string OwnLayoutText(const GenotypeTable& table) {
   std::string text = "2\t\t";
   for (std::size_t l = 0; l < table.loci.size(); ++l) text += "\t\t";
   text += "\n\t\t";
   for (const std::string& name : table.loci) text += "\t" + name + "\t" + name;
   text += "\n";
-  std::vector<std::vector<std::size_t>> members(table.populations.size());
-  for (std::size_t i = 0; i < table.individuals.size(); ++i)
-    members[static_cast<std::size_t>(table.individuals[i].population)].push_back(i);
+  const std::vector<std::vector<std::size_t>> members = Members(table);
   char number[16];
   for (std::size_t p = 0; p < members.size(); ++p) {
     for (std::size_t i : members[p]) {
@@ -302,6 +321,7 @@ void Report(const std::string& fileName, const InputError& error) {
 bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputChoice& choice) {
   converted_.Close();
   text_.clear();
+  names_.clear();
   if (file == nullptr || choice.format == InputFormat::Qvl) return true;
   std::string content;
   std::clearerr(file);
@@ -347,6 +367,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     return false;
   }
   if (!HoldInMemory(std::move(converted), name)) return false;
+  names_ = IndividualNames(table);
   std::printf("\n%s\n", ConsoleText(note.text).c_str());
   std::fflush(stdout);
   return true;

@@ -1,6 +1,9 @@
 // The data set: building, queries and the locus-name header lines.
 #include "model/lociclass.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 bool ValidLocus(int i, int numLoci) { return i >= 1 && i <= numLoci; }
@@ -59,6 +62,30 @@ int Datensatz::SetLociRepeatRest(int i, int v) {
 int Datensatz::GetPopAnzahl() const { return loci.empty() ? 0 : loci[0].numPops; }
 
 std::string Datensatz::GetPopName(int p) const { return loci.empty() ? std::string() : loci[0].GetPopName(p); }
+
+std::string Datensatz::IndividualId(int p, int j) const {
+  if (p < 1 || static_cast<std::size_t>(p) > individualIds_.size() || j < 0) return std::string();
+  const std::vector<std::string>& ids = individualIds_[static_cast<std::size_t>(p - 1)];
+  return static_cast<std::size_t>(j) < ids.size() ? ids[static_cast<std::size_t>(j)] : std::string();
+}
+
+std::string Datensatz::IndividualName(int p, int j) const {
+  std::string id = IndividualId(p, j);
+  return id.empty() ? IndividualLabel(GetPopName(p), j + 1) : id;
+}
+
+void Datensatz::SetIndividualIds(std::vector<std::vector<std::string>> ids) {
+  bool any = false;
+  for (const std::vector<std::string>& population : ids)
+    for (const std::string& id : population) any = any || !id.empty();
+  individualIds_ = any ? std::move(ids) : std::vector<std::vector<std::string>>();
+}
+
+std::string IndividualLabel(const std::string& popName, int number) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%5.5s%3.3d", popName.c_str(), number);
+  return buf;
+}
 
 int Datensatz::GetAnzDatenChromosome(int p) const { return loci.empty() ? -1 : loci[0].GetAnzDatenChromosome(p); }
 

@@ -245,6 +245,22 @@ class Datensatz {
   // The locus object (1-based), for analyses that walk chromosome arrays.
   const LociObj& Locus(int i) const { return loci[static_cast<std::size_t>(i - 1)]; }
 
+  // ---- the individuals' names ----
+  // The display name of individual j (0-based, in data-file order) of
+  // population p (1-based): its own ID when the input file gave one (the
+  // name before the comma of a Genepop file, the label column of a
+  // Structure file), else the row label of the individual distance
+  // matrices (IndividualLabel). New outputs that name individuals use it;
+  // the files laid out by the program's own rules keep their labels.
+  std::string IndividualName(int p, int j) const;
+  // The own ID of individual j of population p; empty when it has none.
+  std::string IndividualId(int p, int j) const;
+  // True when some individual has an own ID.
+  bool HasIndividualIds() const { return !individualIds_.empty(); }
+  // The own IDs of the individuals, per population in data-file order; an
+  // empty name (or a missing population or individual) has none.
+  void SetIndividualIds(std::vector<std::vector<std::string>> ids);
+
   // ---- header lines shared by the result tables ----
   // "\t" then "%s\t" per locus name, then "\n".
   void LociNamenK(std::FILE* file) const;
@@ -322,5 +338,11 @@ class Datensatz {
   std::int32_t numLoci = 0;
 
  private:
-  double standBy_ = -2.0;  // target of the IM accessors for a bad locus number
+  double standBy_ = -2.0;                                // target of the IM accessors for a bad locus number
+  std::vector<std::vector<std::string>> individualIds_;  // per population; empty: none
 };
+
+// The row label of an individual in the individual distance matrices:
+// "%5.5s%3.3d" with the population name and the individual's 1-based
+// number within its population.
+std::string IndividualLabel(const std::string& popName, int number);

@@ -131,6 +131,20 @@ void AUSGABE(int code, int number) {
   std::fflush(stdout);
 }
 
+void ProgressMark(bool quiet, int code, const char* text) {
+  if (quiet)
+    qvl::CheckInterrupt();
+  else
+    AUSGABE(code, text);
+}
+
+void ProgressMark(bool quiet, int code, int number) {
+  if (quiet)
+    qvl::CheckInterrupt();
+  else
+    AUSGABE(code, number);
+}
+
 // ---- names echoed to the console ----
 
 namespace {

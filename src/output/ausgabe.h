@@ -11,6 +11,11 @@ void AUSGABE(int code, const char* text);
 // Prints a short labelled number (codes 45, 57, 76, 66, 67; others the bare number).
 void AUSGABE(int code, int number);
 
+// A progress mark or per-replicate line: printed as AUSGABE prints it, or
+// in a quiet run only the interrupt checkpoint that every message is.
+void ProgressMark(bool quiet, int code, const char* text);
+void ProgressMark(bool quiet, int code, int number);
+
 // ---- names echoed to the console ----
 // `text` as it is written to the console: every control character (bytes
 // below 0x20, 0x7f, C1 controls U+0080..U+009F in UTF-8, and bytes

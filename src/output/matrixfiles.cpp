@@ -75,11 +75,7 @@ std::string PopLabel(const std::string& name) {
   return buf;
 }
 
-std::string IndLabel(const std::string& popName, int number) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%5.5s%3.3d", popName.c_str(), number);
-  return buf;
-}
+std::string IndLabel(const std::string& popName, int number) { return IndividualLabel(popName, number); }
 
 std::vector<std::string> PopLabels(const Datensatz& data) {
   std::vector<std::string> labels;

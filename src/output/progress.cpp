@@ -23,10 +23,11 @@ void Duration(char* out, std::size_t size, double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(const char* label, long total)
+ProgressLine::ProgressLine(const char* label, long total, bool quiet)
     : label_(label),
       total_(total),
-      active_(total > 0 && isatty(fileno(stdout)) == 1),
+      quiet_(quiet),
+      active_(!quiet && total > 0 && isatty(fileno(stdout)) == 1),
       start_(std::chrono::steady_clock::now()),
       lastShown_(start_) {}
 
@@ -40,8 +41,10 @@ void ProgressLine::Finish() {
 }
 
 void ProgressLine::Update(long done) {
+  // The marks this line replaces (or a quiet run leaves out) were
+  // checkpoints for interrupts.
+  if (quiet_) CheckInterrupt();
   if (!active_) return;
-  // The marks this line replaces were checkpoints for interrupts.
   CheckInterrupt();
   const auto now = std::chrono::steady_clock::now();
   if (shown_ && done < total_ && now - lastShown_ < kInterval) return;

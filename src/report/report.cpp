@@ -290,6 +290,14 @@ class Builder {
            "Neighbour-joining tree (Saitou and Nei 1987) of " + what + "; Newick text in " + nwk);
   }
 
+  // The pairs with the smallest and the largest entry of a summary, by
+  // their samples' names; empty when the summary names none.
+  static std::string NamedPairs(const MatrixSummary& s) {
+    if (s.minimumNames[0].empty() || s.maximumNames[0].empty()) return "";
+    return " Closest pair: " + s.minimumNames[0] + " and " + s.minimumNames[1] +
+           "; most distant pair: " + s.maximumNames[0] + " and " + s.maximumNames[1] + ".";
+  }
+
   void DistanceSection() {
     bool any = !r_.summaries().empty();
     for (const PairMatrix& m : r_.matrices())
@@ -306,7 +314,7 @@ class Builder {
                           " defined pairs: minimum " + Cell(s.minimum) + ", mean " + Cell(s.mean) + ", maximum " +
                           Cell(s.maximum) +
                           ". The matrix is summarised here, not drawn cell by cell; every pair is in " + s.file +
-                          (s.note.empty() ? "" : " (" + s.note + ")") + ".");
+                          (s.note.empty() ? "" : " (" + s.note + ")") + "." + NamedPairs(s));
       if (s.histogram.empty()) continue;
       Figure(HistogramSvg(s, s.statistic + " between individuals"), "report_ind_" + FilePart(s.statistic) + ".svg",
              "Histogram of the " + s.statistic + " distances of all pairs of individuals in " +
@@ -488,6 +496,8 @@ FileDescription DescribeFile(const std::string& path) {
       {"Betaij_POP.txt", "pairwise F-beta coefficients", ""},
       {"Genepop.gen", "the data in Genepop format", "Genepop"},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
+      {"Genepop_sizes.gen", "the data in Genepop format with allele sizes and the individuals' names",
+       "Genepop, adegenet read.genepop, Biopython, Quorvel"},
   };
   for (const Known& k : kKnown)
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};

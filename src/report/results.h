@@ -67,6 +67,13 @@ struct MatrixSummary {
   long defined = 0;
   double minimum = kNA, maximum = kNA, mean = kNA;
   std::vector<long> histogram;  // counts in equal bins from minimum to maximum
+  // The first pair (i, j), i < j, with the smallest and with the largest
+  // entry (-1 when no entry is defined), and the names of those samples
+  // when the analysis gives them (shown in the report).
+  int minimumPair[2] = {-1, -1};
+  int maximumPair[2] = {-1, -1};
+  std::string minimumNames[2];
+  std::string maximumNames[2];
 };
 
 // The summary of the entries (i, j), i < j, of a square matrix: entries
@@ -85,8 +92,16 @@ MatrixSummary SummarisePairs(const std::string& analysis, const std::string& sta
     for (int j = i + 1; j < size; ++j) {
       const double v = entry(i, j);
       if (v == undefined || !std::isfinite(v)) continue;
-      if (s.defined == 0 || v < s.minimum) s.minimum = v;
-      if (s.defined == 0 || v > s.maximum) s.maximum = v;
+      if (s.defined == 0 || v < s.minimum) {
+        s.minimum = v;
+        s.minimumPair[0] = i;
+        s.minimumPair[1] = j;
+      }
+      if (s.defined == 0 || v > s.maximum) {
+        s.maximum = v;
+        s.maximumPair[0] = i;
+        s.maximumPair[1] = j;
+      }
       sum += v;
       ++s.defined;
     }

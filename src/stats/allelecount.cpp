@@ -139,7 +139,7 @@ int AnalyseDataObj::CountAllels() {
   PopCounts.push_back(data.AllelCountLT(counts.get(), freqs.get()));
   for (int p = 1; p <= pops; ++p) {
     PopCounts.push_back(data.AllelCountPop(counts.get(), freqs.get(), p));
-    AUSGABE(2, "*");
+    ProgressMark(Settings.Quiet, 2, "*");
   }
   CloseResult(counts);
   CloseResult(freqs);
@@ -169,7 +169,7 @@ int AnalyseDataObj::CountIAllels(bool quietly) {
     const int individuals = data.GetAnzDatenChromosome(p) / 2;
     for (int i = 0; i < individuals; ++i) {
       IndCounts.push_back(data.AllelCountInd(p, i));
-      if (!quietly) AUSGABE(2, "#");
+      if (!quietly) ProgressMark(Settings.Quiet, 2, "#");
     }
   }
   if (!quietly) LogStep("Count Allels per Individual ...");

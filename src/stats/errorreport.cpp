@@ -51,7 +51,7 @@ int AnalyseDataObj::GenErrorReport() {
     std::fprintf(f, "- Unexpected short/long Allels (possible type errors!)[<%d,>%d]\n", MinAlleleSize, MaxAlleleSize);
   }
   for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
-    AUSGABE(2, "*");
+    ProgressMark(Settings.Quiet, 2, "*");
     if (!file) continue;
     std::FILE* f = file.get();
     const AllelCount& c = PopCounts[0][static_cast<std::size_t>(l - 1)];

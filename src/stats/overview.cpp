@@ -124,18 +124,18 @@ int AnalyseDataObj::Uebersicht() {
     for (int r = 0; r < rows; ++r)
       for (int l = 0; l < loci; ++l)
         if (counter(r, l).isHaploid() && counter(r, l).rdDone == 0) ++toDiscard;
-    qvl::ProgressLine progress("Random discarding replicates", toDiscard * kRDReplicates);
+    qvl::ProgressLine progress("Random discarding replicates", toDiscard * kRDReplicates, Settings.Quiet);
     long discarded = 0;  // replicates of the counters done
     for (int r = 0; r < rows; ++r) {
       const std::string label = r == 0 ? std::string("Total ") : data.GetPopName(r) + " ";
-      if (!progress.active()) AUSGABE(5, label.c_str());
+      ProgressMark(!progress.marks(), 5, label.c_str());
       t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         AllelCount& c = counter(r, l);
         const int E = c.weight / 2;
         const long double H = c.CalcHet();
         const bool discards = c.isHaploid() && c.rdDone == 0;
-        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random, !progress.active());
+        const long double hRD = data.CalcRDHet(PopCounts, r, l + 1, kRDReplicates, Draws().random, progress.marks());
         // Counted as all its replicates also when a counter ends early (a
         // monomorphic sample needs one).
         if (discards) {
@@ -149,7 +149,7 @@ int AnalyseDataObj::Uebersicht() {
         t.Stat(4, c.CalcShannon());
       }
       t.EndLine();
-      if (!progress.active()) AUSGABE(5, nullptr);
+      ProgressMark(!progress.marks(), 5, nullptr);
     }
     progress.Finish();
   }
@@ -159,7 +159,7 @@ int AnalyseDataObj::Uebersicht() {
   {
     TableSet t(*this, folder, {"Var.xls", "Mean.xls", "VarRD.xls", "Varrepeat.xls", "VarRDrepeat.xls"});
     for (int r = 0; r < rows; ++r) {
-      if (r > 0) AUSGABE(27, "&");
+      if (r > 0) ProgressMark(Settings.Quiet, 27, "&");
       t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);
@@ -189,7 +189,7 @@ int AnalyseDataObj::Uebersicht() {
     TableSet t(*this, folder,
                {"MaxAllele.xls", "MinAllele.xls", "AllelicRichness.xls", "VarrepeatKorr.xls", "VarRDrepeatKorr.xls"});
     for (int r = 0; r < rows; ++r) {
-      if (r > 0) AUSGABE(30, "$");
+      if (r > 0) ProgressMark(Settings.Quiet, 30, "$");
       t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);
@@ -237,7 +237,7 @@ int AnalyseDataObj::Uebersicht() {
                {"NumChromosomes.xls", "NumAlleles.xls", "NumAllelesExpSMM.xls", "NumAllelesExpIAM.xls",
                 "NumChromosomeseffective.xls"});
     for (int r = 0; r < rows; ++r) {
-      if (r > 0) AUSGABE(33, "*");
+      if (r > 0) ProgressMark(Settings.Quiet, 33, "*");
       t.Label(labels[static_cast<std::size_t>(r)]);
       for (int l = 0; l < loci; ++l) {
         const AllelCount& c = counter(r, l);

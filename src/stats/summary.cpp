@@ -143,7 +143,7 @@ int AnalyseDataObj::TABAusgabe() {
     }
     // One progress mark per population, printed together once the locus is
     // written (one console flush per locus instead of one per row).
-    AUSGABE(38, marks.c_str());
+    ProgressMark(Settings.Quiet, 38, marks.c_str());
   }
   CloseResult(file);
   LogStep("Create tabular result files...");

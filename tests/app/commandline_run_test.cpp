@@ -170,7 +170,8 @@ TEST(CommandLineRun, HelpListsOptionsAndExitsZero) {
   for (const char* option : {"-h", "-help", "--help"}) {
     qvltest::RunResult r = qvltest::RunQvl({option}, dir.path());
     EXPECT_EQ(r.status, 0) << option;
-    for (const char* word : {"-i FILE", "-fst", "-dist", "-format", "-hetrange", "-rare", "-fim", "-seed", "-threads"})
+    for (const char* word : {"-i FILE", "-fst", "-dist", "-format", "-hetrange", "-rare", "-fim", "-seed", "-threads",
+                             "-quiet", "genepop-sizes", "distances alike"})
       EXPECT_NE(r.output.find(word), std::string::npos) << option << " " << word;
   }
 }

@@ -104,6 +104,22 @@ const ProgressCase kCases[] = {
     {"RandomDiscardingReplicates", {}, "Random discarding replicates ", "3#", true},
 };
 
+// -quiet on a terminal: neither the line nor the marks it replaces.
+TEST_P(ProgressOnTerminal, QuietShowsNeither) {
+  const ProgressCase& c = GetParam();
+  qvltest::TempDir dir;
+  const std::string data = qvltest::ReadFile(qvltest::ExamplePath("nancycats.dat"));
+  qvltest::WriteFile(dir.file("cats.dat"), c.inbred ? Inbred(data) : data);
+  std::vector<std::string> args = {"-i", "cats.dat", "-seed", "3", "-quiet"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const TerminalRun run = RunOnTerminal(args, dir.path());
+  ASSERT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output.find('\r' + c.line), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("\x1b[K"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(c.mark), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Run completed"), std::string::npos) << run.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, ProgressOnTerminal, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
