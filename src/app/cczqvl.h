@@ -66,6 +66,7 @@ class CCommandZeileQVL {
   // -report on | off: the report and the tidy table (default on).
   int ReportOption(std::string text);
   int ThreadsOption(std::string text);
+  int LinkageOption(std::string text);
   int Run();
 
   std::string dataFileName_;

@@ -144,6 +144,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
 
+  // ---- linkage disequilibrium and private alleles (linkage/) ----
+  int CalcLinkage();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

@@ -95,6 +95,14 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  // Linkage disequilibrium (-ld): the genotypic test of every pair of loci
+  // in every population, and the words of its Markov chain.
+  bool LinkageTest = false;
+  int LdBatches = 100;
+  int LdIterations = 5000;
+  int LdDememorization = 10000;
+  // Private alleles and private allelic richness (-rare private).
+  bool PrivateAlleles = false;
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).
