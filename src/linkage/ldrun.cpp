@@ -36,8 +36,8 @@ GenotypeView ViewOf(const Datensatz& data) {
         if (genotype(k).first >= 0) genotypes.push_back(genotype(k));
       std::sort(genotypes.begin(), genotypes.end());
       genotypes.erase(std::unique(genotypes.begin(), genotypes.end()), genotypes.end());
-      GenotypeCodes& codes = view.codes[static_cast<std::size_t>(p) * static_cast<std::size_t>(view.loci) +
-                                        static_cast<std::size_t>(l)];
+      GenotypeCodes& codes =
+          view.codes[static_cast<std::size_t>(p) * static_cast<std::size_t>(view.loci) + static_cast<std::size_t>(l)];
       codes.classes = static_cast<int>(genotypes.size());
       codes.code.assign(static_cast<std::size_t>(individuals), -1);
       for (int k = 0; k < individuals; ++k) {
@@ -71,7 +71,8 @@ LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& setti
     const std::pair<int, int> pair = out.pairs[k / pops];
     const int p = static_cast<int>(k % pops);
     StreamRandom random(seed, "ld", k);
-    out.tables[k] = GenotypicTest(CrossTable(view.At(p, pair.first), view.At(p, pair.second)), settings, random, budget);
+    out.tables[k] =
+        GenotypicTest(CrossTable(view.At(p, pair.first), view.At(p, pair.second)), settings, random, budget);
   };
   {
     WorkerPool pool(std::max(1, std::min<int>(threads, static_cast<int>(std::min<std::size_t>(count, 4096)))));

@@ -49,7 +49,9 @@ struct LinkageResults {
   std::vector<double> combinedQ;
   std::vector<long> combinedN;
   std::vector<bool> combinedExact;
-  const TestResult& Table(std::size_t pair, int p) const { return tables[pair * static_cast<std::size_t>(pops) + static_cast<std::size_t>(p)]; }
+  const TestResult& Table(std::size_t pair, int p) const {
+    return tables[pair * static_cast<std::size_t>(pops) + static_cast<std::size_t>(p)];
+  }
 };
 
 // Every table of the view, on `threads` threads (the calling one included).

@@ -16,7 +16,8 @@ constexpr double kScale = 4294967296.0;
 // ln k in fixed point for k = 0 ... n (entry 0 is 0, never used as a factor).
 std::vector<std::int64_t> FixedLogs(long n) {
   std::vector<std::int64_t> logs(static_cast<std::size_t>(n) + 1, 0);
-  for (long k = 2; k <= n; ++k) logs[static_cast<std::size_t>(k)] = std::llround(std::log(static_cast<double>(k)) * kScale);
+  for (long k = 2; k <= n; ++k)
+    logs[static_cast<std::size_t>(k)] = std::llround(std::log(static_cast<double>(k)) * kScale);
   return logs;
 }
 
@@ -66,16 +67,17 @@ class Enumerator {
     columns_ = ColumnSums(t);
     const long n = t.Total();
     lf_ = FixedLogFactorials(FixedLogs(n));
-    std::int64_t margins = -lf_[static_cast<std::size_t>(n)];
-    for (int r : rest_) margins += lf_[static_cast<std::size_t>(r)];
-    for (int c : columns_) margins += lf_[static_cast<std::size_t>(c)];
-    margins_ = static_cast<double>(margins) / kScale;
+    // The probabilities themselves from ln k! in double precision.
+    for (long k = 0; k <= n; ++k) lnf_.push_back(std::lgamma(static_cast<double>(k) + 1.0));
+    margins_ = -lnf_[static_cast<std::size_t>(n)];
+    for (int r : rest_) margins_ += lnf_[static_cast<std::size_t>(r)];
+    for (int c : columns_) margins_ += lnf_[static_cast<std::size_t>(c)];
     threshold_ = CellSum(t, lf_) - kTolerance;
   }
 
   // False when the budget is exceeded.
   bool Run() {
-    Column(0, 0);
+    Column(0, 0, 0.0);
     return !over_;
   }
   double total() const { return total_; }
@@ -83,27 +85,31 @@ class Enumerator {
   long tables() const { return tables_; }
 
  private:
-  void Column(int j, std::int64_t s) {
+  // s: the cells so far as fixed-point S, ln: the same in double precision.
+  void Column(int j, std::int64_t s, double ln) {
     if (over_) return;
     if (j == cols_ - 1) {
-      for (int r : rest_) s += lf_[static_cast<std::size_t>(r)];
+      for (int r : rest_) {
+        s += lf_[static_cast<std::size_t>(r)];
+        ln += lnf_[static_cast<std::size_t>(r)];
+      }
       if (++tables_ > budget_) {
         over_ = true;
         return;
       }
-      const double w = std::exp(margins_ - static_cast<double>(s) / kScale);
+      const double w = std::exp(margins_ - ln);
       total_ += w;
       if (s >= threshold_) tail_ += w;
       return;
     }
-    Cell(j, 0, columns_[static_cast<std::size_t>(j)], s);
+    Cell(j, 0, columns_[static_cast<std::size_t>(j)], s, ln);
   }
 
-  void Cell(int j, int i, int left, std::int64_t s) {
+  void Cell(int j, int i, int left, std::int64_t s, double ln) {
     int& rest = rest_[static_cast<std::size_t>(i)];
     if (i == rows_ - 1) {
       rest -= left;
-      Column(j + 1, s + lf_[static_cast<std::size_t>(left)]);
+      Column(j + 1, s + lf_[static_cast<std::size_t>(left)], ln + lnf_[static_cast<std::size_t>(left)]);
       rest += left;
       return;
     }
@@ -113,7 +119,7 @@ class Enumerator {
     const int high = std::min(rest, left);
     for (int v = low; v <= high && !over_; ++v) {
       rest -= v;
-      Cell(j, i + 1, left - v, s + lf_[static_cast<std::size_t>(v)]);
+      Cell(j, i + 1, left - v, s + lf_[static_cast<std::size_t>(v)], ln + lnf_[static_cast<std::size_t>(v)]);
       rest += v;
     }
   }
@@ -123,6 +129,7 @@ class Enumerator {
   std::vector<int> rest_;
   std::vector<int> columns_;
   std::vector<std::int64_t> lf_;
+  std::vector<double> lnf_;
   double margins_ = 0;  // ln(prod R_i! prod C_j! / N!)
   std::int64_t threshold_ = 0;
   double total_ = 0, tail_ = 0;
@@ -239,8 +246,8 @@ void ChainTest(const Contingency& t, const ChainSettings& settings, StreamRandom
   const double mean = sum / batches;
   result.method = Method::Chain;
   result.p = mean;
-  result.se = batches > 1 ? std::sqrt(std::max(0.0, (squares - batches * mean * mean) / (batches - 1.0)) / batches)
-                          : kNaN;
+  result.se =
+      batches > 1 ? std::sqrt(std::max(0.0, (squares - batches * mean * mean) / (batches - 1.0)) / batches) : kNaN;
   result.accepted = accepted;
 }
 

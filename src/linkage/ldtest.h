@@ -60,13 +60,13 @@ enum class Method { NotDone, Exact, Chain };
 
 struct TestResult {
   Method method = Method::NotDone;
-  double p = 0;         // NaN when not done
-  double se = 0;        // standard error over the batches; 0 when exact, NaN with one batch or not done
-  long n = 0;           // individuals in the table
-  int rows = 0;         // genotype classes at the first locus
-  int cols = 0;         // genotype classes at the second locus
-  long tables = 0;      // tables summed (exact)
-  long accepted = 0;    // switches the chain made (chain)
+  double p = 0;                  // NaN when not done
+  double se = 0;                 // standard error over the batches; 0 when exact, NaN with one batch or not done
+  long n = 0;                    // individuals in the table
+  int rows = 0;                  // genotype classes at the first locus
+  int cols = 0;                  // genotype classes at the second locus
+  long tables = 0;               // tables summed (exact)
+  long accepted = 0;             // switches the chain made (chain)
   const char* reason = nullptr;  // why it was not done (a literal)
 };
 

@@ -50,9 +50,7 @@ bool WriteWhole(AnalyseDataObj& obj, const qvl::Folder& folder, const char* name
 std::string MethodText(const qvl::linkage::TestResult& t) {
   char text[160];
   switch (t.method) {
-    case qvl::linkage::Method::Exact:
-      std::snprintf(text, sizeof text, "exact (%ld tables)", t.tables);
-      return text;
+    case qvl::linkage::Method::Exact: std::snprintf(text, sizeof text, "exact (%ld tables)", t.tables); return text;
     case qvl::linkage::Method::Chain:
       std::snprintf(text, sizeof text, "chain (%ld switches accepted)", t.accepted);
       return text;
@@ -92,8 +90,8 @@ std::string WriteLinkage(AnalyseDataObj& obj, const qvl::Folder& folder) {
   chain.batches = obj.Settings.LdBatches;
   chain.iterations = obj.Settings.LdIterations;
   chain.dememorization = obj.Settings.LdDememorization;
-  const qvl::linkage::LinkageResults ld = qvl::linkage::TestAllPairs(
-      qvl::linkage::ViewOf(data), chain, obj.SeedUsed, qvl::ThreadCount(obj.Settings.Threads));
+  const qvl::linkage::LinkageResults ld = qvl::linkage::TestAllPairs(qvl::linkage::ViewOf(data), chain, obj.SeedUsed,
+                                                                     qvl::ThreadCount(obj.Settings.Threads));
 
   std::string header = "Locus 1\tLocus 2";
   for (int p = 1; p <= pops; ++p) header += "\t" + data.GetPopName(p);
@@ -110,8 +108,7 @@ std::string WriteLinkage(AnalyseDataObj& obj, const qvl::Folder& folder) {
                 "%ld)\n"
                 "Combined: Fisher's method over the populations; q: Benjamini-Hochberg over all pairs (per "
                 "population over that population's pairs in results.tsv)\n\n",
-                qvl::linkage::kEnumerationBudget, chain.batches, chain.iterations, chain.dememorization,
-                obj.SeedUsed);
+                qvl::linkage::kEnumerationBudget, chain.batches, chain.iterations, chain.dememorization, obj.SeedUsed);
   details += line;
   details += "Locus 1\tLocus 2\tPopulation\tIndividuals\tGenotypes 1\tGenotypes 2\tMethod\tp\tSE\n";
   qvl::report::Results* report = obj.Report.get();
@@ -242,8 +239,7 @@ std::string WritePrivateAlleles(AnalyseDataObj& obj, const qvl::Folder& folder) 
     const double mean = richnessLoci[j] > 0 ? richnessSum[j] / richnessLoci[j] : kNA;
     AppendValue(richness, mean);
     if (report != nullptr) {
-      report->Add(kPrivateAnalysis, kPrivateCount, p, kNone, kAll, static_cast<double>(totals[j]), kNA,
-                  totalCopies[j]);
+      report->Add(kPrivateAnalysis, kPrivateCount, p, kNone, kAll, static_cast<double>(totals[j]), kNA, totalCopies[j]);
       report->Add(kPrivateAnalysis, kPrivateRichness, p, kNone, kAll, mean, kNA, -1);
     }
   }

@@ -36,7 +36,8 @@ PrivateLocus PrivateAllelesAt(const std::vector<std::vector<AlleleEntry>>& popul
     const std::vector<long>& copies = allele.second;
     const long holders = std::count_if(copies.begin(), copies.end(), [](long c) { return c > 0; });
     if (holders != 1) continue;
-    const std::size_t j = static_cast<std::size_t>(std::find_if(copies.begin(), copies.end(), [](long c) { return c > 0; }) - copies.begin());
+    const std::size_t j = static_cast<std::size_t>(
+        std::find_if(copies.begin(), copies.end(), [](long c) { return c > 0; }) - copies.begin());
     ++out.count[j];
     out.list[j].push_back(AlleleEntry{allele.first, static_cast<std::int32_t>(copies[j])});
   }
