@@ -140,7 +140,7 @@ void AnalyseDataObj::CollectHeadlines() {
   for (const qvl::report::MatrixSummary& m : r.summaries())
     if (m.analysis == "individual distance" && m.defined > 0)
       Headlines.push_back("Largest individual distance " + m.statistic + ": " + Number(m.maximum));
-  const qvl::report::LinkageOverview ld = qvl::report::SummariseLinkage(r);
+  const qvl::report::LinkageOverview ld = qvl::report::SummariseLinkage(r, false);
   if (ld.pairs > 0) Headlines.push_back(ld.Line());
 }
 

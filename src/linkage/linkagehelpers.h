@@ -17,6 +17,9 @@ constexpr char kPrivateRichnessFile[] = "PrivateRichness.xls";
 constexpr char kPrivateListFile[] = "PrivateAlleleList.xls";
 constexpr char kLinkageDetailsFile[] = "LD_private_details.txt";
 
+// True when the tables of every pair of loci fit the memory limit;
+// otherwise the limit's message is printed.
+bool LinkageFitsMemory(const AnalyseDataObj& obj);
 // The genotypic test of every pair of loci: the p-value and standard-error
 // tables written, the tidy rows added; returns the details file's part.
 std::string WriteLinkage(AnalyseDataObj& obj, const qvl::Folder& folder);

@@ -14,6 +14,7 @@
 #include "linkage/privatealleles.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "output/memorylimit.h"
 #include "output/textcells.h"
 #include "report/results.h"
 
@@ -61,6 +62,15 @@ std::string MethodText(const qvl::linkage::TestResult& t) {
 
 }  // namespace
 
+bool LinkageFitsMemory(const AnalyseDataObj& obj) {
+  const double loci = std::max(0, obj.DataSet->GetLociAnzahl());
+  const double tables = loci * (loci - 1) / 2 * std::max(0, obj.DataSet->GetPopAnzahl());
+  // Per table its result, its tidy row and its lines in the tables and the
+  // details file.
+  const double perTable = sizeof(qvl::linkage::TestResult) + sizeof(qvl::report::Row) + 160;
+  return qvl::FitsMemoryLimit(tables * perTable, "The linkage disequilibrium test");
+}
+
 int AnalyseDataObj::CalcLinkage() {
   if (!DataSet) return -4;
   if (!Settings.LinkageTest && !Settings.PrivateAlleles) return 0;
@@ -68,7 +78,10 @@ int AnalyseDataObj::CalcLinkage() {
   const qvl::SubFolder sub(*this, ResultFolder(), kHardyWeinbergFolder, 133, 134);
   if (sub.status() != 0) return sub.status();
   std::string details;
-  if (Settings.LinkageTest) {
+  if (Settings.LinkageTest && !LinkageFitsMemory(*this)) {
+    WriteFailed = true;  // the run's results are incomplete
+    Skipped.push_back("linkage disequilibrium: its tables need more memory than the limit");
+  } else if (Settings.LinkageTest) {
     AUSGABE(130, nullptr);
     details += WriteLinkage(*this, sub.folder());
     LogStep("Test linkage disequilibrium between pairs of loci (genotypic test)");

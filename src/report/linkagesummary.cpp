@@ -14,14 +14,11 @@ std::string LinkageOverview::Line() const {
   return line;
 }
 
-LinkageOverview SummariseLinkage(const Results& results) {
+LinkageOverview SummariseLinkage(const Results& results, bool matrix) {
   LinkageOverview o;
   const int loci = static_cast<int>(results.loci.size());
   o.matrix.analysis = "linkage disequilibrium";
   o.matrix.statistic = "combined p";
-  o.matrix.size = loci;
-  o.matrix.values.assign(static_cast<std::size_t>(loci) * static_cast<std::size_t>(loci), kNA);
-  o.matrix.p = o.matrix.values;
   for (const Row& row : results.rows()) {
     if (std::strcmp(row.analysis, "linkage disequilibrium") != 0 || row.population != kAll) continue;
     ++o.pairs;
@@ -29,6 +26,12 @@ LinkageOverview SummariseLinkage(const Results& results) {
       ++o.untested;
     else if (row.q < 0.05)
       ++o.significant;
+    if (!matrix) continue;
+    if (o.matrix.size == 0) {
+      o.matrix.size = loci;
+      o.matrix.values.assign(static_cast<std::size_t>(loci) * static_cast<std::size_t>(loci), kNA);
+      o.matrix.p = o.matrix.values;
+    }
     if (row.locus < 0 || row.locus2 < 0 || row.locus >= loci || row.locus2 >= loci) continue;
     const std::size_t a = static_cast<std::size_t>(row.locus), b = static_cast<std::size_t>(row.locus2);
     const std::size_t n = static_cast<std::size_t>(loci);

@@ -16,13 +16,14 @@ struct LinkageOverview {
   long significant = 0;  // of them with q < 0.05
   long untested = 0;     // of them without a combined p-value
   // Loci x loci: the combined p-value in both triangles; p: the same above
-  // the diagonal, the q-value below it.
+  // the diagonal, the q-value below it (empty unless asked for).
   PairMatrix matrix;
   // "LD: 3 of 36 locus pairs significant at FDR 0.05", with the untested pairs.
   std::string Line() const;
 };
 
-LinkageOverview SummariseLinkage(const Results& results);
+// The counts, and with `matrix` the matrix (made only when there are rows).
+LinkageOverview SummariseLinkage(const Results& results, bool matrix);
 
 }  // namespace report
 }  // namespace qvl

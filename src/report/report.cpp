@@ -409,7 +409,7 @@ class Builder {
   // The heat map of the combined linkage-disequilibrium p-values between
   // loci, and the private alleles of every population.
   void LinkageSection() {
-    const LinkageOverview ld = SummariseLinkage(r_);
+    const LinkageOverview ld = SummariseLinkage(r_, true);
     const Grid count = view_.GridOf("private alleles", "count");
     const Grid richness = view_.GridOf("private alleles", "private allelic richness");
     if (ld.pairs == 0 && !count.any) return;
