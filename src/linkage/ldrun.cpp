@@ -59,15 +59,16 @@ std::vector<std::pair<int, int>> LocusPairs(int loci) {
 }
 
 LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& settings, long seed, int threads,
-                            long budget) {
+                            long budget, const std::function<void(long)>& done) {
   LinkageResults out;
   out.pops = view.pops;
   out.pairs = LocusPairs(view.loci);
   const std::size_t pops = static_cast<std::size_t>(view.pops);
   const std::size_t count = out.pairs.size() * pops;
   out.tables.resize(count);
+  std::size_t first = 0;  // the first table of the round
   auto test = [&](int index, int) {
-    const std::size_t k = static_cast<std::size_t>(index);
+    const std::size_t k = first + static_cast<std::size_t>(index);
     const std::pair<int, int> pair = out.pairs[k / pops];
     const int p = static_cast<int>(k % pops);
     StreamRandom random(seed, "ld", k);
@@ -75,9 +76,16 @@ LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& setti
         GenotypicTest(CrossTable(view.At(p, pair.first), view.At(p, pair.second)), settings, random, budget);
   };
   {
-    WorkerPool pool(std::max(1, std::min<int>(threads, static_cast<int>(std::min<std::size_t>(count, 4096)))));
-    pool.Start(static_cast<int>(count), test);
-    pool.Finish();
+    const int workers = std::max(1, std::min(threads, 4096));
+    WorkerPool pool(workers);
+    // Rounds of 32 tables per thread: short enough for the progress and an
+    // interrupt, long enough that the threads seldom wait at their ends.
+    const std::size_t round = static_cast<std::size_t>(workers) * 32;
+    for (first = 0; first < count; first += round) {
+      pool.Start(static_cast<int>(std::min(round, count - first)), test);
+      pool.Finish();
+      if (done) done(static_cast<long>(std::min(count, first + round)));
+    }
   }
   // q-values of each population's tables over its pairs.
   out.tableQ.assign(count, std::nan(""));

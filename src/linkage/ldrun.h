@@ -6,6 +6,7 @@
 // results are the same for every thread count.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -54,9 +55,11 @@ struct LinkageResults {
   }
 };
 
-// Every table of the view, on `threads` threads (the calling one included).
+// Every table of the view, on `threads` threads (the calling one included),
+// in rounds; after each round `done` (when given) is told on the calling
+// thread how many tables are done (it may throw to end the run).
 LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& settings, long seed, int threads,
-                            long budget = kEnumerationBudget);
+                            long budget = kEnumerationBudget, const std::function<void(long)>& done = nullptr);
 
 }  // namespace linkage
 }  // namespace qvl

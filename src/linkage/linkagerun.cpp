@@ -14,7 +14,9 @@
 #include "linkage/privatealleles.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "output/interrupt.h"
 #include "output/memorylimit.h"
+#include "output/progress.h"
 #include "output/textcells.h"
 #include "report/results.h"
 
@@ -103,8 +105,15 @@ std::string WriteLinkage(AnalyseDataObj& obj, const qvl::Folder& folder) {
   chain.batches = obj.Settings.LdBatches;
   chain.iterations = obj.Settings.LdIterations;
   chain.dememorization = obj.Settings.LdDememorization;
-  const qvl::linkage::LinkageResults ld = qvl::linkage::TestAllPairs(qvl::linkage::ViewOf(data), chain, obj.SeedUsed,
-                                                                     qvl::ThreadCount(obj.Settings.Threads));
+  const long loci = std::max(0, data.GetLociAnzahl());
+  qvl::ProgressLine progress("Linkage disequilibrium tables", loci * (loci - 1) / 2 * pops);
+  const qvl::linkage::LinkageResults ld = qvl::linkage::TestAllPairs(
+      qvl::linkage::ViewOf(data), chain, obj.SeedUsed, qvl::ThreadCount(obj.Settings.Threads),
+      qvl::linkage::kEnumerationBudget, [&progress](long done) {
+        qvl::CheckInterrupt();
+        progress.Update(done);
+      });
+  progress.Finish();
 
   std::string header = "Locus 1\tLocus 2";
   for (int p = 1; p <= pops; ++p) header += "\t" + data.GetPopName(p);
