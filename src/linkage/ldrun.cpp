@@ -1,6 +1,7 @@
 #include "linkage/ldrun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "model/lociclass.h"
@@ -66,27 +67,34 @@ LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& setti
   const std::size_t pops = static_cast<std::size_t>(view.pops);
   const std::size_t count = out.pairs.size() * pops;
   out.tables.resize(count);
-  std::size_t first = 0;  // the first table of the round
-  auto test = [&](int index, int) {
-    const std::size_t k = first + static_cast<std::size_t>(index);
+  // One batch of every table; the calling thread (worker 0) reports the
+  // progress after each of its tables, and when that throws (an interrupt)
+  // the tables not yet begun are skipped before the batch rethrows it.
+  std::atomic<long> finished{0};
+  std::atomic<bool> stop{false};
+  auto test = [&](int index, int worker) {
+    if (stop.load(std::memory_order_relaxed)) return;
+    const std::size_t k = static_cast<std::size_t>(index);
     const std::pair<int, int> pair = out.pairs[k / pops];
     const int p = static_cast<int>(k % pops);
     StreamRandom random(seed, "ld", k);
     out.tables[k] =
         GenotypicTest(CrossTable(view.At(p, pair.first), view.At(p, pair.second)), settings, random, budget);
+    const long n = finished.fetch_add(1) + 1;
+    if (worker != 0 || !done) return;
+    try {
+      done(n);
+    } catch (...) {
+      stop.store(true);
+      throw;
+    }
   };
   {
-    const int workers = std::max(1, std::min(threads, 4096));
-    WorkerPool pool(workers);
-    // Rounds of 32 tables per thread: short enough for the progress and an
-    // interrupt, long enough that the threads seldom wait at their ends.
-    const std::size_t round = static_cast<std::size_t>(workers) * 32;
-    for (first = 0; first < count; first += round) {
-      pool.Start(static_cast<int>(std::min(round, count - first)), test);
-      pool.Finish();
-      if (done) done(static_cast<long>(std::min(count, first + round)));
-    }
+    WorkerPool pool(std::max(1, std::min(threads, 4096)));
+    pool.Start(static_cast<int>(count), test);
+    pool.Finish();
   }
+  if (done) done(static_cast<long>(count));
   // q-values of each population's tables over its pairs.
   out.tableQ.assign(count, std::nan(""));
   std::vector<double> p(out.pairs.size());

@@ -55,9 +55,10 @@ struct LinkageResults {
   }
 };
 
-// Every table of the view, on `threads` threads (the calling one included),
-// in rounds; after each round `done` (when given) is told on the calling
-// thread how many tables are done (it may throw to end the run).
+// Every table of the view, on `threads` threads (the calling one included);
+// `done` (when given) is told on the calling thread, after each table that
+// thread tests and at the end, how many tables are done (it may throw to
+// end the run).
 LinkageResults TestAllPairs(const GenotypeView& view, const ChainSettings& settings, long seed, int threads,
                             long budget = kEnumerationBudget, const std::function<void(long)>& done = nullptr);
 
