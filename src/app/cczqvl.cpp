@@ -413,8 +413,7 @@ int CCommandZeileQVL::LinkageOption(std::string text) {
   settings_.LinkageTest = true;
   const std::vector<OptionWord> words = {
       {"batches=", WordKind::Number, 8, [this](int n) { settings_.LdBatches = std::max(1, n); }, "batches=B"},
-      {"iterations=", WordKind::Number, 11, [this](int n) { settings_.LdIterations = std::max(1, n); },
-       "iterations=I"},
+      {"iterations=", WordKind::Number, 11, [this](int n) { settings_.LdIterations = std::max(1, n); }, "iterations=I"},
       {"dememorization=", WordKind::Number, 15, [this](int n) { settings_.LdDememorization = std::max(0, n); },
        "dememorization=D"},
   };

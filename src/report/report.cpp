@@ -437,11 +437,12 @@ class Builder {
               Cell(richness.Get(p, richness.loci))});
       }
       h_.Close();
-      h_.Element("p",
-                 "Alleles that no other population carries, over all loci; the richness rarefied to the smallest "
-                 "sample at each locus (Kalinowski 2004). Per locus and as a list in Hardy-Weinberg/PrivateAlleles.xls, "
-                 "PrivateRichness.xls and PrivateAlleleList.xls.",
-                 {{"class", "note"}});
+      h_.Element(
+          "p",
+          "Alleles that no other population carries, over all loci; the richness rarefied to the smallest "
+          "sample at each locus (Kalinowski 2004). Per locus and as a list in Hardy-Weinberg/PrivateAlleles.xls, "
+          "PrivateRichness.xls and PrivateAlleleList.xls.",
+          {{"class", "note"}});
     }
     h_.Close();
   }
