@@ -186,7 +186,7 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 // The options of the command line, for the hint after an unknown one.
 const char* const kOptionNames[] = {
     "-i",      "-informat", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare",  "-seed",
-    "-report", "-threads",  "-o",   "-h",   "-help", "--help",  "--version", "-quiet",
+    "-report", "-threads",  "-o",   "-h",   "-help", "--help",  "--version", "-quiet", "-ld",
 };
 
 // The option nearest to the front word of an unknown option (the first of
@@ -280,6 +280,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
+  if (StartsWith(text, "-ld")) return LinkageOption(AfterKeyword(option, 3));
   if (StartsWith(text, "-o")) return FileOption(AfterKeyword(option, 2), resultParent_);
   const std::string word = FirstWord(option);
   if (word == "-quiet") return QuietOption(AfterKeyword(option, 6));
@@ -449,6 +450,25 @@ int CCommandZeileQVL::ReportOption(std::string text) {
 
 int CCommandZeileQVL::RareOption(std::string text) {
   while (text.size() > 1 && text[0] == ' ') text.erase(0, 1);
+  // The word "private" (private alleles and their richness) goes with or
+  // without the number.
+  std::string others;
+  bool privateAlleles = false;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find(' ', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(begin, end - begin);
+    if (word == "private")
+      privateAlleles = true;
+    else if (!word.empty())
+      others += (others.empty() ? "" : " ") + word;
+    begin = end + 1;
+  }
+  if (privateAlleles) {
+    settings_.PrivateAlleles = true;
+    if (others.empty()) return 1;
+    text = others;
+  }
   double x = 0.0;
   const char* end = nullptr;
   if (!ParseLeadingReal(text.c_str(), x, &end) || !OnlyBlanks(end)) {
@@ -457,6 +477,19 @@ int CCommandZeileQVL::RareOption(std::string text) {
   }
   settings_.RichnessSampleSize = x < 0 ? -1 : DoubleToCopies(x);
   return 1;
+}
+
+// -ld [batches=B iterations=I dememorization=D]: the genotypic test of
+// linkage disequilibrium and the words of its Markov chain.
+int CCommandZeileQVL::LinkageOption(std::string text) {
+  settings_.LinkageTest = true;
+  const std::vector<OptionWord> words = {
+      {"batches=", WordKind::Number, 8, [this](int n) { settings_.LdBatches = std::max(1, n); }, "batches=B"},
+      {"iterations=", WordKind::Number, 11, [this](int n) { settings_.LdIterations = std::max(1, n); }, "iterations=I"},
+      {"dememorization=", WordKind::Number, 15, [this](int n) { settings_.LdDememorization = std::max(0, n); },
+       "dememorization=D"},
+  };
+  return ApplyWords("-ld", text, words);
 }
 
 // -seed N: every analysis that seeds from the clock uses N instead, so that
@@ -537,8 +570,15 @@ void CCommandZeileQVL::PrintUsage() {
       "                   RD=ON | RD=OFF    random discarding of inbred data (default off)\n"
       "                   zero=ON | zero=OFF  correct heterozygosities of 0 and 1 (default on)\n"
       "                   n=N               N replicas (default 1000)\n"
+      "  -ld WORDS      linkage disequilibrium: the genotypic test of every pair of loci in every\n"
+      "                 population (exact where the tables can be enumerated, else a Markov chain)\n"
+      "                   batches=B         B batches of the chain (default 100)\n"
+      "                   iterations=I      I steps per batch (default 5000)\n"
+      "                   dememorization=D  D steps before the first batch (default 10000)\n"
       "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
+      "  -rare private  private alleles and private allelic richness (also with a number X;\n"
+      "                 -hwe turns them on too)\n"
       "  -report on|off  the report (report.html) and the tidy table (results.tsv) (default on)\n"
       "  -seed N        fixed seed N for every randomised analysis (default: the clock)\n"
       "  -threads N     N threads for the permutation tests, the bootstraps, F-beta, the\n"

@@ -70,6 +70,7 @@ class CCommandZeileQVL {
   int ReportOption(std::string text);
   int ThreadsOption(std::string text);
   int QuietOption(const std::string& text);
+  int LinkageOption(std::string text);
   int Run();
 
   std::string dataFileName_;

@@ -90,6 +90,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.Switches & SW_HETRANGE) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
+    // Linkage disequilibrium and private alleles.
+    if (Settings.LinkageTest || Settings.PrivateAlleles) {
+      Guarded(*this, "The linkage disequilibrium and private alleles", [this] { CalcLinkage(); });
+    }
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

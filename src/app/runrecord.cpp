@@ -10,6 +10,7 @@
 #include "core/analysedataobj.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "report/linkagesummary.h"
 #include "report/results.h"
 
 namespace {
@@ -61,6 +62,13 @@ std::string AnalyseDataObj::RunRecordText() const {
   else
     std::snprintf(line, sizeof line, "Heterozygosity range: not run\n");
   text += line;
+  if (Settings.LinkageTest) {
+    std::snprintf(line, sizeof line,
+                  "Linkage disequilibrium: %d batches of %d iterations after %d dememorization steps\n",
+                  Settings.LdBatches, Settings.LdIterations, Settings.LdDememorization);
+    text += line;
+  }
+  if (Settings.PrivateAlleles) text += "Private alleles: yes\n";
   if (!Warnings.empty()) {
     std::snprintf(line, sizeof line, "Data file warnings: %zu (Warnings.txt)\n", Warnings.size());
     text += line;
@@ -132,6 +140,8 @@ void AnalyseDataObj::CollectHeadlines() {
   for (const qvl::report::MatrixSummary& m : r.summaries())
     if (m.analysis == "individual distance" && m.defined > 0)
       Headlines.push_back("Largest individual distance " + m.statistic + ": " + Number(m.maximum));
+  const qvl::report::LinkageOverview ld = qvl::report::SummariseLinkage(r, false);
+  if (ld.pairs > 0) Headlines.push_back(ld.Line());
 }
 
 void AnalyseDataObj::PrintRunSummary() const {

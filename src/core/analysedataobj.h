@@ -15,7 +15,7 @@
 // that folder to the helpers that open its files. The helpers of each
 // subsystem are free functions declared in its internal header
 // (stats/statshelpers.h, distance/distancehelpers.h, fstat/fstathelpers.h,
-// convert/converthelpers.h, hetrange/hetrangehelpers.h).
+// convert/converthelpers.h, hetrange/hetrangehelpers.h, linkage/linkagehelpers.h).
 #pragma once
 
 #include <cstdint>
@@ -146,6 +146,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
 
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
+
+  // ---- linkage disequilibrium and private alleles (linkage/) ----
+  int CalcLinkage();
 
  private:
   qvl::DrawState ownDraws_;

@@ -97,6 +97,14 @@ struct RunSettings {
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
   bool Quiet = false;              // no progress marks, replicate lines or progress line on standard output
   bool GenepopSizes = false;       // Formats&Data/Genepop_sizes.gen: the Genepop file with allele sizes
+  // Linkage disequilibrium (-ld): the genotypic test of every pair of loci
+  // in every population, and the words of its Markov chain.
+  bool LinkageTest = false;
+  int LdBatches = 100;
+  int LdIterations = 5000;
+  int LdDememorization = 10000;
+  // Private alleles and private allelic richness (-rare private).
+  bool PrivateAlleles = false;
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

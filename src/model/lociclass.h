@@ -131,6 +131,8 @@ class AllelCount {
 // a product of ratios above; both forms are offered for comparison.
 long double RareAbsentByFactorials(int n, int m, int g, CFactorial& factorials);
 long double RareAbsentByProducts(int n, int m, int g);
+// The form the rarefaction of allelic richness takes for a sample of n copies.
+long double RareAbsent(int n, int m, int g, CFactorial& factorials);
 
 // The counters of one sample over all loci (entry l is locus l + 1).
 using CounterRow = std::vector<AllelCount>;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "report/figures.h"
+#include "report/linkagesummary.h"
 #include "report/markup.h"
 #include "report/nj.h"
 
@@ -183,6 +184,7 @@ class Builder {
     DistanceSection();
     FstatSection();
     HetRangeSection();
+    LinkageSection();
     // The file list names the report's files too.
     std::vector<std::string> all = written_;
     all.push_back("report.html");
@@ -412,6 +414,47 @@ class Builder {
     h_.Close();
   }
 
+  // The heat map of the combined linkage-disequilibrium p-values between
+  // loci, and the private alleles of every population.
+  void LinkageSection() {
+    const LinkageOverview ld = SummariseLinkage(r_, true);
+    const Grid count = view_.GridOf("private alleles", "count");
+    const Grid richness = view_.GridOf("private alleles", "private allelic richness");
+    if (ld.pairs == 0 && !count.any) return;
+    h_.Open("section", {{"id", "linkage"}});
+    h_.Element("h2", "Linkage disequilibrium and private alleles");
+    if (ld.pairs > 0) {
+      h_.Element("p", ld.Line() +
+                          ". The genotypic test of every pair of loci in every population, combined over the "
+                          "populations by Fisher's method; q-values (Benjamini-Hochberg) over all pairs.");
+      std::vector<std::string> loci;
+      for (const LocusInfo& l : r_.loci) loci.push_back(l.name);
+      Figure(HeatMapSvg(ld.matrix, loci, "LD: combined p-values"), "report_ld_heatmap.svg",
+             "Combined p-value of the genotypic test of every pair of loci (Hardy-Weinberg/LD_genotypic_p.xls); "
+             "marks above the diagonal from the p-values, below it from the q-values");
+    }
+    if (count.any) {
+      h_.Element("h3", "Private alleles");
+      h_.Open("table", {{"class", "private"}});
+      HeaderRow(h_, {"Population", "Private alleles", "Private allelic richness (mean over loci)"});
+      const int P = static_cast<int>(names_.size());
+      for (int p = 0; p < P; ++p) {
+        const double total = count.Get(p, count.loci);
+        Row_(h_, names_[static_cast<std::size_t>(p)],
+             {std::isfinite(total) ? std::to_string(static_cast<long>(total)) : "n.d.",
+              Cell(richness.Get(p, richness.loci))});
+      }
+      h_.Close();
+      h_.Element(
+          "p",
+          "Alleles that no other population carries, over all loci; the richness rarefied to the smallest "
+          "sample at each locus (Kalinowski 2004). Per locus and as a list in Hardy-Weinberg/PrivateAlleles.xls, "
+          "PrivateRichness.xls and PrivateAlleleList.xls.",
+          {{"class", "note"}});
+    }
+    h_.Close();
+  }
+
   void FileSection(const std::vector<std::string>& all) {
     h_.Open("section", {{"id", "files"}});
     h_.Element("h2", "Every written file");
@@ -495,6 +538,14 @@ FileDescription DescribeFile(const std::string& path) {
       {"Beta_POP.xls", "population-specific F-beta coefficients", ""},
       {"Betaij_POP.txt", "pairwise F-beta coefficients", ""},
       {"Genepop.gen", "the data in Genepop format", "Genepop"},
+      {"LD_genotypic_p.xls",
+       "linkage disequilibrium: p-values of the genotypic test per pair of loci and population, combined", ""},
+      {"LD_genotypic_se.xls", "linkage disequilibrium: standard errors of the chain's p-values", ""},
+      {"LD_private_details.txt", "linkage disequilibrium and private alleles: methods and reasons for n.d.",
+       "a text editor"},
+      {"PrivateAlleles.xls", "private alleles per locus and population", ""},
+      {"PrivateRichness.xls", "private allelic richness rarefied to the smallest sample", ""},
+      {"PrivateAlleleList.xls", "every private allele with its population, locus and copies", ""},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
       {"Genepop_sizes.gen", "the data in Genepop format with allele sizes and the individuals' names",
        "Genepop, adegenet read.genepop, Biopython, Quorvel"},

@@ -104,11 +104,11 @@ namespace {
 // The largest sample whose factorials the table holds with room to spare.
 constexpr int kLargestTableSample = 122;
 
-long double Absent(int n, int m, int g, CFactorial& factorials) {
+}  // namespace
+
+long double RareAbsent(int n, int m, int g, CFactorial& factorials) {
   return n <= kLargestTableSample ? RareAbsentByFactorials(n, m, g, factorials) : RareAbsentByProducts(n, m, g);
 }
-
-}  // namespace
 
 long double AllelCount::CalcRarefraction(int g, long double& variance, CFactorial& factorials) const {
   variance = -1.0L;
@@ -122,7 +122,7 @@ long double AllelCount::CalcRarefraction(int g, long double& variance, CFactoria
   std::vector<long double> q(static_cast<std::size_t>(numAlleles));
   long double richness = 0.0L;
   for (int i = 0; i < numAlleles; ++i) {
-    q[static_cast<std::size_t>(i)] = Absent(n, n - alleles[static_cast<std::size_t>(i)].count, g, factorials);
+    q[static_cast<std::size_t>(i)] = RareAbsent(n, n - alleles[static_cast<std::size_t>(i)].count, g, factorials);
     richness += 1.0L - q[static_cast<std::size_t>(i)];
   }
   long double var = 0.0L;
@@ -132,7 +132,7 @@ long double AllelCount::CalcRarefraction(int g, long double& variance, CFactoria
     var += qi * (1.0L - qi);
     for (int j = i + 1; j < numAlleles; ++j) {
       const int rest = n - alleles[static_cast<std::size_t>(i)].count - alleles[static_cast<std::size_t>(j)].count;
-      pairs += Absent(n, rest, g, factorials) - qi * q[static_cast<std::size_t>(j)];
+      pairs += RareAbsent(n, rest, g, factorials) - qi * q[static_cast<std::size_t>(j)];
     }
   }
   variance = var + 2.0L * pairs;
