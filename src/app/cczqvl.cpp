@@ -489,7 +489,7 @@ int CCommandZeileQVL::LinkageOption(std::string text) {
       {"dememorization=", WordKind::Number, 15, [this](int n) { settings_.LdDememorization = std::max(0, n); },
        "dememorization=D"},
   };
-  return ApplyWords("-ld", text, words);
+  return ApplyWords("-ld", text, words, optionWarnings_);
 }
 
 // -seed N: every analysis that seeds from the clock uses N instead, so that
