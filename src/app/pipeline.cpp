@@ -89,6 +89,9 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.Switches & SW_HETRANGE) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
+    // The population-structure analyses, writing into Structure/.
+    if (Settings.Amova) Guarded(*this, "The AMOVA", [this] { CalcAmova(); });
+    if (Settings.Pca) Guarded(*this, "The principal components", [this] { CalcPca(); });
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

@@ -65,6 +65,8 @@ void AnalyseDataObj::StartReport() {
   if ((sw & SW_FSTAT) && Settings.FstFlags != 0) r.ran.push_back("F-statistics");
   if (sw & SW_HETRANGE) r.ran.push_back("heterozygosity range");
   if (sw & (SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM)) r.ran.push_back("files for other programs");
+  if (Settings.Amova) r.ran.push_back("AMOVA");
+  if (Settings.Pca) r.ran.push_back("principal components");
 }
 
 void AnalyseDataObj::FinishReport() {

@@ -144,6 +144,12 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
 
+  // ---- analysis of molecular variance (amova/) ----
+  int CalcAmova();
+
+  // ---- principal components of the individuals (pca/) ----
+  int CalcPca();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Switches: which analyses and outputs run.
 constexpr std::uint32_t SW_ALLELE_COUNTS = 0x1;
@@ -95,6 +96,11 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  bool Amova = false;              // the analysis of molecular variance (-amova)
+  std::string AmovaRegions;        // its regions file; empty: no regions level
+  bool AmovaSizeDistance = false;  // distances between alleles from their sizes instead of identity
+  int AmovaPermutations = 1000;    // permutations of each of its tests
+  bool Pca = false;                // principal components of the individuals (-pca)
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

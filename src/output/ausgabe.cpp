@@ -86,6 +86,9 @@ const Message kCatalogue[] = {
     {104, "\nCan't create \x01\nbecause the populations has no common locus!"},
     {110, "\nStart with G ST calculation!\n"},
     {112, "\n... Finished GST calculation!\n"},
+    // The folder of the population-structure analyses (output/structurefolder.h).
+    {120, "\n!! ERROR Can't create Subfolder Structure! ERROR !!\nErrorcode: 9-2\n"},
+    {121, "\n!! ERROR Can't change into Subfolder Structure! ERROR !!\nErrorcode: 9-1\n"},
 };
 
 const char* Lookup(int code) {

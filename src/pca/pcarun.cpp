@@ -1,0 +1,2 @@
+#include "core/analysedataobj.h"
+int AnalyseDataObj::CalcPca() { return 0; }
