@@ -114,8 +114,8 @@ Table LocusKernel::Compute(const LocusCopies& locus, const int* populationOf, co
       if (identity) {
         ssdIndividuals += a != b ? 0.5 : 0.0;
       } else {
-        const double d = static_cast<double>(locus.code[static_cast<std::size_t>(a)] -
-                                             locus.code[static_cast<std::size_t>(b)]);
+        const double d =
+            static_cast<double>(locus.code[static_cast<std::size_t>(a)] - locus.code[static_cast<std::size_t>(b)]);
         ssdIndividuals += d * d * 0.5 * locus.scale;
       }
     }
@@ -245,8 +245,7 @@ Result Run(const Design& design, int permutations, long seed, int threads) {
   {
     LocusKernel kernel(design);
     for (const LocusCopies& locus : design.loci)
-      result.loci.push_back(
-          kernel.Compute(locus, design.population.data(), design.region.data(), locus.allele.data()));
+      result.loci.push_back(kernel.Compute(locus, design.population.data(), design.region.data(), locus.allele.data()));
   }
   result.total = SumTables(result.loci, &result.summed);
   result.permutations = std::max(0, permutations);

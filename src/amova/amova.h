@@ -27,11 +27,11 @@ enum class Distance { Identity, Size };
 // order) and their gene copies, one or two per individual.
 struct LocusCopies {
   std::string name;
-  std::vector<int> individual;        // data-order index of each typed individual
-  std::vector<int> first;             // first copy of typed individual t (one entry more than individual)
-  std::vector<int> allele;            // allele index of every copy, 0 ... alleles - 1
-  std::vector<std::int64_t> code;     // allele index -> allele size (Distance::Size)
-  double scale = 1.0;                 // factor of a squared size difference (1 / repeat unit squared)
+  std::vector<int> individual;     // data-order index of each typed individual
+  std::vector<int> first;          // first copy of typed individual t (one entry more than individual)
+  std::vector<int> allele;         // allele index of every copy, 0 ... alleles - 1
+  std::vector<std::int64_t> code;  // allele index -> allele size (Distance::Size)
+  double scale = 1.0;              // factor of a squared size difference (1 / repeat unit squared)
   int alleles = 0;
 };
 
@@ -96,10 +96,10 @@ class LocusKernel {
 // The observed tables and the permutation p-values.
 struct Result {
   std::vector<Table> loci;
-  Table total;                 // components and sums of squares added over the loci whose table is defined
-  std::vector<int> summed;     // the loci in the total
+  Table total;                              // components and sums of squares added over the loci whose table is defined
+  std::vector<int> summed;                  // the loci in the total
   std::vector<std::vector<double>> pLocus;  // [locus][source]; NaN where untested
-  std::vector<double> pTotal;  // [source]
+  std::vector<double> pTotal;               // [source]
   int permutations = 0;
 };
 

@@ -43,8 +43,8 @@ qvl::amova::Phi PhiOfSource(Source s) {
 }
 
 std::vector<qvl::amova::Phi> PhisOf(const qvl::amova::Table& t) {
-  if (t.regions) return {qvl::amova::kPhiCT, qvl::amova::kPhiSC, qvl::amova::kPhiST, qvl::amova::kPhiIS,
-                         qvl::amova::kPhiIT};
+  if (t.regions)
+    return {qvl::amova::kPhiCT, qvl::amova::kPhiSC, qvl::amova::kPhiST, qvl::amova::kPhiIS, qvl::amova::kPhiIT};
   return {qvl::amova::kPhiST, qvl::amova::kPhiIS, qvl::amova::kPhiIT};
 }
 
@@ -66,8 +66,7 @@ void AppendTable(std::string& out, const std::string& title, const qvl::amova::T
     ss += t.ss[s];
     out += SourceName(s);
     out += "\t" + Number(t.df[s], 0) + "\t" + Number(t.ss[s]) + "\t" + Number(t.sigma[s]) + "\t" +
-           Number(100.0 * t.sigma[s] / total, 4) + "\t" + Number(t.PhiOf(PhiOfSource(s))) + "\t" + Number(p[s]) +
-           "\n";
+           Number(100.0 * t.sigma[s] / total, 4) + "\t" + Number(t.PhiOf(PhiOfSource(s))) + "\t" + Number(p[s]) + "\n";
   }
   out += "total\t" + Number(df, 0) + "\t" + Number(ss) + "\t" + Number(total) + "\t100.0000\t\t\n";
   for (qvl::amova::Phi phi : PhisOf(t)) out += std::string(PhiName(phi)) + "\t" + Number(t.PhiOf(phi)) + "\n";
@@ -81,8 +80,7 @@ void AddRows(qvl::report::Results& r, int locus, const qvl::amova::Table& t, con
   };
   for (Source s : t.Sources()) {
     const long df = std::isfinite(t.df[s]) ? static_cast<long>(t.df[s]) : -1;
-    r.Add("amova", SourceName(s), qvl::report::kAll, qvl::report::kNone, locus, t.sigma[s], p[s], df).pSe =
-        se(p[s]);
+    r.Add("amova", SourceName(s), qvl::report::kAll, qvl::report::kNone, locus, t.sigma[s], p[s], df).pSe = se(p[s]);
   }
   for (qvl::amova::Phi phi : PhisOf(t)) {
     // Φ_ST with regions has no test of its own.
@@ -144,7 +142,8 @@ qvl::amova::Design AmovaDesign(const Datensatz& data, const qvl::amova::Regions*
     for (int s : distinct) copies.code.push_back(s);
     copies.allele.reserve(sizes.size());
     for (int s : sizes)
-      copies.allele.push_back(static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), s) - distinct.begin()));
+      copies.allele.push_back(
+          static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), s) - distinct.begin()));
     d.loci.push_back(std::move(copies));
   }
   return d;
@@ -172,8 +171,7 @@ int AnalyseDataObj::CalcAmova() {
     }
   }
   const qvl::amova::Design design = AmovaDesign(data, withRegions ? &regions : nullptr, Settings.AmovaSizeDistance);
-  const qvl::amova::Result result =
-      qvl::amova::Run(design, Settings.AmovaPermutations, SeedUsed, Settings.Threads);
+  const qvl::amova::Result result = qvl::amova::Run(design, Settings.AmovaPermutations, SeedUsed, Settings.Threads);
 
   const qvl::StructureFolder sub(*this);
   if (sub.status() != 0) return sub.status();
