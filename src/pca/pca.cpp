@@ -1,8 +1,11 @@
 #include "pca/pca.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "numeric/workers.h"
 
 #ifdef QVL_HAVE_EIGEN
 #include <Eigen/Dense>
@@ -20,13 +23,16 @@ constexpr double kZeroShare = 1e-7;
 #ifndef QVL_HAVE_EIGEN
 
 bool Available() { return false; }
-Result Compute(const Matrix&, int, int) { return Result(); }
+Result Compute(const Matrix&, int, int, int) { return Result(); }
 
 #else
 
 bool Available() { return true; }
 
-Result Compute(const Matrix& x, int scoreAxes, int loadingAxes) {
+// Rows of the cross product one task forms.
+constexpr Eigen::Index kBlockRows = 64;
+
+Result Compute(const Matrix& x, int scoreAxes, int loadingAxes, int threads) {
   Result result;
   result.scoreAxes = scoreAxes;
   result.loadingAxes = loadingAxes;
@@ -56,12 +62,22 @@ Result Compute(const Matrix& x, int scoreAxes, int loadingAxes) {
   // The eigenvectors of the smaller cross product: individual by
   // individual (scores u sqrt(n lambda), loadings Xc' u / sqrt(n lambda)) or
   // allele by allele (loadings v, scores Xc v).
+  // Its rows are formed in blocks of a fixed size on the worker threads,
+  // so that every entry is the same sum whatever the thread count.
   const bool byIndividual = n <= p;
-  Eigen::MatrixXd cross = Eigen::MatrixXd::Zero(byIndividual ? n : p, byIndividual ? n : p);
-  if (byIndividual)
-    cross.selfadjointView<Eigen::Lower>().rankUpdate(xc, 1.0 / static_cast<double>(n));
-  else
-    cross.selfadjointView<Eigen::Lower>().rankUpdate(xc.transpose(), 1.0 / static_cast<double>(n));
+  const Eigen::Index order = byIndividual ? n : p;
+  Eigen::MatrixXd cross(order, order);
+  const Eigen::Index blocks = (order + kBlockRows - 1) / kBlockRows;
+  const double weight = 1.0 / static_cast<double>(n);
+  WorkerPool pool(std::max(1, std::min(ThreadCount(threads), static_cast<int>(blocks))));
+  pool.Start(static_cast<int>(blocks), [&](int block, int) {
+    const Eigen::Index first = block * kBlockRows, rows = std::min(kBlockRows, order - first);
+    if (byIndividual)
+      cross.middleRows(first, rows).noalias() = weight * (xc.middleRows(first, rows) * xc.transpose());
+    else
+      cross.middleRows(first, rows).noalias() = weight * (xc.middleCols(first, rows).transpose() * xc);
+  });
+  pool.Finish();
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(cross);
   const Eigen::VectorXd& values = solver.eigenvalues();  // ascending
   const Eigen::Index size = values.size();

@@ -34,8 +34,10 @@ struct Result {
   std::vector<double> loadings;  // cols x loadingAxes, row-major: the unit-length allele loadings
 };
 
-// The analysis; each axis's sign is chosen so that its largest loading is positive.
-Result Compute(const Matrix& x, int scoreAxes = 10, int loadingAxes = 3);
+// The analysis, the cross product formed on `threads` threads (0: every
+// available core; the result is the same for every count); each axis's
+// sign is chosen so that its largest loading is positive.
+Result Compute(const Matrix& x, int scoreAxes = 10, int loadingAxes = 3, int threads = 1);
 
 }  // namespace pca
 }  // namespace qvl

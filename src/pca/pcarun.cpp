@@ -113,7 +113,7 @@ int AnalyseDataObj::CalcPca() {
   std::printf("\nCalculate principal components of the individuals\n! Please wait...\n");
   std::fflush(stdout);
   const PcaMatrix m = PcaMatrixOf(data);
-  const qvl::pca::Result r = qvl::pca::Compute(m.matrix, kScoreAxes, kLoadingAxes);
+  const qvl::pca::Result r = qvl::pca::Compute(m.matrix, kScoreAxes, kLoadingAxes, Settings.Threads);
 
   const qvl::StructureFolder sub(*this);
   if (sub.status() != 0) return sub.status();

@@ -421,8 +421,9 @@ class Builder {
     if (rows.empty()) return;
     h_.Open("section", {{"id", "amova"}});
     h_.Element("h2", "Analysis of molecular variance");
-    h_.Element("p", "Variance components added over loci, with d.f. summed over loci and permutation p-values "
-                    "(Structure/AMOVA.xls also holds the sums of squares and one table per locus).");
+    h_.Element("p",
+               "Variance components added over loci, with d.f. summed over loci and permutation p-values "
+               "(Structure/AMOVA.xls also holds the sums of squares and one table per locus).");
     h_.Open("table");
     HeaderRow(h_, {"Source", "d.f.", "Component", "% of variation", "p"});
     for (const Row* row : rows)

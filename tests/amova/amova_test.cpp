@@ -10,6 +10,7 @@
 
 #include "amova/amova.h"
 #include "amova/amovahelpers.h"
+#include "app/cczqvl.h"
 #include "datasets.h"
 #include "peers.h"
 #include "testsupport.h"
@@ -143,6 +144,14 @@ TEST(AmovaCommandLine, SameSeedSameFileForEveryThreadCount) {
   EXPECT_EQ(AmovaFileOf({"-seed", "7", "-threads", "5"}), one);
   EXPECT_EQ(AmovaFileOf({"-seed", "7", "-threads", "16"}), one);
   EXPECT_NE(AmovaFileOf({"-seed", "8", "-threads", "5"}), one);
+}
+
+TEST(AmovaCommandLine, UsageNamesTheStructureOptions) {
+  ::testing::internal::CaptureStdout();
+  CCommandZeileQVL::PrintUsage();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  for (const char* word : {"-amova WORDS", "regions=FILE", "dist=identity | dist=size", "n=N", "-pca"})
+    EXPECT_NE(out.find(word), std::string::npos) << word;
 }
 
 TEST(AmovaCommandLine, UnknownWordIsAnError) {

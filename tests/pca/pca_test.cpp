@@ -134,6 +134,22 @@ INSTANTIATE_TEST_SUITE_P(Nancycats, PcaPeer,
                                            PeerCase{"first40IndividualCrossProduct", 40}),
                          [](const ::testing::TestParamInfo<PeerCase>& i) { return i.param.name; });
 
+TEST(PcaKernel, SameResultForEveryThreadCount) {
+  if (!qvl::pca::Available()) GTEST_SKIP() << "built without Eigen 3: no principal components";
+  int columnFormat = 0;
+  const auto data = LoadDataFile(ExamplePath("nancycats.dat"), columnFormat);
+  PcaMatrix m = PcaMatrixOf(*data);
+  for (int rows : {m.matrix.rows, 60}) {  // both cross products
+    m.matrix.rows = rows;
+    m.matrix.values.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m.matrix.cols));
+    const qvl::pca::Result one = qvl::pca::Compute(m.matrix, 10, 3, 1);
+    const qvl::pca::Result many = qvl::pca::Compute(m.matrix, 10, 3, 6);
+    EXPECT_EQ(one.eigenvalues, many.eigenvalues) << rows;
+    EXPECT_EQ(one.scores, many.scores) << rows;
+    EXPECT_EQ(one.loadings, many.loadings) << rows;
+  }
+}
+
 TEST(PcaCommandLine, FilesRowsAndTheAmovaInTheSameFolder) {
   if (!qvl::pca::Available()) GTEST_SKIP() << "built without Eigen 3: no principal components";
   TempDir dir;
