@@ -262,22 +262,26 @@ Result Run(const Design& design, int permutations, long seed, int threads) {
 
   const std::vector<Source> sources = result.total.Sources();
   const std::size_t cells = static_cast<std::size_t>(loci + 1) * kSources;
-  std::vector<std::uint8_t> hits(static_cast<std::size_t>(result.permutations) * cells, 0);
 
   struct Scratch {
     explicit Scratch(const Design& d) : kernel(d) {}
     LocusKernel kernel;
     std::vector<int> alleles, populationOf, regionOf, members;
     std::vector<Table> tables;
+    std::vector<long> hits;  // per locus (and the sum over loci last) and source; whole numbers, so
+                             // the totals do not depend on which worker counted what
   };
   WorkerPool pool(std::max(1, std::min(ThreadCount(threads), result.permutations)));
   std::vector<Scratch> scratch;
   scratch.reserve(static_cast<std::size_t>(pool.threads()));
-  for (int w = 0; w < pool.threads(); ++w) scratch.emplace_back(design);
+  for (int w = 0; w < pool.threads(); ++w) {
+    scratch.emplace_back(design);
+    scratch.back().hits.assign(cells, 0);
+  }
 
   pool.Start(result.permutations, [&](int r, int worker) {
     Scratch& s = scratch[static_cast<std::size_t>(worker)];
-    std::uint8_t* out = &hits[static_cast<std::size_t>(r) * cells];
+    long* out = s.hits.data();
     for (Source source : sources) {
       StreamRandom random(seed, "amova", static_cast<std::uint64_t>(r) * kSources + source);
       s.populationOf = design.population;
@@ -325,10 +329,10 @@ Result Run(const Design& design, int permutations, long seed, int threads) {
         const double observed = result.loci[static_cast<std::size_t>(l)].sigma[source];
         const double permuted = s.tables[static_cast<std::size_t>(l)].sigma[source];
         if (std::isfinite(observed) && std::isfinite(permuted) && hit(permuted, observed))
-          out[static_cast<std::size_t>(l) * kSources + source] = 1;
+          ++out[static_cast<std::size_t>(l) * kSources + source];
       }
       if (!result.summed.empty() && hit(sum, result.total.sigma[source]))
-        out[static_cast<std::size_t>(loci) * kSources + source] = 1;
+        ++out[static_cast<std::size_t>(loci) * kSources + source];
     }
   });
   pool.Finish();
@@ -337,8 +341,7 @@ Result Run(const Design& design, int permutations, long seed, int threads) {
   for (Source source : sources) {
     for (int l = 0; l <= loci; ++l) {
       long count = 0;
-      for (int r = 0; r < result.permutations; ++r)
-        count += hits[static_cast<std::size_t>(r) * cells + static_cast<std::size_t>(l) * kSources + source];
+      for (const Scratch& s : scratch) count += s.hits[static_cast<std::size_t>(l) * kSources + source];
       const double p = (count + 1.0) / denominator;
       if (l < loci) {
         if (std::isfinite(result.loci[static_cast<std::size_t>(l)].sigma[source]))
