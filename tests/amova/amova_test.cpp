@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,29 @@ TEST(AmovaCommandLine, UsageNamesTheStructureOptions) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   for (const char* word : {"-amova WORDS", "regions=FILE", "dist=identity | dist=size", "n=N", "-pca"})
     EXPECT_NE(out.find(word), std::string::npos) << word;
+}
+
+TEST(AmovaCommandLine, RegionsFileNamedFromTheWorkingFolder) {
+  TempDir dir;
+  std::string regions;
+  for (int p = 1; p <= 17; ++p) {
+    char line[32];
+    std::snprintf(line, sizeof line, "P%02d\t%s\n", p, p <= 8 ? "north" : "south");
+    regions += line;
+  }
+  WriteFile(dir.file("regions.txt"), regions);
+  const RunResult run = RunQvl({"-i", ExamplePath("nancycats.dat"), "-o", dir.path(), "-amova", "regions=regions.txt",
+                                "dist=size", "n=20", "-seed", "1"},
+                               dir.path());
+  ASSERT_EQ(run.status, 1) << run.output;
+  const std::string file = ReadFile(dir.file("nancycats.dat_QVLresult00/Structure/AMOVA.xls"));
+  EXPECT_NE(file.find("squared size difference"), std::string::npos);
+  EXPECT_NE(file.find("\namong regions\t1\t"), std::string::npos) << file;
+  EXPECT_NE(file.find("\namong populations within regions\t"), std::string::npos);
+  const std::string tidy = ReadFile(dir.file("nancycats.dat_QVLresult00/results.tsv"));
+  for (const char* row : {"\namova\tamong regions\tall\tNA\tall\t", "\namova\tPhi_CT\tall\tNA\tfca8\t",
+                          "\namova\tPhi_SC\tall\tNA\tall\t", "\namova\tPhi_ST\tall\tNA\tall\t"})
+    EXPECT_NE(tidy.find(row), std::string::npos) << row;
 }
 
 TEST(AmovaCommandLine, UnknownWordIsAnError) {
