@@ -9,11 +9,13 @@
 # and the call fails.
 
 # To build the program: CMake, a C++17 compiler, and make for CMake's
-# default generator.
+# default generator; Eigen 3 (header-only) for the principal components,
+# which a build without it leaves out.
 QVL_BUILD_PACKAGES=(
   cmake
   g++
   make
+  libeigen3-dev
 )
 
 # To build and run every test, benchmark and fuzz target. The tests that feed

@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <vector>
 
+#include "amova/amova.h"
+#include "amova/amovahelpers.h"
 #include "app/loaddata.h"
 #include "numeric/randsci.h"
 #include "output/ausgabe.h"
@@ -185,8 +189,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 
 // The options of the command line, for the hint after an unknown one.
 const char* const kOptionNames[] = {
-    "-i",      "-informat", "-fim", "-fst", "-dist", "-format", "-hetrange", "-rare",  "-seed",
-    "-report", "-threads",  "-o",   "-h",   "-help", "--help",  "--version", "-quiet", "-ld",
+    "-i",       "-informat", "-fim", "-fst",  "-dist",  "-format",   "-hetrange", "-rare", "-seed",  "-report",
+    "-threads", "-o",        "-h",   "-help", "--help", "--version", "-quiet",    "-ld",   "-amova", "-pca",
 };
 
 // The option nearest to the front word of an unknown option (the first of
@@ -276,6 +280,8 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
+  if (StartsWith(text, "-amova")) return AmovaOption(AfterKeyword(option, 6));
+  if (StartsWith(text, "-pca")) return PcaOption(AfterKeyword(option, 4));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
@@ -438,6 +444,44 @@ int CCommandZeileQVL::QuietOption(const std::string& text) {
   return 1;
 }
 
+// -amova [regions=FILE] [dist=identity|size] [n=N]: the analysis of
+// molecular variance. The file name of regions= runs to the next blank.
+int CCommandZeileQVL::AmovaOption(std::string text) {
+  settings_.Amova = true;
+  std::string rest;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = std::min(text.find(' ', pos), text.size());
+    const std::string word = text.substr(pos, end - pos);
+    if (StartsWith(word, "regions=")) {
+      if (word.size() == 8) {
+        ReportBadWord("-amova", word, "names no file", "regions=FILE, dist=identity, dist=size, n=N");
+        return -1;
+      }
+      // The run works in its result folder: the name is taken from here.
+      std::error_code failed;
+      const std::filesystem::path absolute = std::filesystem::absolute(word.substr(8), failed);
+      settings_.AmovaRegions = failed ? word.substr(8) : absolute.string();
+    } else if (!word.empty()) {
+      rest += " " + word;
+    }
+    pos = end + 1;
+  }
+  const std::vector<OptionWord> words = {
+      {"regions=FILE", WordKind::Prefix, 12, [](int) {}, "regions=FILE"},
+      {"dist=identity", WordKind::Prefix, 13, [this](int) { settings_.AmovaSizeDistance = false; }, "dist=identity"},
+      {"dist=size", WordKind::Prefix, 9, [this](int) { settings_.AmovaSizeDistance = true; }, "dist=size"},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.AmovaPermutations = std::max(0, n); }, "n=N"},
+  };
+  return ApplyWords("-amova", rest, words, optionWarnings_);
+}
+
+// -pca: principal components of the individuals (no words).
+int CCommandZeileQVL::PcaOption(std::string text) {
+  settings_.Pca = true;
+  return ApplyWords("-pca", text, {}, optionWarnings_);
+}
+
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
       {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
@@ -575,6 +619,12 @@ void CCommandZeileQVL::PrintUsage() {
       "                   batches=B         B batches of the chain (default 100)\n"
       "                   iterations=I      I steps per batch (default 5000)\n"
       "                   dememorization=D  D steps before the first batch (default 10000)\n"
+      "  -amova WORDS   analysis of molecular variance (individuals in populations), into Structure/\n"
+      "                   regions=FILE      lines \"population<TAB>region\": adds the regions level\n"
+      "                   dist=identity | dist=size  allele distance 0/1 (default) or squared size\n"
+      "                                     difference (in repeat units where known)\n"
+      "                   n=N               N permutations of each test (default 1000, 0 = none)\n"
+      "  -pca           principal components of the individuals' allele frequencies, into Structure/\n"
       "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -rare private  private alleles and private allelic richness (also with a number X;\n"
@@ -655,6 +705,16 @@ int CCommandZeileQVL::Run() {
                       LoadExtras{settings_.Quiet, optionWarnings_});
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
+  // A bad regions file ends the run before any analysis.
+  if (settings_.Amova && !settings_.AmovaRegions.empty()) {
+    qvl::amova::Regions regions;
+    std::string error;
+    if (!qvl::amova::ReadRegions(settings_.AmovaRegions, PopulationNames(*data_->DataSet), regions, error)) {
+      std::printf("\n-amova: %s\n", ConsoleText(error).c_str());
+      std::fflush(stdout);
+      return -1;
+    }
+  }
   data_->CommandLine = commandLine_;
   // A named IM file that cannot be used is reported; the run goes on
   // without it and the command line ends with the error status.

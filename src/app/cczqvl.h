@@ -63,6 +63,8 @@ class CCommandZeileQVL {
   int FormatOption(std::string text);
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
+  int AmovaOption(std::string text);
+  int PcaOption(std::string text);
   int SeedOption(std::string text);
   // False, after its message, when distances are asked for without a measure.
   bool DistanceMeasuresNamed() const;

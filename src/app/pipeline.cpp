@@ -94,6 +94,9 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.LinkageTest || Settings.PrivateAlleles) {
       Guarded(*this, "The linkage disequilibrium and private alleles", [this] { CalcLinkage(); });
     }
+    // The population-structure analyses, writing into Structure/.
+    if (Settings.Amova) Guarded(*this, "The AMOVA", [this] { CalcAmova(); });
+    if (Settings.Pca) Guarded(*this, "The principal components", [this] { CalcPca(); });
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

@@ -149,6 +149,11 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
 
   // ---- linkage disequilibrium and private alleles (linkage/) ----
   int CalcLinkage();
+  // ---- analysis of molecular variance (amova/) ----
+  int CalcAmova();
+
+  // ---- principal components of the individuals (pca/) ----
+  int CalcPca();
 
  private:
   qvl::DrawState ownDraws_;

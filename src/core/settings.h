@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Switches: which analyses and outputs run.
 constexpr std::uint32_t SW_ALLELE_COUNTS = 0x1;
@@ -105,6 +106,11 @@ struct RunSettings {
   int LdDememorization = 10000;
   // Private alleles and private allelic richness (-rare private).
   bool PrivateAlleles = false;
+  bool Amova = false;              // the analysis of molecular variance (-amova)
+  std::string AmovaRegions;        // its regions file; empty: no regions level
+  bool AmovaSizeDistance = false;  // distances between alleles from their sizes instead of identity
+  int AmovaPermutations = 1000;    // permutations of each of its tests
+  bool Pca = false;                // principal components of the individuals (-pca)
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

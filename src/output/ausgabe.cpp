@@ -91,6 +91,9 @@ const Message kCatalogue[] = {
     {132, "\nCount private alleles\n"},
     {133, "\n!! ERROR Can't create Subfolder \x01! ERROR !!\nErrorcode: 9-2\n"},
     {134, "\n!! ERROR Can't change into Subfolder \x01! ERROR !!\nErrorcode: 9-1\n"},
+    // The folder of the population-structure analyses (output/structurefolder.h).
+    {120, "\n!! ERROR Can't create Subfolder Structure! ERROR !!\nErrorcode: 9-2\n"},
+    {121, "\n!! ERROR Can't change into Subfolder Structure! ERROR !!\nErrorcode: 9-1\n"},
 };
 
 const char* Lookup(int code) {

@@ -315,5 +315,80 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title)
   return svg.Finish();
 }
 
+std::string ScatterSvg(const ScatterPlot& plot) {
+  const double plotSize = 420, left = 60, top = 40, font = 11;
+  const double legend = LongestLabel(plot.groupNames, font) + 30;
+  const double rows = static_cast<double>(plot.groupNames.size());
+  const double width = left + plotSize + 20 + legend;
+  const double height = std::max(top + plotSize + 50, top + 16 * rows + 20);
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  MinMax(plot.x, x0, x1);
+  MinMax(plot.y, y0, y1);
+  const double padX = x1 > x0 ? 0.05 * (x1 - x0) : 1, padY = y1 > y0 ? 0.05 * (y1 - y0) : 1;
+  x0 -= padX;
+  x1 += padX;
+  y0 -= padY;
+  y1 += padY;
+  auto X = [&](double v) { return left + (v - x0) / (x1 - x0) * plotSize; };
+  auto Y = [&](double v) { return top + plotSize - (v - y0) / (y1 - y0) * plotSize; };
+  auto colour = [&plot](int g) {
+    const std::size_t n = plot.groupNames.size();
+    return Viridis(n > 1 ? 0.9 * g / static_cast<double>(n - 1) : 0.35);
+  };
+  Markup svg;
+  StartSvg(svg, width, height, plot.title);
+  svg.Empty("rect", {{"x", Num(left)},
+                     {"y", Num(top)},
+                     {"width", Num(plotSize)},
+                     {"height", Num(plotSize)},
+                     {"fill", "none"},
+                     {"stroke", "#000000"}});
+  for (int k = 0; k <= 4; ++k) {
+    const double vx = x0 + (x1 - x0) * k / 4, vy = y0 + (y1 - y0) * k / 4;
+    svg.Element("text", ValueText(std::round(vx * 1e3) / 1e3),
+                {{"x", Num(X(vx))}, {"y", Num(top + plotSize + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
+    svg.Element("text", ValueText(std::round(vy * 1e3) / 1e3),
+                {{"x", Num(left - 4)}, {"y", Num(Y(vy) + 3)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  }
+  svg.Element("text", plot.xLabel,
+              {{"x", Num(left + plotSize / 2)},
+               {"y", Num(top + plotSize + 32)},
+               {"font-size", "11"},
+               {"text-anchor", "middle"}});
+  svg.Element("text", plot.yLabel,
+              {{"x", "14"},
+               {"y", Num(top + plotSize / 2)},
+               {"font-size", "11"},
+               {"text-anchor", "middle"},
+               {"transform", "rotate(-90 14 " + Num(top + plotSize / 2) + ")"}});
+  for (std::size_t i = 0; i < plot.x.size() && i < plot.y.size(); ++i) {
+    if (!std::isfinite(plot.x[i]) || !std::isfinite(plot.y[i])) continue;
+    const int g = i < plot.group.size() ? plot.group[i] : 0;
+    svg.Open("circle", {{"cx", Num(X(plot.x[i]))},
+                        {"cy", Num(Y(plot.y[i]))},
+                        {"r", "3"},
+                        {"fill", colour(g)},
+                        {"fill-opacity", "0.8"}});
+    if (static_cast<std::size_t>(g) < plot.groupNames.size())
+      svg.Element("title", plot.groupNames[static_cast<std::size_t>(g)]);
+    svg.Close();
+  }
+  if (std::isfinite(plot.slope) && std::isfinite(plot.intercept)) {
+    const double a = x0 + padX, b = x1 - padX;
+    svg.Empty("line", {{"x1", Num(X(a))},
+                       {"y1", Num(Y(plot.intercept + plot.slope * a))},
+                       {"x2", Num(X(b))},
+                       {"y2", Num(Y(plot.intercept + plot.slope * b))},
+                       {"stroke", "#000000"}});
+  }
+  const double lx = left + plotSize + 20;
+  for (std::size_t g = 0; g < plot.groupNames.size(); ++g) {
+    const double y = top + 16 * static_cast<double>(g);
+    svg.Empty("circle", {{"cx", Num(lx + 5)}, {"cy", Num(y + 6)}, {"r", "4"}, {"fill", colour(static_cast<int>(g))}});
+    svg.Element("text", plot.groupNames[g], {{"x", Num(lx + 14)}, {"y", Num(y + 10)}, {"font-size", Num(font, 0)}});
+  }
+  return svg.Finish();
+}
+
 }  // namespace report
 }  // namespace qvl

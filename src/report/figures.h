@@ -36,5 +36,9 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
 // Histogram of a summarised matrix.
 std::string HistogramSvg(const MatrixSummary& summary, const std::string& title);
 
+// A scatter plot: one viridis colour per group with its legend, axis
+// labels and ticks, and the fitted line where the plot has one.
+std::string ScatterSvg(const ScatterPlot& plot);
+
 }  // namespace report
 }  // namespace qvl

@@ -185,6 +185,8 @@ class Builder {
     FstatSection();
     HetRangeSection();
     LinkageSection();
+    AmovaSection();
+    PcaSection();
     // The file list names the report's files too.
     std::vector<std::string> all = written_;
     all.push_back("report.html");
@@ -455,6 +457,61 @@ class Builder {
     h_.Close();
   }
 
+  // The AMOVA table over loci from the rows of the analysis.
+  void AmovaSection() {
+    static const char* const kSources[] = {"among regions", "among populations within regions", "among populations",
+                                           "among individuals within populations", "within individuals"};
+    static const char* const kPhis[] = {"Phi_CT", "Phi_SC", "Phi_ST", "Phi_IS", "Phi_IT"};
+    std::vector<const Row*> rows;
+    double total = 0;
+    for (const char* s : kSources)
+      if (const Row* row = view_.Find("amova", s, kAll)) {
+        rows.push_back(row);
+        total += row->value;
+      }
+    if (rows.empty()) return;
+    h_.Open("section", {{"id", "amova"}});
+    h_.Element("h2", "Analysis of molecular variance");
+    h_.Element("p",
+               "Variance components added over loci, with d.f. summed over loci and permutation p-values "
+               "(Structure/AMOVA.xls also holds the sums of squares and one table per locus).");
+    h_.Open("table");
+    HeaderRow(h_, {"Source", "d.f.", "Component", "% of variation", "p"});
+    for (const Row* row : rows)
+      Row_(h_, row->statistic,
+           {row->n >= 0 ? std::to_string(row->n) : "n.d.", Cell(row->value), Cell(100.0 * row->value / total, 2),
+            PCell(row->p)});
+    h_.Close();
+    h_.Open("table");
+    HeaderRow(h_, {"Statistic", "Value", "p"});
+    for (const char* phi : kPhis)
+      if (const Row* row = view_.Find("amova", phi, kAll)) Row_(h_, phi, {Cell(row->value), PCell(row->p)});
+    h_.Close();
+    h_.Close();
+  }
+
+  // The PC1 x PC2 scatter and the eigenvalues as bars.
+  void PcaSection() {
+    std::vector<std::string> axes;
+    Series eigen{"eigenvalue", {}};
+    for (const Row& row : r_.rows())
+      if (std::string(row.analysis) == "pca" && std::string(row.statistic) == "eigenvalue" && row.locusLabel &&
+          axes.size() < 20) {
+        axes.push_back(row.locusLabel);
+        eigen.values.push_back(row.value);
+      }
+    if (axes.empty()) return;
+    h_.Open("section", {{"id", "pca"}});
+    h_.Element("h2", "Principal components of the individuals");
+    for (const ScatterPlot& plot : r_.scatters)
+      if (plot.analysis == "pca") Figure(ScatterSvg(plot), plot.file, plot.note);
+    Figure(BarChartSvg(axes, {eigen}, "Eigenvalues of the principal components", "eigenvalue"),
+           "report_pca_eigenvalues.svg",
+           "Eigenvalues of the first " + std::to_string(axes.size()) +
+               " axes (Structure/PCA_eigenvalues.xls holds every positive one with its percentage)");
+    h_.Close();
+  }
+
   void FileSection(const std::vector<std::string>& all) {
     h_.Open("section", {{"id", "files"}});
     h_.Element("h2", "Every written file");
@@ -575,6 +632,10 @@ FileDescription DescribeFile(const std::string& path) {
   if (folder == "Single_data") return {"one statistic per population and locus", spreadsheet};
   if (folder == "F-Statistic") return {"F-statistics table", spreadsheet};
   if (folder == "Distance_data") return {"distance table", spreadsheet};
+  if (name == "AMOVA.xls") return {"AMOVA tables over loci and per locus", spreadsheet};
+  if (name == "PCA_eigenvalues.xls") return {"eigenvalues of the principal components", spreadsheet};
+  if (name == "PCA_scores.xls") return {"principal-component scores of the individuals", spreadsheet};
+  if (name == "PCA_loadings.xls") return {"allele loadings of the first principal components", spreadsheet};
   return {"result file", spreadsheet};
 }
 

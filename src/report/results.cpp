@@ -139,8 +139,9 @@ void Results::TidyTable(const std::function<void(const char*, std::size_t)>& sin
   put(kTidyHeader, std::strlen(kTidyHeader));
   char numbers[224];
   for (const Row& row : rows_) {
-    for (const std::string* cell : {&label(row.analysis), &label(row.statistic), &popCells[row.population],
-                                    &popCells[row.population2], &locusCells[row.locus]}) {
+    for (const std::string* cell :
+         {&label(row.analysis), &label(row.statistic), &popCells[row.population], &popCells[row.population2],
+          row.locusLabel ? &label(row.locusLabel) : &locusCells[row.locus]}) {
       put(cell->data(), cell->size());
       put("\t", 1);
     }

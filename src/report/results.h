@@ -36,6 +36,9 @@ struct Row {
   double ciHigh = kNA;
   double pSe = kNA;  // the standard error of a Monte Carlo p-value (0 when exact)
   double q = kNA;    // the false-discovery q-value within the row's family of tests
+  // A text for the locus column instead of a locus (an axis name such as
+  // "PC1", made with Results::Intern), or null.
+  const char* locusLabel = nullptr;
 };
 
 // A square matrix of one statistic between populations (0-based row-major).
@@ -119,6 +122,20 @@ MatrixSummary SummarisePairs(const std::string& analysis, const std::string& sta
   return s;
 }
 
+// A scatter of points in groups (the individuals of each population), with
+// an optional fitted line y = intercept + slope x.
+struct ScatterPlot {
+  std::string analysis;
+  std::string title;
+  std::string file;  // the SVG file of the report
+  std::string note;  // the caption
+  std::string xLabel, yLabel;
+  std::vector<double> x, y;
+  std::vector<int> group;  // per point, an index into groupNames
+  std::vector<std::string> groupNames;
+  double slope = kNA, intercept = kNA;
+};
+
 struct PopulationInfo {
   std::string name;
   int individuals = 0;
@@ -188,6 +205,7 @@ class Results {
   std::vector<std::string> warnings;
   std::vector<std::string> ran;  // one line per analysis that ran, in order
   int permutations = 0;
+  std::vector<ScatterPlot> scatters;
 
   const std::deque<Row>& rows() const { return rows_; }
   std::deque<Row>& rows() { return rows_; }
