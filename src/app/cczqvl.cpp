@@ -219,6 +219,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
+  if (StartsWith(text, "-hwe")) return HardyWeinbergOption(AfterKeyword(option, 4));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
@@ -365,6 +366,18 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
   return ApplyWords("-hetrange", text, words);
 }
 
+int CCommandZeileQVL::HardyWeinbergOption(std::string text) {
+  settings_.HardyWeinberg = true;
+  const std::vector<OptionWord> words = {
+      {"batches=", WordKind::Number, 8, [this](int n) { settings_.HweBatches = std::max(1, n); }, "batches=B"},
+      {"iterations=", WordKind::Number, 11, [this](int n) { settings_.HweIterations = std::max(1, n); },
+       "iterations=I"},
+      {"dememorization=", WordKind::Number, 15, [this](int n) { settings_.HweDememorization = std::max(0, n); },
+       "dememorization=D"},
+  };
+  return ApplyWords("-hwe", text, words);
+}
+
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
       {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
@@ -461,6 +474,11 @@ void CCommandZeileQVL::PrintUsage() {
       "                   RD=ON | RD=OFF    random discarding of inbred data (default off)\n"
       "                   zero=ON | zero=OFF  correct heterozygosities of 0 and 1 (default on)\n"
       "                   n=N               N replicas (default 1000)\n"
+      "  -hwe WORDS     Hardy-Weinberg tests per population and locus (probability test, heterozygote\n"
+      "                 deficit and excess), Fis and null alleles, in Hardy-Weinberg/\n"
+      "                   batches=B         B batches of the Markov chain (default 20)\n"
+      "                   iterations=I      I steps per batch (default 5000)\n"
+      "                   dememorization=D  D steps before the first batch (default 10000)\n"
       "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -report on|off  the report (report.html) and the tidy table (results.tsv) (default on)\n"

@@ -144,6 +144,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
 
+  // ---- Hardy-Weinberg tests, Fis and null alleles (hwe/) ----
+  int CalcHardyWeinberg();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

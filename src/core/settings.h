@@ -95,6 +95,10 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  bool HardyWeinberg = false;      // the Hardy-Weinberg tests, Fis and null alleles (-hwe)
+  int HweBatches = 20;             // their Markov chain: batches,
+  int HweIterations = 5000;        // steps per batch
+  int HweDememorization = 10000;   // and steps before the first batch
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -85,6 +85,10 @@ const Message kCatalogue[] = {
     {103, "\n!! ERROR Can't create Files for IM Format!!\nErrorcode: 8-1\n"},
     {104, "\nCan't create \x01\nbecause the populations has no common locus!"},
     {110, "\nStart with G ST calculation!\n"},
+    {120, "\n!! ERROR Can't create Subfolder Hardy-Weinberg! ERROR !!\n"},
+    {121, "\n!! ERROR Can't change into Subfolder Hardy-Weinberg! ERROR !!\n"},
+    {122, "\nStart with the Hardy-Weinberg tests!\n"},
+    {123, "\n... Finished the Hardy-Weinberg tests!\n"},
     {112, "\n... Finished GST calculation!\n"},
 };
 
