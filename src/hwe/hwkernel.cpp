@@ -15,6 +15,10 @@ namespace hwe {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Random paths of the estimate of the number of tables, and how far above
+// the budget the estimate must lie for the enumeration not to start.
+constexpr int kCountProbes = 1000;
+constexpr double kHopeless = 1.0;
 
 // ln i! for i = 0 ... n.
 std::vector<double> LogFactorials(int n) {
@@ -66,6 +70,39 @@ class Enumerator {
     limits_ = LimitsOf(obsW, Score(t));
     shift_ = obsW;  // weights relative to the observed one keep exp() in range
   }
+  // Knuth's (1975) estimate of the number of leaves: the mean over random
+  // paths from the root of the product of the choices along the path.
+  double EstimateTables(int probes) {
+    StreamRandom random(0, "hwe table count");
+    double sum = 0;
+    std::vector<int> left;
+    for (int probe = 0; probe < probes; ++probe) {
+      left = left_;
+      double product = 1;
+      for (int i = 0; i + 1 < k_; ++i) {
+        int rowLeft = left[static_cast<std::size_t>(i)];
+        int lastColumn = -1;
+        for (int j = i + 1; j < k_; ++j)
+          if (left[static_cast<std::size_t>(j)] > 0) lastColumn = j;
+        for (int j = i + 1; j <= lastColumn && rowLeft > 0; ++j) {
+          int& lj = left[static_cast<std::size_t>(j)];
+          if (lj == 0) continue;
+          const int most = std::min(rowLeft, lj);
+          // The last column takes the parity of the row: every second value.
+          const int odd = rowLeft % 2;
+          const int options = j == lastColumn ? (most - odd) / 2 + 1 : most + 1;
+          int v = static_cast<int>(random.Below(static_cast<std::uint32_t>(options)));
+          if (j == lastColumn) v = 2 * v + odd;
+          product *= options;
+          lj -= v;
+          rowLeft -= v;
+        }
+      }
+      sum += product;
+    }
+    return sum / probes;
+  }
+
   bool Run(TestValues& out, long& tables) {
     Row(0, 0.0, 0.0);
     tables = tables_;
@@ -194,6 +231,9 @@ bool Enumerate(const GenotypeTable& table, long budget, TestValues& out, long& t
   tables = 0;
   if (table.alleles > kEnumerationAlleles) return false;
   Enumerator e(table, budget);
+  // Far more tables than the budget: not worth starting.
+  if (budget >= kEnumerationBudget && e.EstimateTables(kCountProbes) > kHopeless * static_cast<double>(budget))
+    return false;
   return e.Run(out, tables);
 }
 
