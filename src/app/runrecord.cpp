@@ -10,6 +10,7 @@
 #include "core/analysedataobj.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "report/hwsummary.h"
 #include "report/results.h"
 
 namespace {
@@ -132,6 +133,8 @@ void AnalyseDataObj::CollectHeadlines() {
   for (const qvl::report::MatrixSummary& m : r.summaries())
     if (m.analysis == "individual distance" && m.defined > 0)
       Headlines.push_back("Largest individual distance " + m.statistic + ": " + Number(m.maximum));
+  const std::string hw = qvl::report::HardyWeinbergSummary(r);
+  if (!hw.empty()) Headlines.push_back(hw);
 }
 
 void AnalyseDataObj::PrintRunSummary() const {
