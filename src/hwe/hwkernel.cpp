@@ -18,6 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Random paths of the estimate of the number of tables, and how far above
 // the budget the estimate must lie for the enumeration not to start.
 constexpr int kCountProbes = 1000;
+const double kLn2 = std::log(2.0);
 constexpr double kHopeless = 1.0;
 
 // ln i! for i = 0 ... n.
@@ -64,6 +65,9 @@ class Enumerator {
  public:
   Enumerator(const GenotypeTable& t, long budget)
       : k_(t.alleles), budget_(budget), lnf_(LogFactorials(2 * t.Individuals() + 2)), left_(t.Copies()) {
+    // The alleles in ascending order of their copies: the two most common
+    // come last, where the innermost loop runs over their heterozygotes.
+    std::sort(left_.begin(), left_.end());
     for (int m : left_) inverse_.push_back(1.0 / m);
     columns_.resize(static_cast<std::size_t>(k_));
     const double obsW = LogWeight(t, lnf_);
@@ -123,6 +127,10 @@ class Enumerator {
            t + (left_[static_cast<std::size_t>(i)] / 2) * inverse_[static_cast<std::size_t>(i)]);
       return;
     }
+    if (i == k_ - 2) {
+      LastTwo(w, t);
+      return;
+    }
     std::vector<int>& cols = columns_[static_cast<std::size_t>(i)];
     cols.clear();
     for (int j = i + 1; j < k_; ++j)
@@ -148,9 +156,25 @@ class Enumerator {
       lj += v;
     }
   }
-  void Leaf(double w, double t) {
+  // The last two alleles: only their heterozygote count v is free (of the
+  // parity of the copies left); the homozygotes follow. The probabilities
+  // of successive v follow from each other by a ratio of whole numbers.
+  void LastTwo(double w, double t) {
+    const int a = left_[static_cast<std::size_t>(k_ - 2)], b = left_[static_cast<std::size_t>(k_ - 1)];
+    const double ia = inverse_[static_cast<std::size_t>(k_ - 2)], ib = inverse_[static_cast<std::size_t>(k_ - 1)];
+    const int most = std::min(a, b);
+    double p = 0;
+    for (int v = a % 2; v <= most; v += 2) {
+      const int homA = (a - v) / 2, homB = (b - v) / 2;
+      const double wv = w + v * kLn2 - lnf_[static_cast<std::size_t>(v)] - lnf_[static_cast<std::size_t>(homA)] -
+                        lnf_[static_cast<std::size_t>(homB)];
+      p = v == a % 2 ? std::exp(wv - shift_) : p * 4.0 * (homA + 1.0) * (homB + 1.0) / ((v - 1.0) * v);
+      Count(wv, t + homA * ia + homB * ib, p);
+    }
+  }
+  void Leaf(double w, double t) { Count(w, t, std::exp(w - shift_)); }
+  void Count(double w, double t, double p) {
     ++tables_;
-    const double p = std::exp(w - shift_);
     total_ += p;
     if (w <= limits_.logW) extreme_ += p;
     const bool low = t >= limits_.scoreLow;
