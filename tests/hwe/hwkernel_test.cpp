@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "hwe/hwkernel.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -284,6 +288,53 @@ TEST(HardyWeinbergCell, ChainBeyondTheBudget) {
   EXPECT_EQ(r.method, Method::Chain);
   EXPECT_EQ(r.work, 10000 + 20 * 5000);
   EXPECT_GT(r.tests.pSe, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The same exact test written in R (a recursive listing of the genotype
+// tables of the allele counts), on tables of three and four alleles;
+// skipped when R is not installed.
+TEST(HardyWeinbergPeer, ExactTestAgreesWithR) {
+  if (std::system("Rscript --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "Rscript is not installed";
+  const GenotypeTable tables[] = {
+      TableOf(3, {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}}),
+      TableOf(4, {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 2}, {3, 1}, {3, 3}, {3, 2}, {0, 0}, {2, 1}}),
+  };
+  for (const GenotypeTable& t : tables) {
+    std::string obs;
+    for (int i = 0; i < t.alleles; ++i)
+      for (int j = 0; j < t.alleles; ++j) obs += (obs.empty() ? "" : ",") + std::to_string(t.At(i, j));
+    const std::string script =
+        "k <- " + std::to_string(t.alleles) + "; obs <- matrix(c(" + obs +
+        "), k, k)\n"
+        "logp <- function(m) { n <- sum(m[lower.tri(m, diag = TRUE)]); cp <- rowSums(m) + diag(m)\n"
+        "  h <- sum(m[lower.tri(m)]); lfactorial(n) + sum(lfactorial(cp)) + h * log(2) - lfactorial(2 * n) -\n"
+        "  sum(lfactorial(m[lower.tri(m, diag = TRUE)])) }\n"
+        "lp0 <- logp(obs); left <- rowSums(obs) + diag(obs); total <- 0; ext <- 0\n"
+        "walk <- function(m, i, j, left) {\n"
+        "  if (i > k) { p <- exp(logp(m)); total <<- total + p; if (logp(m) <= lp0 + 1e-7) ext <<- ext + p; return() }\n"
+        "  if (j > k) { if (left[i] %% 2 == 1) return(); m[i, i] <- left[i] / 2; walk(m, i + 1, i + 2, left); return() }\n"
+        "  for (v in 0:min(left[i], left[j])) { m2 <- m; m2[i, j] <- v; m2[j, i] <- v; l2 <- left; l2[i] <- l2[i] - v;\n"
+        "    l2[j] <- l2[j] - v; walk(m2, i, j + 1, l2) } }\n"
+        "walk(matrix(0, k, k), 1, 2, left)\n"
+        "cat(sprintf('%.15g %.15g\\n', ext / total, total))\n";
+    const qvltest::TempDir dir;
+    const std::string path = dir.file("exact.R");
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    FILE* r = popen(("Rscript " + path).c_str(), "r");
+    ASSERT_NE(r, nullptr);
+    double p = -1, total = -1;
+    EXPECT_EQ(std::fscanf(r, "%lf %lf", &p, &total), 2);
+    pclose(r);
+    EXPECT_NEAR(total, 1.0, 1e-9);
+    EXPECT_NEAR(Exact(t).p, p, 1e-10);
+  }
 }
 
 }  // namespace
