@@ -263,8 +263,7 @@ bool Enumerate(const GenotypeTable& table, long budget, TestValues& out, long& t
 
 // ---- the chain ----
 
-Chain::Chain(const GenotypeTable& start, StreamRandom random)
-    : k_(start.alleles), random_(random), n_(start.counts) {
+Chain::Chain(const GenotypeTable& start, StreamRandom random) : k_(start.alleles), random_(random), n_(start.counts) {
   const int copies = 2 * start.Individuals();
   lnInt_.assign(static_cast<std::size_t>(copies) + 3, 0.0);
   for (std::size_t i = 1; i < lnInt_.size(); ++i) lnInt_[i] = std::log(static_cast<double>(i));
@@ -317,7 +316,8 @@ void Chain::Run(long steps, bool count) {
       const int hetGain = (i1 != j1) + (i2 != j2);
       const int hetLoss = (i1 != j2) + (i2 != j1);
       const double lnRatio = lnInt[a] + lnInt[b] - lnInt[c] - lnInt[d] + (hetGain - hetLoss) * ln2;
-      const double ratio = static_cast<double>(a) * b / (static_cast<double>(c) * d) * kPowersOf2[hetGain - hetLoss + 2];
+      const double ratio =
+          static_cast<double>(a) * b / (static_cast<double>(c) * d) * kPowersOf2[hetGain - hetLoss + 2];
       if (ratio >= 1.0 || random_.Uniform() < ratio) {
         // Each count of an off-diagonal genotype is held twice.
         auto change = [n, this](int i, int j, int by) {
@@ -430,7 +430,7 @@ CellResult TestCell(const CellView& view, const ChainSettings& settings, StreamR
   r.alleles = k;
   if (r.individuals == 0) {
     r.reason = r.haploid > 0 && r.untyped + r.halfTyped == 0 ? "every individual is haploid-marked"
-                                                              : "no typed diploid individual";
+                                                             : "no typed diploid individual";
     return r;
   }
   if (k < 2) {

@@ -130,13 +130,13 @@ enum class Method { NotDone, Exact, Chain };
 
 struct CellResult {
   Method method = Method::NotDone;
-  std::string reason;  // why not done
+  std::string reason;   // why not done
   int individuals = 0;  // typed diploid individuals the tests use
   int alleles = 0;
-  int haploid = 0;     // haploid-marked individuals left out
-  int halfTyped = 0;   // with one allele missing, left out
-  int untyped = 0;     // diploid, neither allele typed
-  long work = 0;       // tables enumerated, or chain steps
+  int haploid = 0;    // haploid-marked individuals left out
+  int halfTyped = 0;  // with one allele missing, left out
+  int untyped = 0;    // diploid, neither allele typed
+  long work = 0;      // tables enumerated, or chain steps
   TestValues tests;
   double fis = 0;  // NaN when undefined
   double nullEm = 0;

@@ -119,6 +119,12 @@ void Analysis::Combine(const LocusBootstrap& boot) {
     c.qOverLoci = BenjaminiHochberg(c.overLoci);
     c.qOverPops = BenjaminiHochberg(c.overPops);
   }
+  for (std::vector<double>& v : nulls) v.assign(cells.size(), kNaN);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    nulls[0][i] = NullChakraborty(he[i], ho[i]);
+    nulls[1][i] = NullBrookfield1(he[i], ho[i]);
+    nulls[2][i] = cells[i].nullEm;
+  }
   fisMean.assign(static_cast<std::size_t>(pops), kNaN);
   fisLow.assign(static_cast<std::size_t>(pops), kNaN);
   fisHigh.assign(static_cast<std::size_t>(pops), kNaN);
@@ -195,9 +201,7 @@ void Analysis::WriteTables(ResultFolders& run, const Folder& folder) const {
       text += locusNames[static_cast<std::size_t>(l)] + '\t';
       for (int p = 0; p < pops; ++p) {
         const std::size_t i = Index(p, l);
-        Value(text, k == 0   ? NullChakraborty(he[i], ho[i])
-                    : k == 1 ? NullBrookfield1(he[i], ho[i])
-                             : cells[i].nullEm);
+        Value(text, nulls[k][i]);
       }
       EndLine(text);
     }
@@ -256,8 +260,8 @@ void Analysis::AddRows(report::Results& results) const {
                                      c.overPops[static_cast<std::size_t>(l)], c.overPopsN[static_cast<std::size_t>(l)]);
       row.q = c.qOverPops[static_cast<std::size_t>(l)];
     }
-    report::Row& all =
-        results.Add(kAnalysis, kStatistics[t], report::kAll, report::kNone, report::kAll, report::kNA, c.overAll, c.overAllN);
+    report::Row& all = results.Add(kAnalysis, kStatistics[t], report::kAll, report::kNone, report::kAll, report::kNA,
+                                   c.overAll, c.overAllN);
     all.q = c.overAll;
   }
   for (int l = 0; l < loci; ++l)
@@ -279,8 +283,7 @@ void Analysis::AddRows(report::Results& results) const {
     for (int l = 0; l < loci; ++l)
       for (int p = 0; p < pops; ++p) {
         const std::size_t i = Index(p, l);
-        const double v = k == 0 ? NullChakraborty(he[i], ho[i]) : k == 1 ? NullBrookfield1(he[i], ho[i]) : cells[i].nullEm;
-        results.Add(kAnalysis, nullNames[k], p, report::kNone, l, v, report::kNA, cells[i].individuals);
+        results.Add(kAnalysis, nullNames[k], p, report::kNone, l, nulls[k][i], report::kNA, cells[i].individuals);
       }
 }
 

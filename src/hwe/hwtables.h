@@ -22,7 +22,7 @@ enum Test { kProbability = 0, kDeficit = 1, kExcess = 2, kTests = 3 };
 struct Combined {
   std::vector<double> overLoci, overPops;  // per population, per locus
   double overAll = 0;
-  std::vector<int> overLociN, overPopsN;    // individuals of the combined cells
+  std::vector<int> overLociN, overPopsN;  // individuals of the combined cells
   int overAllN = 0;
   std::vector<double> qCells, qOverLoci, qOverPops;
 };
@@ -36,6 +36,8 @@ struct Analysis {
   Combined combined[kTests];
   std::vector<double> fisMean, fisLow, fisHigh;  // per population
   std::vector<int> fisLoci;                      // loci with a defined Fis
+  // Null-allele frequencies per cell: Chakraborty, Brookfield 1, EM.
+  std::vector<double> nulls[3];
 
   std::size_t Index(int p, int l) const { return static_cast<std::size_t>(l) * pops + p; }
   // The p-value of test `t` in a cell.
