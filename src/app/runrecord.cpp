@@ -62,6 +62,12 @@ std::string AnalyseDataObj::RunRecordText() const {
   else
     std::snprintf(line, sizeof line, "Heterozygosity range: not run\n");
   text += line;
+  if (Settings.HardyWeinberg) {
+    std::snprintf(line, sizeof line,
+                  "Hardy-Weinberg tests: chain of %d batches of %d steps after %d dememorization steps\n",
+                  Settings.HweBatches, Settings.HweIterations, Settings.HweDememorization);
+    text += line;
+  }
   if (!Warnings.empty()) {
     std::snprintf(line, sizeof line, "Data file warnings: %zu (Warnings.txt)\n", Warnings.size());
     text += line;
