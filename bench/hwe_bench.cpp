@@ -32,9 +32,8 @@ void ChainStep20Alleles(benchmark::State& state) {
     benchmark::DoNotOptimize(chain.TakeCounts());
   }
   state.SetItemsProcessed(state.iterations() * steps);
-  state.counters["ns_per_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * steps), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+  state.counters["ns_per_step"] = benchmark::Counter(static_cast<double>(state.iterations() * steps),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ChainStep20Alleles)->Unit(benchmark::kMillisecond);
 

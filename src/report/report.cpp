@@ -412,9 +412,10 @@ class Builder {
     const int pops = static_cast<int>(r_.populations.size()), loci = static_cast<int>(r_.loci.size());
     h_.Open("section", {{"id", "hardy-weinberg"}});
     h_.Element("h2", "Hardy-Weinberg tests, Fis and null alleles");
-    h_.Element("p", summary + ". The probability test of every population and locus, exact where the tables can be "
-                              "enumerated, else by the Markov chain (Hardy-Weinberg/HW_Details.txt names the method of "
-                              "every cell); q-values by Benjamini and Hochberg over all cells.");
+    h_.Element("p", summary +
+                        ". The probability test of every population and locus, exact where the tables can be "
+                        "enumerated, else by the Markov chain (Hardy-Weinberg/HW_Details.txt names the method of "
+                        "every cell); q-values by Benjamini and Hochberg over all cells.");
     std::vector<double> p(static_cast<std::size_t>(loci) * static_cast<std::size_t>(pops), kNA);
     std::vector<bool> marked(p.size(), false);
     std::vector<std::string> locusNames;
@@ -435,8 +436,9 @@ class Builder {
              "p-values of the Hardy-Weinberg probability test, loci in rows and populations in columns "
              "(Hardy-Weinberg/HW_ProbabilityTest.xls)");
     } else {
-      h_.Element("p", "With " + std::to_string(p.size()) +
-                          " cells the heat map is not drawn; the p-values are in Hardy-Weinberg/HW_ProbabilityTest.xls.",
+      h_.Element("p",
+                 "With " + std::to_string(p.size()) +
+                     " cells the heat map is not drawn; the p-values are in Hardy-Weinberg/HW_ProbabilityTest.xls.",
                  {{"class", "note"}});
     }
     h_.Element("h3", "Fis (Weir and Cockerham) per population: mean over loci with its 95 % bootstrap interval");
@@ -445,7 +447,8 @@ class Builder {
     for (const Row& row : r_.rows())
       if (std::strcmp(row.analysis, "hardy-weinberg") == 0 && std::strcmp(row.statistic, "Fis (W&C)") == 0 &&
           row.locus == kAll && row.population >= 0)
-        Row_(h_, names_[static_cast<std::size_t>(row.population)], {Cell(row.value), Cell(row.ciLow), Cell(row.ciHigh)});
+        Row_(h_, names_[static_cast<std::size_t>(row.population)],
+             {Cell(row.value), Cell(row.ciLow), Cell(row.ciHigh)});
     h_.Close();
     h_.Element("h3", "Null-allele frequencies per locus: means over the populations");
     const char* estimators[] = {"null alleles (Chakraborty)", "null alleles (Brookfield 1)", "null alleles (EM)"};
@@ -544,6 +547,13 @@ FileDescription DescribeFile(const std::string& path) {
       {"Betaij_POP.txt", "pairwise F-beta coefficients", ""},
       {"Genepop.gen", "the data in Genepop format", "Genepop"},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
+      {"HW_ProbabilityTest.xls", "Hardy-Weinberg probability test: p-values per locus and population, combined", ""},
+      {"HW_HeterozygoteDeficit.xls", "heterozygote-deficit test: p-values per locus and population, combined", ""},
+      {"HW_HeterozygoteExcess.xls", "heterozygote-excess test: p-values per locus and population, combined", ""},
+      {"HW_Fis.xls", "Fis per locus and population, means over loci with 95 % bootstrap intervals", ""},
+      {"HW_NullAlleles.xls", "null-allele frequencies (Chakraborty, Brookfield 1, EM) per locus and population", ""},
+      {"HW_Details.txt", "per locus and population: method of the tests (exact or chain), standard errors, why n.d.",
+       "a text editor"},
   };
   for (const Known& k : kKnown)
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};

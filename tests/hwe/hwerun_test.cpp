@@ -18,8 +18,9 @@ using qvltest::ReadFile;
 using qvltest::RunQvl;
 using qvltest::TempDir;
 
-const char* const kFiles[] = {"HW_ProbabilityTest.xls", "HW_HeterozygoteDeficit.xls", "HW_HeterozygoteExcess.xls",
-                              "HW_Fis.xls", "HW_NullAlleles.xls", "HW_Details.txt"};
+const char* const kFiles[] = {"HW_ProbabilityTest.xls",    "HW_HeterozygoteDeficit.xls",
+                              "HW_HeterozygoteExcess.xls", "HW_Fis.xls",
+                              "HW_NullAlleles.xls",        "HW_Details.txt"};
 
 std::vector<std::vector<std::string>> Table(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -38,8 +39,8 @@ std::vector<std::vector<std::string>> Table(const std::string& text) {
 // Runs -hwe on a copy of a bundled data set; the result folder.
 std::string RunHwe(const TempDir& dir, const std::string& data, const std::vector<std::string>& extra) {
   qvltest::WriteFile(dir.file(data), ReadFile(qvltest::ExamplePath(data)));
-  std::vector<std::string> args = {"-i" + data, "-hwe", "batches=5", "iterations=2000", "dememorization=1000",
-                                   "-seed", "11"};
+  std::vector<std::string> args = {"-i" + data,           "-hwe",  "batches=5", "iterations=2000",
+                                   "dememorization=1000", "-seed", "11"};
   args.insert(args.end(), extra.begin(), extra.end());
   const qvltest::RunResult r = RunQvl(args, dir.path());
   EXPECT_EQ(r.status, 1) << r.output;
@@ -72,8 +73,10 @@ TEST(HardyWeinbergRun, FisIsTheSummaryFis) {
   ASSERT_GT(summary.size(), 1u);
   std::size_t fisColumn = 0, popColumnOfSummary = 0;
   for (std::size_t k = 0; k < summary[0].size(); ++k)
-    if (summary[0][k] == "Fis,Pop") fisColumn = k;
-    else if (summary[0][k] == "Pop.name") popColumnOfSummary = k;
+    if (summary[0][k] == "Fis,Pop")
+      fisColumn = k;
+    else if (summary[0][k] == "Pop.name")
+      popColumnOfSummary = k;
   ASSERT_GT(fisColumn, 0u);
   std::map<std::pair<std::string, std::string>, bool> complete;
   for (std::size_t r = 1; r < details.size(); ++r)

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -315,9 +315,12 @@ TEST(HardyWeinbergPeer, ExactTestAgreesWithR) {
         "  sum(lfactorial(m[lower.tri(m, diag = TRUE)])) }\n"
         "lp0 <- logp(obs); left <- rowSums(obs) + diag(obs); total <- 0; ext <- 0\n"
         "walk <- function(m, i, j, left) {\n"
-        "  if (i > k) { p <- exp(logp(m)); total <<- total + p; if (logp(m) <= lp0 + 1e-7) ext <<- ext + p; return() }\n"
-        "  if (j > k) { if (left[i] %% 2 == 1) return(); m[i, i] <- left[i] / 2; walk(m, i + 1, i + 2, left); return() }\n"
-        "  for (v in 0:min(left[i], left[j])) { m2 <- m; m2[i, j] <- v; m2[j, i] <- v; l2 <- left; l2[i] <- l2[i] - v;\n"
+        "  if (i > k) { p <- exp(logp(m)); total <<- total + p; if (logp(m) <= lp0 + 1e-7) ext <<- ext + p; return() "
+        "}\n"
+        "  if (j > k) { if (left[i] %% 2 == 1) return(); m[i, i] <- left[i] / 2; walk(m, i + 1, i + 2, left); return() "
+        "}\n"
+        "  for (v in 0:min(left[i], left[j])) { m2 <- m; m2[i, j] <- v; m2[j, i] <- v; l2 <- left; l2[i] <- l2[i] - "
+        "v;\n"
         "    l2[j] <- l2[j] - v; walk(m2, i, j + 1, l2) } }\n"
         "walk(matrix(0, k, k), 1, 2, left)\n"
         "cat(sprintf('%.15g %.15g\\n', ext / total, total))\n";
