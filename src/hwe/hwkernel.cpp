@@ -53,7 +53,9 @@ struct Limits {
   double scoreLow, scoreHigh;
 };
 Limits LimitsOf(double logW, double score) {
-  const double slack = kScoreTolerance * std::fabs(score);
+  // Relative to the score, but never below a scale that the rounding of a
+  // score of 0 summed over many steps could reach.
+  const double slack = kScoreTolerance * std::max(std::fabs(score), 1e-3);
   return Limits{logW + std::log1p(kProbabilityTolerance), score - slack, score + slack};
 }
 
@@ -361,6 +363,7 @@ TestValues RunChain(const GenotypeTable& table, const ChainSettings& settings, S
   const int batches = std::max(1, settings.batches);
   std::vector<double> fp, fd, fe;
   for (int b = 0; b < batches; ++b) {
+    chain.Refresh();
     chain.Run(settings.iterations, true);
     const Chain::Counts c = chain.TakeCounts();
     const double steps = static_cast<double>(std::max(1L, c.steps));

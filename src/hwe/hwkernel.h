@@ -66,7 +66,7 @@ struct TestValues {
 
 // Relative tolerances: tables with P <= P(obs) (1 + kProbabilityTolerance)
 // count as at least as extreme; scores within kScoreTolerance of Tobs
-// (relative) count as ties, which are extreme in both directions.
+// (relative, of at least 1e-3) count as ties, extreme in both directions.
 constexpr double kProbabilityTolerance = 1e-7;
 constexpr double kScoreTolerance = 1e-9;
 // Tables the exact enumeration visits at most before the chain takes over,
@@ -96,12 +96,13 @@ class Chain {
   Counts TakeCounts();
   // Steps that moved to another table, over the whole run.
   long accepted() const { return accepted_; }
-  // The current table (recomputes the statistics from the counts, which
-  // also clears the rounding the steps accumulate).
+  // The current table.
   GenotypeTable Table();
+  // Works out the statistics of the current table from its counts again,
+  // clearing the rounding that the steps' updates accumulate.
+  void Refresh();
 
  private:
-  void Refresh();
   int k_;
   StreamRandom random_;
   std::vector<int> n_;           // k * k, symmetric

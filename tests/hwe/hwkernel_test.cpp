@@ -140,6 +140,8 @@ TEST(HardyWeinbergChain, AgreesWithEnumeration) {
       TwoAlleles(12, 16, 12),
       TableOf(4, {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 2}, {3, 1}, {3, 3}, {3, 2}, {0, 0}, {2, 1}, {3, 0}, {1, 1}}),
       TwentySixAlleles(),
+      // No homozygote: T_obs = 0, which the chain must meet again exactly.
+      TableOf(4, {{1, 0}, {2, 0}, {3, 0}, {2, 1}, {3, 1}, {3, 2}, {1, 0}, {3, 2}, {2, 0}, {3, 1}}),
   };
   const ChainSettings settings{20, 20000, 10000};
   std::uint64_t sub = 0;
@@ -150,7 +152,8 @@ TEST(HardyWeinbergChain, AgreesWithEnumeration) {
                                                   {{exact.deficit, 0}, {chain.deficit, chain.deficitSe}},
                                                   {{exact.excess, 0}, {chain.excess, chain.excessSe}}};
     for (const auto& pr : pairs) {
-      EXPECT_GT(pr[1].second, 0.0);
+      // A p of 1 (every table as extreme) is 1 in every batch; otherwise the batches vary.
+      if (pr[0].first < 1.0 - 1e-12) EXPECT_GT(pr[1].second, 0.0);
       EXPECT_LE(std::fabs(pr[0].first - pr[1].first), 4 * pr[1].second)
           << "exact " << pr[0].first << " chain " << pr[1].first << " se " << pr[1].second;
     }
