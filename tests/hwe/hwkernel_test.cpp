@@ -153,7 +153,9 @@ TEST(HardyWeinbergChain, AgreesWithEnumeration) {
                                                   {{exact.excess, 0}, {chain.excess, chain.excessSe}}};
     for (const auto& pr : pairs) {
       // A p of 1 (every table as extreme) is 1 in every batch; otherwise the batches vary.
-      if (pr[0].first < 1.0 - 1e-12) EXPECT_GT(pr[1].second, 0.0);
+      if (pr[0].first < 1.0 - 1e-12) {
+        EXPECT_GT(pr[1].second, 0.0);
+      }
       EXPECT_LE(std::fabs(pr[0].first - pr[1].first), 4 * pr[1].second)
           << "exact " << pr[0].first << " chain " << pr[1].first << " se " << pr[1].second;
     }
