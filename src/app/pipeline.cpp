@@ -89,11 +89,11 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.Switches & SW_HETRANGE) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
-    // 8. Hardy-Weinberg tests, Fis and null alleles.
+    // Hardy-Weinberg tests, Fis and null alleles.
     if (Settings.HardyWeinberg) {
       Guarded(*this, "The Hardy-Weinberg tests", [this] { CalcHardyWeinberg(); });
     }
-    // 9. The report of what ran.
+    // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });
     Report.reset();
