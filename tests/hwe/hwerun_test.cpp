@@ -96,6 +96,40 @@ TEST(HardyWeinbergRun, FisIsTheSummaryFis) {
   EXPECT_GT(compared, 50);
 }
 
+// Chakraborty's and Brookfield's estimates from He and Ho as the tabular
+// summary prints them (to its six decimals).
+TEST(HardyWeinbergRun, NullAllelesFromTheSummaryHeterozygosities) {
+  TempDir dir;
+  const std::string folder = RunHwe(dir, "nancycats.dat", {});
+  const auto summary = Table(ReadFile(folder + "/Summary.xls"));
+  const auto nulls = Table(ReadFile(folder + "/Hardy-Weinberg/HW_NullAlleles.xls"));
+  std::map<std::string, std::size_t> column;
+  for (std::size_t k = 0; k < summary[0].size(); ++k) column[summary[0][k]] = k;
+  // Blocks: title, header, one line per locus; an empty line between blocks.
+  const std::size_t loci = 9;
+  std::map<std::string, std::size_t> popColumn;
+  for (std::size_t k = 1; k < nulls[1].size(); ++k) popColumn[nulls[1][k]] = k;
+  int compared = 0;
+  for (std::size_t r = 1; r < summary.size(); ++r) {
+    const std::string& pop = summary[r][column["Pop.name"]];
+    const double ho = std::atof(summary[r][column["Het obs"]].c_str());
+    const double he = std::atof(summary[r][column["Het exp"]].c_str());
+    std::size_t locus = 0;
+    while (locus < loci && nulls[2 + locus][0] != summary[r][0]) ++locus;
+    ASSERT_LT(locus, loci);
+    const std::string& chakraborty = nulls[2 + locus][popColumn[pop]];
+    const std::string& brookfield = nulls[2 + loci + 3 + locus][popColumn[pop]];
+    ++compared;
+    if (he + ho <= 0) {  // a monomorphic sample: Chakraborty's ratio is 0 / 0
+      EXPECT_EQ(chakraborty, "n.d.") << pop;
+      continue;
+    }
+    EXPECT_NEAR(std::atof(chakraborty.c_str()), (he - ho) / (he + ho), 1e-5) << pop;
+    EXPECT_NEAR(std::atof(brookfield.c_str()), (he - ho) / (1 + he), 1e-5) << pop;
+  }
+  EXPECT_EQ(compared, 17 * 9);
+}
+
 // The rows of results.tsv: names as documented, the combined rows with
 // "all", standard errors 0 for exact cells, q-values within [p, 1].
 TEST(HardyWeinbergRun, TidyRows) {
