@@ -299,6 +299,7 @@ void Chain::Run(long steps, bool count) {
   const double ln2 = std::log(2.0);
   static constexpr double kPowersOf2[5] = {0.25, 0.5, 1.0, 2.0, 4.0};
   long extreme = 0, deficit = 0, excess = 0, accepted = 0;
+  double logW = logW_, score = score_;  // in registers while the counts change
   for (long s = 0; s < steps; ++s) {
     int i1, i2, j1, j2;
     while (!DrawPair(random_.Next(), k, i1, i2)) {
@@ -330,18 +331,20 @@ void Chain::Run(long steps, bool count) {
         change(i2, j1, -1);
         change(i1, j1, 1);
         change(i2, j2, 1);
-        logW_ += lnRatio;
+        logW += lnRatio;
         ++accepted;
-        score_ += ((i1 == j1) * inverse[i1] + (i2 == j2) * inverse[i2]) -
-                  ((i1 == j2) * inverse[i1] + (i2 == j1) * inverse[i2]);
+        score += ((i1 == j1) * inverse[i1] + (i2 == j2) * inverse[i2]) -
+                 ((i1 == j2) * inverse[i1] + (i2 == j1) * inverse[i2]);
       }
     }
     if (count) {
-      extreme += logW_ <= logLimit_;
-      deficit += score_ >= scoreLow_;
-      excess += score_ <= scoreHigh_;
+      extreme += logW <= logLimit_;
+      deficit += score >= scoreLow_;
+      excess += score <= scoreHigh_;
     }
   }
+  logW_ = logW;
+  score_ = score;
   accepted_ += accepted;
   if (count) {
     counts_.steps += steps;
