@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # Folder and level, lowest first; folders of one level are siblings.
 levels=(
   "numeric:1" "model:2" "output:3" "report:4" "input:5" "core:6" "stats:7"
-  "distance:8" "fstat:8" "convert:8" "hetrange:8" "linkage:8" "amova:8" "pca:8" "app:9"
+  "distance:8" "fstat:8" "convert:8" "hetrange:8" "linkage:8" "amova:8" "pca:8" "hwe:8" "app:9"
 )
 declare -A level
 for entry in "${levels[@]}"; do level[${entry%%:*}]=${entry##*:}; done

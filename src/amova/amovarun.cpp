@@ -9,7 +9,7 @@
 #include "amova/amova.h"
 #include "amova/amovahelpers.h"
 #include "core/analysedataobj.h"
-#include "output/structurefolder.h"
+#include "output/analysisfolders.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ int AnalyseDataObj::CalcAmova() {
   const qvl::amova::Design design = AmovaDesign(data, withRegions ? &regions : nullptr, Settings.AmovaSizeDistance);
   const qvl::amova::Result result = qvl::amova::Run(design, Settings.AmovaPermutations, SeedUsed, Settings.Threads);
 
-  const qvl::StructureFolder sub(*this);
+  const qvl::SubFolder sub = qvl::StructureFolder(*this);
   if (sub.status() != 0) return sub.status();
   FileHandle file = OpenResult(sub.folder(), "AMOVA.xls");
   if (file) {

@@ -189,8 +189,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 
 // The options of the command line, for the hint after an unknown one.
 const char* const kOptionNames[] = {
-    "-i",       "-informat", "-fim", "-fst",  "-dist",  "-format",   "-hetrange", "-rare", "-seed",  "-report",
-    "-threads", "-o",        "-h",   "-help", "--help", "--version", "-quiet",    "-ld",   "-amova", "-pca",
+    "-i", "-informat", "-fim",  "-fst",   "-dist",     "-format", "-hetrange", "-rare",  "-seed", "-report", "-threads",
+    "-o", "-h",        "-help", "--help", "--version", "-quiet",  "-ld",       "-amova", "-pca",  "-hwe",
 };
 
 // The option nearest to the front word of an unknown option (the first of
@@ -282,6 +282,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-amova")) return AmovaOption(AfterKeyword(option, 6));
   if (StartsWith(text, "-pca")) return PcaOption(AfterKeyword(option, 4));
+  if (StartsWith(text, "-hwe")) return HardyWeinbergOption(AfterKeyword(option, 4));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
@@ -482,6 +483,22 @@ int CCommandZeileQVL::PcaOption(std::string text) {
   return ApplyWords("-pca", text, {}, optionWarnings_);
 }
 
+// -hwe [batches=B iterations=I dememorization=D]: the Hardy-Weinberg tests,
+// Fis and null alleles, with the private alleles of the descriptive
+// statistics.
+int CCommandZeileQVL::HardyWeinbergOption(std::string text) {
+  settings_.HardyWeinberg = true;
+  settings_.PrivateAlleles = true;
+  const std::vector<OptionWord> words = {
+      {"batches=", WordKind::Number, 8, [this](int n) { settings_.HweBatches = std::max(1, n); }, "batches=B"},
+      {"iterations=", WordKind::Number, 11, [this](int n) { settings_.HweIterations = std::max(1, n); },
+       "iterations=I"},
+      {"dememorization=", WordKind::Number, 15, [this](int n) { settings_.HweDememorization = std::max(0, n); },
+       "dememorization=D"},
+  };
+  return ApplyWords("-hwe", text, words, optionWarnings_);
+}
+
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
       {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
@@ -625,6 +642,11 @@ void CCommandZeileQVL::PrintUsage() {
       "                                     difference (in repeat units where known)\n"
       "                   n=N               N permutations of each test (default 1000, 0 = none)\n"
       "  -pca           principal components of the individuals' allele frequencies, into Structure/\n"
+      "  -hwe WORDS     Hardy-Weinberg tests per population and locus (probability test, heterozygote\n"
+      "                 deficit and excess), Fis and null alleles, in Hardy-Weinberg/\n"
+      "                   batches=B         B batches of the Markov chain (default 20)\n"
+      "                   iterations=I      I steps per batch (default 5000)\n"
+      "                   dememorization=D  D steps before the first batch (default 10000)\n"
       "  -o DIR         the folder that holds the numbered result folder (default: the data file's)\n"
       "  -rare X        allelic richness for X individuals (default: smallest sample per locus)\n"
       "  -rare private  private alleles and private allelic richness (also with a number X;\n"

@@ -62,6 +62,7 @@ class CCommandZeileQVL {
   int DistOption(std::string text);
   int FormatOption(std::string text);
   int HetRangeOption(std::string text);
+  int HardyWeinbergOption(std::string text);
   int RareOption(std::string text);
   int AmovaOption(std::string text);
   int PcaOption(std::string text);

@@ -97,6 +97,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     // The population-structure analyses, writing into Structure/.
     if (Settings.Amova) Guarded(*this, "The AMOVA", [this] { CalcAmova(); });
     if (Settings.Pca) Guarded(*this, "The principal components", [this] { CalcPca(); });
+    // Hardy-Weinberg tests, Fis and null alleles.
+    if (Settings.HardyWeinberg) {
+      Guarded(*this, "The Hardy-Weinberg tests", [this] { CalcHardyWeinberg(); });
+    }
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

@@ -66,6 +66,7 @@ void AnalyseDataObj::StartReport() {
   if (sw & SW_HETRANGE) r.ran.push_back("heterozygosity range");
   if (Settings.LinkageTest) r.ran.push_back("linkage disequilibrium");
   if (Settings.PrivateAlleles) r.ran.push_back("private alleles");
+  if (Settings.HardyWeinberg) r.ran.push_back("Hardy-Weinberg tests");
   if (sw & (SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM)) r.ran.push_back("files for other programs");
   if (Settings.Amova) r.ran.push_back("AMOVA");
   if (Settings.Pca) r.ran.push_back("principal components");

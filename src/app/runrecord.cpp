@@ -10,6 +10,7 @@
 #include "core/analysedataobj.h"
 #include "numeric/workers.h"
 #include "output/ausgabe.h"
+#include "report/hwsummary.h"
 #include "report/linkagesummary.h"
 #include "report/results.h"
 
@@ -69,6 +70,12 @@ std::string AnalyseDataObj::RunRecordText() const {
     text += line;
   }
   if (Settings.PrivateAlleles) text += "Private alleles: yes\n";
+  if (Settings.HardyWeinberg) {
+    std::snprintf(line, sizeof line,
+                  "Hardy-Weinberg tests: chain of %d batches of %d steps after %d dememorization steps\n",
+                  Settings.HweBatches, Settings.HweIterations, Settings.HweDememorization);
+    text += line;
+  }
   if (!Warnings.empty()) {
     std::snprintf(line, sizeof line, "Data file warnings: %zu (Warnings.txt)\n", Warnings.size());
     text += line;
@@ -142,6 +149,8 @@ void AnalyseDataObj::CollectHeadlines() {
       Headlines.push_back("Largest individual distance " + m.statistic + ": " + Number(m.maximum));
   const qvl::report::LinkageOverview ld = qvl::report::SummariseLinkage(r, false);
   if (ld.pairs > 0) Headlines.push_back(ld.Line());
+  const std::string hw = qvl::report::HardyWeinbergSummary(r);
+  if (!hw.empty()) Headlines.push_back(hw);
 }
 
 void AnalyseDataObj::PrintRunSummary() const {

@@ -155,6 +155,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- principal components of the individuals (pca/) ----
   int CalcPca();
 
+  // ---- Hardy-Weinberg tests, Fis and null alleles (hwe/) ----
+  int CalcHardyWeinberg();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

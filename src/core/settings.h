@@ -111,6 +111,10 @@ struct RunSettings {
   bool AmovaSizeDistance = false;  // distances between alleles from their sizes instead of identity
   int AmovaPermutations = 1000;    // permutations of each of its tests
   bool Pca = false;                // principal components of the individuals (-pca)
+  bool HardyWeinberg = false;      // the Hardy-Weinberg tests, Fis and null alleles (-hwe)
+  int HweBatches = 20;             // their Markov chain: batches,
+  int HweIterations = 5000;        // steps per batch
+  int HweDememorization = 10000;   // and steps before the first batch
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/analysedataobj.h"
+#include "output/analysisfolders.h"
 #include "output/resultfolder.h"
 
-// The sub-folder of the Hardy-Weinberg family, shared with the Hardy-Weinberg
-// tests, and the files this analysis writes into it.
-constexpr char kHardyWeinbergFolder[] = "Hardy-Weinberg";
+// The files this analysis writes into the Hardy-Weinberg sub-folder
+// (output/analysisfolders.h).
 constexpr char kLinkagePFile[] = "LD_genotypic_p.xls";
 constexpr char kLinkageSeFile[] = "LD_genotypic_se.xls";
 constexpr char kPrivateCountFile[] = "PrivateAlleles.xls";

@@ -77,7 +77,7 @@ int AnalyseDataObj::CalcLinkage() {
   if (!DataSet) return -4;
   if (!Settings.LinkageTest && !Settings.PrivateAlleles) return 0;
   if (PopCounts.empty()) CountAllels();
-  const qvl::SubFolder sub(*this, ResultFolder(), kHardyWeinbergFolder, 133, 134);
+  const qvl::SubFolder sub = qvl::HardyWeinbergFolder(*this);
   if (sub.status() != 0) return sub.status();
   std::string details;
   if (Settings.LinkageTest && !LinkageFitsMemory(*this)) {

@@ -85,15 +85,14 @@ const Message kCatalogue[] = {
     {103, "\n!! ERROR Can't create Files for IM Format!!\nErrorcode: 8-1\n"},
     {104, "\nCan't create \x01\nbecause the populations has no common locus!"},
     {110, "\nStart with G ST calculation!\n"},
+    {122, "\nStart with the Hardy-Weinberg tests!\n"},
+    {123, "\n... Finished the Hardy-Weinberg tests!\n"},
     {112, "\n... Finished GST calculation!\n"},
     {130, "\nTest linkage disequilibrium between pairs of loci\n! Please wait...\n"},
     {131, "\n... Finished linkage disequilibrium!\n"},
     {132, "\nCount private alleles\n"},
     {133, "\n!! ERROR Can't create Subfolder \x01! ERROR !!\nErrorcode: 9-2\n"},
     {134, "\n!! ERROR Can't change into Subfolder \x01! ERROR !!\nErrorcode: 9-1\n"},
-    // The folder of the population-structure analyses (output/structurefolder.h).
-    {120, "\n!! ERROR Can't create Subfolder Structure! ERROR !!\nErrorcode: 9-2\n"},
-    {121, "\n!! ERROR Can't change into Subfolder Structure! ERROR !!\nErrorcode: 9-1\n"},
 };
 
 const char* Lookup(int code) {

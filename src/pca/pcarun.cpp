@@ -11,7 +11,7 @@
 
 #include "core/analysedataobj.h"
 #include "output/matrixfiles.h"
-#include "output/structurefolder.h"
+#include "output/analysisfolders.h"
 #include "pca/pca.h"
 #include "pca/pcahelpers.h"
 
@@ -111,7 +111,7 @@ int AnalyseDataObj::CalcPca() {
   const PcaMatrix m = PcaMatrixOf(data);
   const qvl::pca::Result r = qvl::pca::Compute(m.matrix, kScoreAxes, kLoadingAxes, Settings.Threads);
 
-  const qvl::StructureFolder sub(*this);
+  const qvl::SubFolder sub = qvl::StructureFolder(*this);
   if (sub.status() != 0) return sub.status();
   const int axes = static_cast<int>(r.eigenvalues.size());
   auto percent = [&r](int a) { return 100.0 * r.eigenvalues[static_cast<std::size_t>(a)] / r.totalVariance; };

@@ -390,5 +390,60 @@ std::string ScatterSvg(const ScatterPlot& plot) {
   return svg.Finish();
 }
 
+// Heat map of a table of rows x columns (row-major values) with a mark on
+// the cells named in `marked` and a note on the marks below the key.
+std::string GridHeatMapSvg(const std::vector<std::string>& rows, const std::vector<std::string>& columns,
+                           const std::vector<double>& values, const std::vector<bool>& marked, double lo, double hi,
+                           const std::string& title, const std::string& note) {
+  const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(columns.size());
+  const double cell = std::min(28.0, std::max(11.0, 560.0 / std::max(std::max(nr, nc), 1)));
+  const double font = std::min(12.0, cell * 0.8);
+  const double left = LongestLabel(rows, font) + 8;
+  const double top = 30 + LongestLabel(columns, font) + 8;
+  const double width = std::max(left + nc * cell + 20, left + 300);
+  const double height = top + nr * cell + 70;
+  Markup svg;
+  StartSvg(svg, width, height, title);
+  for (int i = 0; i < nr; ++i)
+    svg.Element("text", rows[static_cast<std::size_t>(i)],
+                {{"x", Num(left - 4)},
+                 {"y", Num(top + (i + 0.72) * cell)},
+                 {"font-size", Num(font, 1)},
+                 {"text-anchor", "end"}});
+  for (int j = 0; j < nc; ++j) {
+    const double cx = left + (j + 0.7) * cell;
+    svg.Element("text", columns[static_cast<std::size_t>(j)],
+                {{"x", Num(cx)},
+                 {"y", Num(top - 4)},
+                 {"font-size", Num(font, 1)},
+                 {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
+  }
+  for (int i = 0; i < nr; ++i)
+    for (int j = 0; j < nc; ++j) {
+      const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(nc) + static_cast<std::size_t>(j);
+      const double v = values[k];
+      const double t = hi > lo ? (v - lo) / (hi - lo) : 0.0;
+      const double x = left + j * cell, y = top + i * cell;
+      svg.Open("rect", {{"x", Num(x)},
+                        {"y", Num(y)},
+                        {"width", Num(cell)},
+                        {"height", Num(cell)},
+                        {"fill", Viridis(std::isnan(v) ? NAN : t)}});
+      svg.Element("title", rows[static_cast<std::size_t>(i)] + " / " + columns[static_cast<std::size_t>(j)] + ": " +
+                               ValueText(v));
+      svg.Close();
+      if (marked[k])
+        svg.Element("text", "*",
+                    {{"x", Num(x + cell / 2)},
+                     {"y", Num(y + cell * 0.8)},
+                     {"font-size", Num(font, 1)},
+                     {"text-anchor", "middle"},
+                     {"fill", t > 0.6 ? "#000000" : "#ffffff"}});
+    }
+  ColourKey(svg, left, top + nr * cell + 12, lo, hi);
+  svg.Element("text", note, {{"x", Num(left)}, {"y", Num(top + nr * cell + 52)}, {"font-size", "10"}});
+  return svg.Finish();
+}
+
 }  // namespace report
 }  // namespace qvl

@@ -33,6 +33,12 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
 // (negative branch lengths are drawn as 0).
 std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, const std::string& title);
 
+// Heat map of a table: rows x columns of values (row-major) coloured from
+// lo to hi, "*" on the cells `marked` says, `note` explaining it.
+std::string GridHeatMapSvg(const std::vector<std::string>& rows, const std::vector<std::string>& columns,
+                           const std::vector<double>& values, const std::vector<bool>& marked, double lo, double hi,
+                           const std::string& title, const std::string& note);
+
 // Histogram of a summarised matrix.
 std::string HistogramSvg(const MatrixSummary& summary, const std::string& title);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "report/figures.h"
+#include "report/hwsummary.h"
 #include "report/linkagesummary.h"
 #include "report/markup.h"
 #include "report/nj.h"
@@ -187,6 +188,7 @@ class Builder {
     LinkageSection();
     AmovaSection();
     PcaSection();
+    HardyWeinbergSection();
     // The file list names the report's files too.
     std::vector<std::string> all = written_;
     all.push_back("report.html");
@@ -512,6 +514,63 @@ class Builder {
     h_.Close();
   }
 
+  void HardyWeinbergSection() {
+    const std::string summary = HardyWeinbergSummary(r_);
+    if (summary.empty()) return;
+    const int pops = static_cast<int>(r_.populations.size()), loci = static_cast<int>(r_.loci.size());
+    h_.Open("section", {{"id", "hardy-weinberg"}});
+    h_.Element("h2", "Hardy-Weinberg tests, Fis and null alleles");
+    h_.Element("p", summary +
+                        ". The probability test of every population and locus, exact where the tables can be "
+                        "enumerated, else by the Markov chain (Hardy-Weinberg/HW_Details.txt names the method of "
+                        "every cell); q-values by Benjamini and Hochberg over all cells.");
+    std::vector<double> p(static_cast<std::size_t>(loci) * static_cast<std::size_t>(pops), kNA);
+    std::vector<bool> marked(p.size(), false);
+    std::vector<std::string> locusNames;
+    for (const LocusInfo& l : r_.loci) locusNames.push_back(l.name);
+    for (const Row& row : r_.rows()) {
+      if (std::strcmp(row.analysis, "hardy-weinberg") != 0 || std::strcmp(row.statistic, "probability test") != 0 ||
+          row.population < 0 || row.locus < 0)
+        continue;
+      const std::size_t k = static_cast<std::size_t>(row.locus) * static_cast<std::size_t>(pops) +
+                            static_cast<std::size_t>(row.population);
+      p[k] = row.p;
+      marked[k] = std::isfinite(row.q) && row.q <= kHardyWeinbergFdr;
+    }
+    if (p.size() <= 5000) {
+      Figure(GridHeatMapSvg(locusNames, names_, p, marked, 0.0, 1.0, "Hardy-Weinberg probability test: p-values",
+                            "* q <= 0.05 (Benjamini-Hochberg over all cells); grey: n.d."),
+             "report_hw_pvalues.svg",
+             "p-values of the Hardy-Weinberg probability test, loci in rows and populations in columns "
+             "(Hardy-Weinberg/HW_ProbabilityTest.xls)");
+    } else {
+      h_.Element("p",
+                 "With " + std::to_string(p.size()) +
+                     " cells the heat map is not drawn; the p-values are in Hardy-Weinberg/HW_ProbabilityTest.xls.",
+                 {{"class", "note"}});
+    }
+    h_.Element("h3", "Fis (Weir and Cockerham) per population: mean over loci with its 95 % bootstrap interval");
+    h_.Open("table", {{"class", "fis"}});
+    HeaderRow(h_, {"Population", "mean Fis", "95 % low", "95 % high"});
+    for (const Row& row : r_.rows())
+      if (std::strcmp(row.analysis, "hardy-weinberg") == 0 && std::strcmp(row.statistic, "Fis (W&C)") == 0 &&
+          row.locus == kAll && row.population >= 0)
+        Row_(h_, names_[static_cast<std::size_t>(row.population)],
+             {Cell(row.value), Cell(row.ciLow), Cell(row.ciHigh)});
+    h_.Close();
+    h_.Element("h3", "Null-allele frequencies per locus: means over the populations");
+    const char* estimators[] = {"null alleles (Chakraborty)", "null alleles (Brookfield 1)", "null alleles (EM)"};
+    h_.Open("table", {{"class", "nullalleles"}});
+    HeaderRow(h_, {"Locus", "Chakraborty et al. (1992)", "Brookfield (1996) 1", "EM"});
+    Grid grids[3];
+    for (int e = 0; e < 3; ++e) grids[e] = view_.GridOf("hardy-weinberg", estimators[e]);
+    for (int l = 0; l < loci; ++l)
+      Row_(h_, locusNames[static_cast<std::size_t>(l)],
+           {Cell(PopulationMean(grids[0], l)), Cell(PopulationMean(grids[1], l)), Cell(PopulationMean(grids[2], l))});
+    h_.Close();
+    h_.Close();
+  }
+
   void FileSection(const std::vector<std::string>& all) {
     h_.Open("section", {{"id", "files"}});
     h_.Element("h2", "Every written file");
@@ -606,6 +665,13 @@ FileDescription DescribeFile(const std::string& path) {
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
       {"Genepop_sizes.gen", "the data in Genepop format with allele sizes and the individuals' names",
        "Genepop, adegenet read.genepop, Biopython, Quorvel"},
+      {"HW_ProbabilityTest.xls", "Hardy-Weinberg probability test: p-values per locus and population, combined", ""},
+      {"HW_HeterozygoteDeficit.xls", "heterozygote-deficit test: p-values per locus and population, combined", ""},
+      {"HW_HeterozygoteExcess.xls", "heterozygote-excess test: p-values per locus and population, combined", ""},
+      {"HW_Fis.xls", "Fis per locus and population, means over loci with 95 % bootstrap intervals", ""},
+      {"HW_NullAlleles.xls", "null-allele frequencies (Chakraborty, Brookfield 1, EM) per locus and population", ""},
+      {"HW_Details.txt", "per locus and population: method of the tests (exact or chain), standard errors, why n.d.",
+       "a text editor"},
   };
   for (const Known& k : kKnown)
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};

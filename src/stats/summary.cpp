@@ -11,6 +11,7 @@
 #include "output/ausgabe.h"
 #include "stats/cellformat.h"
 #include "stats/expalleles.h"
+#include "stats/fispop.h"
 #include "stats/rdvalues.h"
 #include "stats/statshelpers.h"
 
@@ -126,13 +127,12 @@ int AnalyseDataObj::TABAusgabe() {
       }
       // Nei's diversity needs independent copies and a polymorphic sample.
       // Fis is printed with its sign: a heterozygote excess is negative.
-      const long double hs = (c.isHaploid() || c.numAlleles < 2) ? -1 : c.CalcHsk(true);
-      const long double ho = c.CalcHetobs();
-      if (hs > 0 && ho >= 0) {
-        Fixed(line, hs);
-        Fixed(line, 1 - ho / hs);
-      } else if (hs >= 0) {
-        Fixed(line, hs);
+      const qvl::PopulationFis fis = qvl::FisWithinPopulation(c);
+      if (fis.defined) {
+        Fixed(line, fis.hs);
+        Fixed(line, fis.fis);
+      } else if (fis.hs >= 0) {
+        Fixed(line, fis.hs);
         qvl::AppendNotDefined(line, 1);
       } else {
         qvl::AppendNotDefined(line, 2);

@@ -141,7 +141,7 @@ TEST(CalcLinkage, FilesInTheSharedFolderAndTidyRows) {
   obj.StartReport();
   testing::internal::CaptureStdout();
   {
-    const qvl::SubFolder earlier(obj, obj.ResultFolder(), kHardyWeinbergFolder, 133, 134);
+    const qvl::SubFolder earlier = qvl::HardyWeinbergFolder(obj);
     ASSERT_EQ(earlier.status(), 0);
     FileHandle other = obj.OpenResult(earlier.folder(), "Other.xls");
     ASSERT_TRUE(other);
