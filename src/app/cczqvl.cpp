@@ -218,6 +218,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
     return result;
   }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
+  if (StartsWith(text, "-diff")) return DiffOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-rare")) return RareOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-seed")) return SeedOption(AfterKeyword(option, 5));
@@ -365,6 +366,23 @@ int CCommandZeileQVL::HetRangeOption(std::string text) {
   return ApplyWords("-hetrange", text, words);
 }
 
+// -diff [pairwise] [global] [ci=N]: Jost's D, Gst and G''st of every
+// population pair and over all populations (without words: both), with
+// 95 % intervals from N bootstrap replicates over loci.
+int CCommandZeileQVL::DiffOption(std::string text) {
+  bool named = false;
+  const std::vector<OptionWord> words = {
+      {"pairwise", WordKind::Prefix, 8, [&](int) { named = settings_.DiffPairwise = true; }, "pairwise (p)"},
+      {"p", WordKind::Initial, 1, [&](int) { named = settings_.DiffPairwise = true; }, nullptr},
+      {"global", WordKind::Prefix, 6, [&](int) { named = settings_.DiffGlobal = true; }, "global (g)"},
+      {"g", WordKind::Initial, 1, [&](int) { named = settings_.DiffGlobal = true; }, nullptr},
+      {"ci=", WordKind::Number, 3, [this](int n) { settings_.DiffReplicates = std::max(0, n); }, "ci=N"},
+  };
+  if (ApplyWords("-diff", text, words) < 0) return -1;
+  if (!named && !settings_.DiffPairwise && !settings_.DiffGlobal) settings_.DiffPairwise = settings_.DiffGlobal = true;
+  return 1;
+}
+
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
       {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
@@ -455,6 +473,10 @@ void CCommandZeileQVL::PrintUsage() {
       "                   nexus | NEXUS     NEXUS blocks of the individual distances\n"
       "                   locus | l         distance per population pair and locus\n"
       "  -format WORDS  files for other programs: msvar arlequin migrate im, or all of them\n"
+      "  -diff WORDS    differentiation: Jost's D, Gst (Nei & Chesser) and G''st (without words: both)\n"
+      "                   pairwise | p      of every population pair\n"
+      "                   global | g        over all populations\n"
+      "                   ci=N              95%% intervals from N bootstrap replicates over loci\n"
       "  -hetrange WORDS  heterozygosity range by resampling\n"
       "                   linked | l        loci are linked\n"
       "                   individual | ind  sample individuals instead of chromosomes\n"

@@ -58,6 +58,7 @@ class CCommandZeileQVL {
   int FstOption(std::string text);
   int DistOption(std::string text);
   int FormatOption(std::string text);
+  int DiffOption(std::string text);
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);

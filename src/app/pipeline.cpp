@@ -89,6 +89,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.Switches & SW_HETRANGE) {
       Guarded(*this, "The heterozygosity range", [this] { CalcHetRange(); });
     }
+    // 7b. Differentiation beyond Fst (Jost's D, Gst, G''st).
+    if (Settings.DiffPairwise || Settings.DiffGlobal) {
+      Guarded(*this, "The differentiation", [this] { CalcDifferentiation(); });
+    }
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

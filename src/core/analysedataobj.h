@@ -144,6 +144,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- heterozygosity range (hetrange/) ----
   int CalcHetRange();
 
+  // ---- differentiation: Jost's D, Gst, G''st (diff/) ----
+  int CalcDifferentiation();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

@@ -95,6 +95,12 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  // Differentiation (Jost's D, Gst after Nei and Chesser, G''st): of every
+  // population pair, over all populations, and the bootstrap replicates
+  // over loci of their intervals (0: none).
+  bool DiffPairwise = false;
+  bool DiffGlobal = false;
+  int DiffReplicates = 0;
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

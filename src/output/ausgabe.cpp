@@ -86,6 +86,10 @@ const Message kCatalogue[] = {
     {104, "\nCan't create \x01\nbecause the populations has no common locus!"},
     {110, "\nStart with G ST calculation!\n"},
     {112, "\n... Finished GST calculation!\n"},
+    {2901, "\n!! ERROR Can't create Subfolder Differentiation! ERROR !!\n"},
+    {2902, "\n!! ERROR Can't change into Subfolder Differentiation! ERROR !!\n"},
+    {2903, "\nStart with differentiation (Jost's D, Gst, G''st)!\n"},
+    {2904, "\n... Finished differentiation!\n"},
 };
 
 const char* Lookup(int code) {

@@ -182,6 +182,7 @@ class Builder {
     DescriptiveSection();
     DistanceSection();
     FstatSection();
+    DifferentiationSection();
     HetRangeSection();
     // The file list names the report's files too.
     std::vector<std::string> all = written_;
@@ -332,6 +333,7 @@ class Builder {
         h_.Element("p", "No permutations ran: no p-values.", {{"class", "note"}});
       }
       MatrixFigures(*fst, "Pairwise Fst", "fst");
+      JostHeatMap();
       if (!fst->p.empty() && fst->size <= 60) {
         h_.Open("table", {{"class", "pairs"}});
         HeaderRow(h_, {"Population 1", "Population 2", "Fst", "p (raw)", "p (corrected for pairs)"});
@@ -389,6 +391,54 @@ class Builder {
     h_.Close();
   }
 
+  // Jost's D of every pair as a heat map drawn like the Fst map: beside
+  // it in the F-statistics section when pairwise Fst ran, else in the
+  // differentiation section.
+  void JostHeatMap() {
+    const PairMatrix* d = r_.FindPairs("differentiation", "Jost D");
+    if (d == nullptr || jostDrawn_) return;
+    jostDrawn_ = true;
+    h_.Element("h3", "Pairwise Jost's D");
+    Figure(HeatMapSvg(*d, names_, "Pairwise Jost's D"), "report_jost_d_heatmap.svg",
+           "Pairwise Jost's D over loci (" + d->file + "), coloured on the same scale rules as the Fst map. " +
+               kJostAbout);
+  }
+
+  // The differentiation beyond Fst: Jost's D of every pair (unless drawn
+  // beside Fst already) and the values over all populations with their
+  // intervals.
+  void DifferentiationSection() {
+    const char* kAnalysis = "differentiation";
+    const PairMatrix* d = r_.FindPairs(kAnalysis, "Jost D");
+    const bool global = view_.Find(kAnalysis, "Jost D", kAll) != nullptr;
+    if (d == nullptr && !global) return;
+    h_.Open("section", {{"id", "differentiation"}});
+    h_.Element("h2", "Differentiation: Jost's D, Gst and G''st");
+    if (jostDrawn_)
+      h_.Element("p", "The heat map of pairwise Jost's D stands beside the Fst map in the F-statistics section.",
+                 {{"class", "note"}});
+    else if (d != nullptr)
+      JostHeatMap();
+    else
+      h_.Element("p", std::string(kJostAbout) + ".", {{"class", "note"}});
+    if (global) {
+      h_.Element("h3", "Over all populations");
+      h_.Open("table", {{"class", "differentiation"}});
+      HeaderRow(h_, {"Statistic", "Value", "95 % interval low", "95 % interval high", "Loci"});
+      for (const char* s : {"Jost D", "Gst (Nei & Chesser)", "G''st"}) {
+        const Row* row = view_.Find(kAnalysis, s, kAll);
+        if (row != nullptr)
+          Row_(h_, s, {Cell(row->value), Cell(row->ciLow), Cell(row->ciHigh), std::to_string(row->n)});
+      }
+      h_.Close();
+      h_.Element("p",
+                 "Over the loci where every population holds data (Differentiation/Differentiation_global.xls); "
+                 "the intervals (n.d. without ci=) are percentile intervals of bootstrap replicates over loci.",
+                 {{"class", "note"}});
+    }
+    h_.Close();
+  }
+
   void HetRangeSection() {
     const Grid lo = view_.GridOf("heterozygosity range", "He minimum");
     const Grid mean = view_.GridOf("heterozygosity range", "He mean");
@@ -423,6 +473,12 @@ class Builder {
     h_.Close();
   }
 
+  static constexpr const char* kJostAbout =
+      "Jost's D measures how far the populations differ in which alleles they carry: 0 when they share their "
+      "allele frequencies, 1 when they share no allele, whatever the diversity within them; Fst and Gst compare "
+      "the differences with the total diversity, so at highly polymorphic loci they stay far below 1 even between "
+      "populations that share no allele";
+  bool jostDrawn_ = false;
   View view_;
   const Results& r_;
   const std::vector<std::string>& written_;
@@ -487,6 +543,11 @@ FileDescription DescribeFile(const std::string& path) {
       {"Beta_POP.xls", "population-specific F-beta coefficients", ""},
       {"Betaij_POP.txt", "pairwise F-beta coefficients", ""},
       {"Genepop.gen", "the data in Genepop format", "Genepop"},
+      {"D_Jost.xls", "Jost's D of every population pair over loci", ""},
+      {"Gst_NeiChesser.xls", "Gst (Nei and Chesser) of every population pair over loci", ""},
+      {"G2st_Hedrick.xls", "G''st (Hedrick) of every population pair over loci", ""},
+      {"Differentiation_pairs.xls", "Jost's D, Gst and G''st of every pair over loci, with intervals", ""},
+      {"Differentiation_global.xls", "Jost's D, Gst and G''st over all populations, per locus and over loci", ""},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
   };
   for (const Known& k : kKnown)
@@ -514,6 +575,7 @@ FileDescription DescribeFile(const std::string& path) {
   if (folder == "Single_data") return {"one statistic per population and locus", spreadsheet};
   if (folder == "F-Statistic") return {"F-statistics table", spreadsheet};
   if (folder == "Distance_data") return {"distance table", spreadsheet};
+  if (folder == "Differentiation") return {"a differentiation measure of every pair at every locus", spreadsheet};
   return {"result file", spreadsheet};
 }
 
