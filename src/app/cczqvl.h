@@ -59,6 +59,7 @@ class CCommandZeileQVL {
   int DistOption(std::string text);
   int FormatOption(std::string text);
   int DiffOption(std::string text);
+  int IbdOption(std::string text);
   int HetRangeOption(std::string text);
   int RareOption(std::string text);
   int SeedOption(std::string text);

@@ -45,7 +45,8 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason) {
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
                                             std::string* imReason, const qvl::InputChoice& input,
-                                            const std::string& resultParent) {
+                                            const std::string& resultParent,
+                                            const std::function<bool(const Datensatz&)>& beforeRead) {
   auto data = std::make_unique<AnalyseDataObj>();
   data->DataFileName = name;
   data->ResultParent = resultParent;
@@ -78,6 +79,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  if (beforeRead && !beforeRead(*data->DataSet)) return nullptr;
   // Line numbers of a converted file would name lines of its converted
   // text, not of the file: its warnings are not shown.
   if (stream != file.get()) data->Warnings.clear();

@@ -2,6 +2,7 @@
 // readers of both front ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,11 +29,14 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // file's format (detected from its content unless forced); Genepop and
 // Structure files are converted in memory before the check.
 // `resultParent`, when not empty, is the folder of the numbered result
-// folders instead of the data file's.
+// folders instead of the data file's. `beforeRead`, when given, sees the
+// checked data set (its populations and loci, no genotypes yet) before the
+// result folder is made; false from it ends the load (it prints why).
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,
                                             std::string* imReason = nullptr,
                                             const qvl::InputChoice& input = qvl::InputChoice(),
-                                            const std::string& resultParent = std::string());
+                                            const std::string& resultParent = std::string(),
+                                            const std::function<bool(const Datensatz&)>& beforeRead = nullptr);
 
 // Creates and enters the result folder, opens the run log and reads the
 // checked data file. 0 when both worked; 1 no result folder (nothing read,

@@ -93,6 +93,10 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.DiffPairwise || Settings.DiffGlobal) {
       Guarded(*this, "The differentiation", [this] { CalcDifferentiation(); });
     }
+    // 7c. Isolation by distance (the pairwise Fst against the geographic distance).
+    if (!Settings.IbdCoordinates.empty()) {
+      Guarded(*this, "The isolation by distance", [this] { CalcIsolationByDistance(); });
+    }
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

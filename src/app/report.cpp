@@ -65,6 +65,7 @@ void AnalyseDataObj::StartReport() {
   if ((sw & SW_FSTAT) && Settings.FstFlags != 0) r.ran.push_back("F-statistics");
   if (sw & SW_HETRANGE) r.ran.push_back("heterozygosity range");
   if (Settings.DiffPairwise || Settings.DiffGlobal) r.ran.push_back("differentiation (Jost's D, Gst, G''st)");
+  if (!Settings.IbdCoordinates.empty()) r.ran.push_back("isolation by distance");
   if (sw & (SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM)) r.ran.push_back("files for other programs");
 }
 

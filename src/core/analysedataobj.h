@@ -147,6 +147,9 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- differentiation: Jost's D, Gst, G''st (diff/) ----
   int CalcDifferentiation();
 
+  // ---- isolation by distance (ibd/) ----
+  int CalcIsolationByDistance();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Switches: which analyses and outputs run.
 constexpr std::uint32_t SW_ALLELE_COUNTS = 0x1;
@@ -101,6 +102,15 @@ struct RunSettings {
   bool DiffPairwise = false;
   bool DiffGlobal = false;
   int DiffReplicates = 0;
+  // Isolation by distance: the coordinates file (empty: no analysis; an
+  // absolute path once the command line has read it), latitude and
+  // longitude instead of x and y, the log of the distance, the Mantel
+  // permutations and the bootstrap replicates over loci of the slope.
+  std::string IbdCoordinates;
+  bool IbdLatLon = false;
+  bool IbdLog = true;
+  int IbdPermutations = 10000;
+  int IbdReplicates = 1000;
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

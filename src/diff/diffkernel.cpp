@@ -105,9 +105,7 @@ SetLoci::SetLoci(const FrequencyTable& table, const std::vector<int>& pops) : k_
   const std::size_t loci = static_cast<std::size_t>(table.loci());
   hs_.assign(loci, kUndefined);
   ht_.assign(loci, kUndefined);
-  hsUsed_.assign(loci, 0.0);
-  htUsed_.assign(loci, 0.0);
-  used_.assign(loci, 0.0);
+  parts_.assign(loci, Part{0.0, 0.0, 0.0});
   locusK_.assign(loci, 0);
   std::vector<double> mean;
   for (int l = 0; l < table.loci(); ++l) {
@@ -117,9 +115,7 @@ SetLoci::SetLoci(const FrequencyTable& table, const std::vector<int>& pops) : k_
     ht_[i] = m.ht;
     locusK_[i] = m.k;
     if (m.k == k_ && std::isfinite(m.hs) && std::isfinite(m.ht)) {
-      hsUsed_[i] = m.hs;
-      htUsed_[i] = m.ht;
-      used_[i] = 1.0;
+      parts_[i] = Part{m.hs, m.ht, 1.0};
     }
   }
 }
@@ -132,7 +128,7 @@ Measures SetLoci::AtLocus(int locus) const {
 
 int SetLoci::UsedLoci() const {
   int n = 0;
-  for (double u : used_) n += u != 0 ? 1 : 0;
+  for (const Part& p : parts_) n += p.used != 0 ? 1 : 0;
   return n;
 }
 
@@ -143,10 +139,10 @@ Measures SetLoci::FromSums(double hs, double ht, double used) const {
 
 Measures SetLoci::OverLoci(double* meanHs, double* meanHt) const {
   double hs = 0, ht = 0, used = 0;
-  for (std::size_t l = 0; l < used_.size(); ++l) {
-    hs += hsUsed_[l];
-    ht += htUsed_[l];
-    used += used_[l];
+  for (const Part& p : parts_) {
+    hs += p.hs;
+    ht += p.ht;
+    used += p.used;
   }
   if (meanHs != nullptr) *meanHs = used > 0 ? hs / used : kUndefined;
   if (meanHt != nullptr) *meanHt = used > 0 ? ht / used : kUndefined;
@@ -158,9 +154,9 @@ Measures SetLoci::Replicate(const LocusBootstrap& boot, int r) const {
   double hs = 0, ht = 0, used = 0;
   for (int d = 0; d < boot.loci(); ++d) {
     const std::size_t l = static_cast<std::size_t>(drawn[d]);
-    hs += hsUsed_[l];
-    ht += htUsed_[l];
-    used += used_[l];
+    hs += parts_[l].hs;
+    ht += parts_[l].ht;
+    used += parts_[l].used;
   }
   return FromSums(hs, ht, used);
 }

@@ -95,10 +95,15 @@ class SetLoci {
  private:
   Measures FromSums(double hs, double ht, double used) const;
   int k_;
-  std::vector<double> hs_, ht_;          // per locus; NaN where no per-locus value
-  std::vector<double> hsUsed_, htUsed_;  // 0 where the locus stays out of the means
-  std::vector<double> used_;             // 1 where it enters them, else 0
-  std::vector<int> locusK_;              // populations of the set typed at each locus
+  std::vector<double> hs_, ht_;  // per locus; NaN where no per-locus value
+  // Per locus side by side (one read per drawn locus): Hs and Ht where the
+  // locus enters the means over loci, else 0, and 1 where it enters them,
+  // else 0.
+  struct Part {
+    double hs, ht, used;
+  };
+  std::vector<Part> parts_;
+  std::vector<int> locusK_;  // populations of the set typed at each locus
 };
 
 // Percentile 95 % intervals of the three measures over bootstrap replicates.

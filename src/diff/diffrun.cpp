@@ -36,16 +36,6 @@ const qvl::PercentileBounds& Pick(const qvl::diff::Intervals& i, int which) {
   return which == 0 ? i.jostD : (which == 1 ? i.gst : i.gpp);
 }
 
-// "\t%f", or "\tn.d." for an undefined value.
-void AppendCell(std::string& out, double v) {
-  if (std::isfinite(v)) {
-    out += '\t';
-    qvl::AppendFixed(out, v);
-  } else {
-    out += "\tn.d.";
-  }
-}
-
 // One set of populations with what the run found for it.
 struct SetResult {
   std::vector<int> pops;
@@ -124,7 +114,7 @@ class DiffRun {
       std::string text = std::to_string(pops_) + "\n";
       for (int a = 0; a < pops_; ++a) {
         text += data_.GetPopName(a + 1);
-        for (int b = 0; b < pops_; ++b) AppendCell(text, value(m, a, b));
+        for (int b = 0; b < pops_; ++b) qvl::AppendTabValue(text, value(m, a, b));
         text += '\n';
       }
       WriteText(kMatrixFiles[m], text);
@@ -138,7 +128,7 @@ class DiffRun {
       std::string line;
       for (int l = 0; l < loci_; ++l) {
         line = data_.GetLociName(l + 1);
-        for (std::size_t i = 0; i < pairCount; ++i) AppendCell(line, Pick(sets[i]->loci.AtLocus(l), m));
+        for (std::size_t i = 0; i < pairCount; ++i) qvl::AppendTabValue(line, Pick(sets[i]->loci.AtLocus(l), m));
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), file.get());
       }
@@ -155,13 +145,13 @@ class DiffRun {
       const SetResult& set = *sets[i];
       text += data_.GetPopName(set.pops[0] + 1) + "\t" + data_.GetPopName(set.pops[1] + 1) + "\t" +
               std::to_string(set.loci.UsedLoci());
-      AppendCell(text, set.meanHs);
-      AppendCell(text, set.meanHt);
+      qvl::AppendTabValue(text, set.meanHs);
+      qvl::AppendTabValue(text, set.meanHt);
       for (int m = 0; m < kMeasures; ++m) {
-        AppendCell(text, Pick(set.overLoci, m));
+        qvl::AppendTabValue(text, Pick(set.overLoci, m));
         if (intervals) {
-          AppendCell(text, Pick(set.intervals, m).low);
-          AppendCell(text, Pick(set.intervals, m).high);
+          qvl::AppendTabValue(text, Pick(set.intervals, m).low);
+          qvl::AppendTabValue(text, Pick(set.intervals, m).high);
         }
       }
       text += '\n';
@@ -191,25 +181,25 @@ class DiffRun {
     for (int l = 0; l < loci_; ++l) {
       const Measures at = set.loci.AtLocus(l);
       text += data_.GetLociName(l + 1) + "\t" + std::to_string(LocusPopulations(l));
-      for (int m = 0; m < kMeasures; ++m) AppendCell(text, Pick(at, m));
-      AppendCell(text, set.loci.Hs(l));
-      AppendCell(text, set.loci.Ht(l));
+      for (int m = 0; m < kMeasures; ++m) qvl::AppendTabValue(text, Pick(at, m));
+      qvl::AppendTabValue(text, set.loci.Hs(l));
+      qvl::AppendTabValue(text, set.loci.Ht(l));
       text += '\n';
       if (obj_.Report)
         for (int m = 0; m < kMeasures; ++m)
           obj_.Report->Add("differentiation", kStatistics[m], qvl::report::kAll, qvl::report::kNone, l, Pick(at, m));
     }
     text += "over loci\t" + std::to_string(pops_);
-    for (int m = 0; m < kMeasures; ++m) AppendCell(text, Pick(set.overLoci, m));
-    AppendCell(text, set.meanHs);
-    AppendCell(text, set.meanHt);
+    for (int m = 0; m < kMeasures; ++m) qvl::AppendTabValue(text, Pick(set.overLoci, m));
+    qvl::AppendTabValue(text, set.meanHs);
+    qvl::AppendTabValue(text, set.meanHt);
     text += "\nloci over all populations\t" + std::to_string(set.loci.UsedLoci()) + "\n";
     if (intervals) {
       for (int bound = 0; bound < 2; ++bound) {
         text += bound == 0 ? "95% interval low\t" : "95% interval high\t";
         text += std::to_string(pops_);
         for (int m = 0; m < kMeasures; ++m)
-          AppendCell(text, bound == 0 ? Pick(set.intervals, m).low : Pick(set.intervals, m).high);
+          qvl::AppendTabValue(text, bound == 0 ? Pick(set.intervals, m).low : Pick(set.intervals, m).high);
         text += '\n';
       }
       text += "bootstrap replicates over loci\t" + std::to_string(obj_.Settings.DiffReplicates) + "\n";

@@ -315,5 +315,74 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title)
   return svg.Finish();
 }
 
+std::string ScatterLineSvg(const ScatterPlot& plot) {
+  const double width = 560, height = 380, left = 70, plotWidth = 460, top = 40, tall = 270;
+  std::vector<double> xs, ys;
+  for (std::size_t k = 0; k < plot.x.size() && k < plot.y.size(); ++k)
+    if (std::isfinite(plot.x[k]) && std::isfinite(plot.y[k])) {
+      xs.push_back(plot.x[k]);
+      ys.push_back(plot.y[k]);
+    }
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  MinMax(xs, x0, x1);
+  MinMax(ys, y0, y1);
+  if (std::isfinite(plot.slope) && std::isfinite(plot.intercept)) {
+    for (double x : {x0, x1}) {
+      const double y = plot.intercept + plot.slope * x;
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 <= x0) x1 = x0 + 1;
+  if (y1 <= y0) y1 = y0 + 1;
+  const auto px = [&](double x) { return left + plotWidth * (x - x0) / (x1 - x0); };
+  const auto py = [&](double y) { return top + tall - tall * (y - y0) / (y1 - y0); };
+  Markup svg;
+  StartSvg(svg, width, height, plot.title);
+  svg.Empty("rect", {{"x", Num(left)},
+                     {"y", Num(top)},
+                     {"width", Num(plotWidth)},
+                     {"height", Num(tall)},
+                     {"fill", "none"},
+                     {"stroke", "#888888"}});
+  for (std::size_t k = 0; k < xs.size(); ++k)
+    svg.Empty("circle", {{"cx", Num(px(xs[k]))},
+                         {"cy", Num(py(ys[k]))},
+                         {"r", "2.5"},
+                         {"fill", Viridis(0.3)},
+                         {"fill-opacity", "0.6"}});
+  if (std::isfinite(plot.slope) && std::isfinite(plot.intercept))
+    svg.Empty("line", {{"x1", Num(px(x0))},
+                       {"y1", Num(py(plot.intercept + plot.slope * x0))},
+                       {"x2", Num(px(x1))},
+                       {"y2", Num(py(plot.intercept + plot.slope * x1))},
+                       {"stroke", Viridis(0.85)},
+                       {"stroke-width", "2"}});
+  const auto label = [](double v) { return ValueText(std::round(v * 1e4) / 1e4); };
+  svg.Element("text", label(x0), {{"x", Num(left)}, {"y", Num(top + tall + 14)}, {"font-size", "10"}});
+  svg.Element("text", label(x1),
+              {{"x", Num(left + plotWidth)}, {"y", Num(top + tall + 14)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  svg.Element(
+      "text", plot.xLabel,
+      {{"x", Num(left + plotWidth / 2)}, {"y", Num(top + tall + 32)}, {"font-size", "11"}, {"text-anchor", "middle"}});
+  svg.Element("text", label(y0),
+              {{"x", Num(left - 4)}, {"y", Num(top + tall)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  svg.Element("text", label(y1),
+              {{"x", Num(left - 4)}, {"y", Num(top + 10)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  const double mid = top + tall / 2;
+  svg.Element("text", plot.yLabel,
+              {{"x", Num(left - 40)},
+               {"y", Num(mid)},
+               {"font-size", "11"},
+               {"text-anchor", "middle"},
+               {"transform", "rotate(-90 " + Num(left - 40) + " " + Num(mid) + ")"}});
+  char fitted[96];
+  std::snprintf(fitted, sizeof fitted, "y = %.4g %s %.4g x", plot.intercept, plot.slope < 0 ? "-" : "+",
+                std::fabs(plot.slope));
+  svg.Element("text", std::to_string(xs.size()) + " pairs; line: " + fitted,
+              {{"x", Num(left)}, {"y", Num(top + tall + 52)}, {"font-size", "10"}});
+  return svg.Finish();
+}
+
 }  // namespace report
 }  // namespace qvl

@@ -36,5 +36,8 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
 // Histogram of a summarised matrix.
 std::string HistogramSvg(const MatrixSummary& summary, const std::string& title);
 
+// Scatter plot of the points with the fitted line across their range.
+std::string ScatterLineSvg(const ScatterPlot& plot);
+
 }  // namespace report
 }  // namespace qvl

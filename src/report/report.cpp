@@ -183,6 +183,7 @@ class Builder {
     DistanceSection();
     FstatSection();
     DifferentiationSection();
+    IsolationByDistanceSection();
     HetRangeSection();
     // The file list names the report's files too.
     std::vector<std::string> all = written_;
@@ -439,6 +440,37 @@ class Builder {
     h_.Close();
   }
 
+  // The genetic against the geographic distance of every pair with the
+  // fitted line, and the regression and Mantel test.
+  void IsolationByDistanceSection() {
+    const char* kAnalysis = "isolation by distance";
+    const Row* slope = view_.Find(kAnalysis, "slope", kAll);
+    if (slope == nullptr) return;
+    h_.Open("section", {{"id", "ibd"}});
+    h_.Element("h2", "Isolation by distance");
+    for (const ScatterPlot& plot : r_.scatters)
+      if (plot.analysis == kAnalysis)
+        Figure(ScatterLineSvg(plot), "report_ibd.svg",
+               "Genetic distance " + plot.yLabel +
+                   " of every population pair (pairwise Fst of Weir and Cockerham "
+                   "1984) against " +
+                   plot.xLabel + ", with the least-squares line (Rousset 1997; the points are in " + plot.file + ")");
+    const Row* intercept = view_.Find(kAnalysis, "intercept", kAll);
+    const Row* mantel = view_.Find(kAnalysis, "Mantel r", kAll);
+    h_.Open("table", {{"class", "ibd"}});
+    HeaderRow(h_, {"Statistic", "Value", "95 % interval low", "95 % interval high", "p-value"});
+    Row_(h_, "slope", {Cell(slope->value, 6), Cell(slope->ciLow, 6), Cell(slope->ciHigh, 6), ""});
+    if (intercept != nullptr) Row_(h_, "intercept", {Cell(intercept->value, 6), "", "", ""});
+    if (mantel != nullptr) Row_(h_, "Mantel r", {Cell(mantel->value), "", "", PCell(mantel->p)});
+    h_.Close();
+    h_.Element("p",
+               "The slope's interval is a percentile interval of bootstrap replicates over loci; the Mantel "
+               "p-value is the share of population permutations whose correlation reaches the observed one "
+               "(Structure/IBD_regression.xls).",
+               {{"class", "note"}});
+    h_.Close();
+  }
+
   void HetRangeSection() {
     const Grid lo = view_.GridOf("heterozygosity range", "He minimum");
     const Grid mean = view_.GridOf("heterozygosity range", "He mean");
@@ -546,6 +578,8 @@ FileDescription DescribeFile(const std::string& path) {
       {"D_Jost.xls", "Jost's D of every population pair over loci", ""},
       {"Gst_NeiChesser.xls", "Gst (Nei and Chesser) of every population pair over loci", ""},
       {"G2st_Hedrick.xls", "G''st (Hedrick) of every population pair over loci", ""},
+      {"IBD_pairs.xls", "isolation by distance: Fst, Fst/(1-Fst) and the distance of every pair", ""},
+      {"IBD_regression.xls", "isolation by distance: slope with its interval, intercept, Mantel r and p", ""},
       {"Differentiation_pairs.xls", "Jost's D, Gst and G''st of every pair over loci, with intervals", ""},
       {"Differentiation_global.xls", "Jost's D, Gst and G''st over all populations, per locus and over loci", ""},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},

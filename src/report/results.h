@@ -104,6 +104,18 @@ MatrixSummary SummarisePairs(const std::string& analysis, const std::string& sta
   return s;
 }
 
+// Points of a scatter plot with a fitted line y = intercept + slope x.
+struct ScatterPlot {
+  std::string analysis;
+  std::string title;
+  std::string xLabel;
+  std::string yLabel;
+  std::string file;          // the result file that holds the points
+  std::vector<double> x, y;  // one point per entry; a NaN coordinate leaves it out
+  double slope = kNA;
+  double intercept = kNA;
+};
+
 struct PopulationInfo {
   std::string name;
   int individuals = 0;
@@ -172,6 +184,7 @@ class Results {
   std::string dataFile;
   std::vector<std::string> warnings;
   std::vector<std::string> ran;  // one line per analysis that ran, in order
+  std::vector<ScatterPlot> scatters;
   int permutations = 0;
 
   const std::deque<Row>& rows() const { return rows_; }
