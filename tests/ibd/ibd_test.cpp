@@ -340,11 +340,16 @@ TEST(IbdCommandLine, BadCoordinatesStopBeforeAnalysis) {
   EXPECT_EQ(missing.status, 255) << missing.output;
   EXPECT_NE(missing.output.find("cannot be read"), std::string::npos) << missing.output;
   EXPECT_FALSE(qvltest::FileExists(dir.file("nancycats.dat_QVLresult00")));
-  // A good file, given relative to the starting folder.
+  // A good file, given relative to the starting folder, beside -diff: both
+  // end-of-run lines.
   std::filesystem::copy_file(qvltest::DataPath("ibd/nancycats_xy.txt"), dir.file("xy.txt"));
-  const qvltest::RunResult good =
-      qvltest::RunQvl({"-i", "nancycats.dat", "-ibd", "coords=xy.txt", "n=99", "ci=20", "-seed", "5"}, dir.path());
+  const qvltest::RunResult good = qvltest::RunQvl(
+      {"-i", "nancycats.dat", "-ibd", "coords=xy.txt", "n=99", "ci=20", "-diff", "global", "ci=20", "-seed", "5"},
+      dir.path());
   EXPECT_EQ(good.status, 1) << good.output;
+  EXPECT_NE(good.output.find("\nIsolation by distance: Mantel r -0.0700 (p "), std::string::npos) << good.output;
+  EXPECT_NE(good.output.find("\nJost's D over all populations: 0.2438 (95% interval "), std::string::npos)
+      << good.output;
   EXPECT_TRUE(qvltest::FileExists(dir.file("nancycats.dat_QVLresult00/Structure/IBD_regression.xls")));
   const std::string report = qvltest::ReadFile(dir.file("nancycats.dat_QVLresult00/report.html"));
   EXPECT_NE(report.find("<h2>Isolation by distance</h2>"), std::string::npos);
