@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < pops; ++i)
     for (int j = i + 1; j < pops; ++j) x.push_back(geographic[static_cast<std::size_t>(i * pops + j)]);
   start = std::chrono::steady_clock::now();
-  const qvl::ibd::MantelResult m = qvl::ibd::Mantel(geographic, y, pops, 10000, qvl::StreamRandom(1, "ibd"));
+  const qvl::ibd::MantelResult m = qvl::ibd::Mantel(geographic, y, pops, 10000, qvl::StreamRandom(1, "ibd"), pool);
   std::fprintf(stderr, "Mantel test, 10,000 permutations: %.3f s (r %.4f, p %.4f)\n", Seconds(start), m.r, m.p);
   start = std::chrono::steady_clock::now();
   const qvl::LocusBootstrap boot(components.loci(), 1000, qvl::StreamRandom(1, "ibd", 1));

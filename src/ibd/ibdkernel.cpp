@@ -109,31 +109,45 @@ Line FitLine(const double* x, const double* y, std::size_t size) {
 }
 
 MantelResult Mantel(const std::vector<double>& geographic, const std::vector<double>& y, int pops, int permutations,
-                    StreamRandom random) {
+                    StreamRandom random, WorkerPool& pool) {
   const std::size_t n = static_cast<std::size_t>(pops);
-  std::vector<double> x(y.size());
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  const auto arrange = [&]() {
+  // The pair values of the geographic matrix with its populations in `order`.
+  const auto arrange = [&](const int* order, std::vector<double>& x) {
+    x.resize(y.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j)
         x[k++] = geographic[static_cast<std::size_t>(order[i]) * n + static_cast<std::size_t>(order[j])];
   };
-  arrange();
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<double> x;
+  arrange(order.data(), x);
   MantelResult result{FitLine(x, y).r, kUndefined, kUndefined, permutations};
   if (permutations <= 0 || !std::isfinite(result.r)) return result;
-  long atLeast = 1;  // the observed arrangement
+  // Every permutation drawn in order (Fisher-Yates shuffles, each of the
+  // previous arrangement), then evaluated on the worker threads.
+  std::vector<int> orders(static_cast<std::size_t>(permutations) * n);
   for (int r = 0; r < permutations; ++r) {
-    // Fisher-Yates shuffle of the populations.
     for (std::size_t i = n; i > 1; --i) {
       const std::size_t j = random.Below(static_cast<std::uint32_t>(i));
       std::swap(order[i - 1], order[j]);
     }
-    arrange();
-    const double permuted = FitLine(x, y).r;
-    if (permuted >= result.r) ++atLeast;
+    std::copy(order.begin(), order.end(), orders.begin() + static_cast<std::ptrdiff_t>(r * n));
   }
+  std::vector<char> reached(static_cast<std::size_t>(permutations), 0);
+  constexpr int kChunk = 64;
+  pool.Start((permutations + kChunk - 1) / kChunk, [&](int chunk, int) {
+    std::vector<double> permuted;
+    const int last = std::min(permutations, (chunk + 1) * kChunk);
+    for (int r = chunk * kChunk; r < last; ++r) {
+      arrange(orders.data() + static_cast<std::size_t>(r) * n, permuted);
+      reached[static_cast<std::size_t>(r)] = FitLine(permuted, y).r >= result.r ? 1 : 0;
+    }
+  });
+  pool.Finish();
+  long atLeast = 1;  // the observed arrangement
+  for (char hit : reached) atLeast += hit;
   const double draws = static_cast<double>(permutations) + 1.0;
   result.p = static_cast<double>(atLeast) / draws;
   result.se = std::sqrt(result.p * (1.0 - result.p) / permutations);

@@ -75,7 +75,8 @@ Line FitLine(const double* x, const double* y, std::size_t n);
 // `geographic` (pops x pops, row-major; its populations permuted): the
 // correlation over the pairs where both values are finite, and the share
 // of permutations (plus the observed one) whose correlation is at least
-// the observed one. The permutations are drawn from `random` in order.
+// the observed one. The permutations are drawn from `random` in order and
+// evaluated on the pool's threads.
 struct MantelResult {
   double r;
   double p;
@@ -83,7 +84,7 @@ struct MantelResult {
   int permutations;
 };
 MantelResult Mantel(const std::vector<double>& geographic, const std::vector<double>& y, int pops, int permutations,
-                    StreamRandom random);
+                    StreamRandom random, WorkerPool& pool);
 
 // The slope of every bootstrap replicate over loci (NaN where it is
 // undefined). The pairs are summed in blocks whose components stay in the

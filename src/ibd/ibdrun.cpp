@@ -73,7 +73,7 @@ int AnalyseDataObj::CalcIsolationByDistance() {
     }
   const qvl::ibd::Line line = qvl::ibd::FitLine(x, y);
   const qvl::ibd::MantelResult mantel =
-      qvl::ibd::Mantel(geographic, y, pops, s.IbdPermutations, qvl::StreamRandom(SeedUsed, "ibd"));
+      qvl::ibd::Mantel(geographic, y, pops, s.IbdPermutations, qvl::StreamRandom(SeedUsed, "ibd"), pool);
   qvl::PercentileBounds interval{NAN, NAN, 0};
   if (s.IbdReplicates > 0) {
     const qvl::LocusBootstrap boot(LociCount, s.IbdReplicates, qvl::StreamRandom(SeedUsed, "ibd", 1));

@@ -120,12 +120,13 @@ TEST(IbdMantel, PermutationPValueAgainstFullEnumeration) {
   } while (std::next_permutation(order.begin(), order.end()));
   ASSERT_EQ(all, 24);
   const double exact = static_cast<double>(atLeast) / all;
-  const qvl::ibd::MantelResult m = qvl::ibd::Mantel(geo, y, pops, 20000, qvl::StreamRandom(9, "ibd"));
+  qvl::WorkerPool one(1), four(4);
+  const qvl::ibd::MantelResult m = qvl::ibd::Mantel(geo, y, pops, 20000, qvl::StreamRandom(9, "ibd"), four);
   EXPECT_EQ(m.r, observed);
   EXPECT_NEAR(m.p, exact, 2 * m.se) << "exact " << exact << " Monte Carlo " << m.p << " se " << m.se;
   EXPECT_GT(m.se, 0);
-  // The same seed draws the same permutations.
-  EXPECT_EQ(qvl::ibd::Mantel(geo, y, pops, 20000, qvl::StreamRandom(9, "ibd")).p, m.p);
+  // The same seed draws the same permutations, whatever the thread count.
+  EXPECT_EQ(qvl::ibd::Mantel(geo, y, pops, 20000, qvl::StreamRandom(9, "ibd"), one).p, m.p);
 }
 
 // The pair Fst of the cached components equals, bit for bit, the pairwise
