@@ -1,5 +1,7 @@
 #include "ibd/coordinates.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -30,8 +32,11 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The text of the coordinates file; false when it cannot be read.
+// The text of the coordinates file; false when it cannot be read or is
+// not a regular file (a folder, a device or a pipe is never read).
 bool ReadText(const std::string& path, std::string& text) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   char buf[65536];
@@ -113,7 +118,7 @@ bool CheckCoordinatesFile(const std::string& path, const std::vector<std::string
                           std::vector<Point>& points, std::string& error) {
   std::string text;
   if (!ReadText(path, text)) {
-    error = "cannot be read";
+    error = "cannot be read (it is missing, unreadable or not a regular file)";
     return false;
   }
   return ReadCoordinates(text, names, latlon, points, error);

@@ -31,7 +31,7 @@ bool ReadCoordinates(const std::string& text, const std::vector<std::string>& na
                      std::vector<Point>& points, std::string& error);
 
 // Reads the coordinates file at `path` (ReadCoordinates); false with
-// `error` also when the file cannot be read.
+// `error` also when the file cannot be read or is not a regular file.
 bool CheckCoordinatesFile(const std::string& path, const std::vector<std::string>& names, bool latlon,
                           std::vector<Point>& points, std::string& error);
 

@@ -341,6 +341,11 @@ TEST(IbdCommandLine, BadCoordinatesStopBeforeAnalysis) {
   EXPECT_EQ(missing.status, 255) << missing.output;
   EXPECT_NE(missing.output.find("cannot be read"), std::string::npos) << missing.output;
   EXPECT_FALSE(qvltest::FileExists(dir.file("nancycats.dat_QVLresult00")));
+  for (const char* device : {"coords=/dev/zero", "coords=/tmp"}) {
+    const qvltest::RunResult refused = qvltest::RunQvl({"-i", "nancycats.dat", "-ibd", device}, dir.path());
+    EXPECT_EQ(refused.status, 255) << device << refused.output;
+    EXPECT_NE(refused.output.find("cannot be read"), std::string::npos) << refused.output;
+  }
   // A good file, given relative to the starting folder, beside -diff: both
   // end-of-run lines.
   std::filesystem::copy_file(qvltest::DataPath("ibd/nancycats_xy.txt"), dir.file("xy.txt"));
