@@ -62,6 +62,14 @@ line "heterogeneity, pairwise, large (whole analysis)" 1 "ms" large.dat "-fst pa
 line "F-beta, large (whole analysis)" 1 "ms" large.dat "-fst global beta n=0" "-fst global n=0"
 line "population bootstrap, large (per replicate)" 20 "ms" large.dat "-dist population posa dsg n=21" "-dist population posa dsg"
 line "heterozygosity range, large (per replica)" 100 "ms" large.dat "-hetrange n=100" ""
+if "$qvl" -h 2>/dev/null | grep -q -- '-diff'; then
+  line "differentiation, ci=1000, large (whole analysis)" 1 "ms" large.dat "-diff pairwise global ci=1000" ""
+fi
+if "$qvl" -h 2>/dev/null | grep -q -- '-ibd'; then
+  # One site per population of the large data set (names from the third line on).
+  cut -f1 large.dat | tail -n +3 | awk 'NF && !seen[$1]++ { n++; printf "%s\t%d\t%d\n", $1, n, (n * 37) % 101 }' > coords.txt
+  line "isolation by distance, n=10000 ci=1000, large (whole)" 1 "ms" large.dat "-ibd coords=coords.txt n=10000" ""
+fi
 read -r t m < <(best large.dat -dist individual posa fss ada ksc dms asd cas dan dsg)
 read -r t0 m0 < <(best large.dat)
 awk -v a="$t" -v b="$t0" -v m="$m" -v m0="$m0" \

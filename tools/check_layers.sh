@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # Folder and level, lowest first; folders of one level are siblings.
 levels=(
   "numeric:1" "model:2" "output:3" "report:4" "input:5" "core:6" "stats:7"
-  "distance:8" "fstat:8" "convert:8" "hetrange:8" "linkage:8" "amova:8" "pca:8" "hwe:8" "app:9"
+  "distance:8" "fstat:8" "convert:8" "hetrange:8" "linkage:8" "amova:8" "pca:8" "hwe:8" "diff:8" "ibd:9" "app:10"
 )
 declare -A level
 for entry in "${levels[@]}"; do level[${entry%%:*}]=${entry##*:}; done
@@ -38,7 +38,7 @@ while IFS= read -r hit; do
 done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src)
 
 if ((faults)); then
-  echo "Includes against the layer order: numeric < model < output < report < input < core < stats < distance | fstat | convert | hetrange | amova | pca < app" >&2
+  echo "Includes against the layer order: numeric < model < output < report < input < core < stats < distance | fstat | convert | hetrange | linkage | amova | pca | hwe | diff < ibd < app" >&2
   exit 1
 fi
 echo "Layer order of src/ kept."

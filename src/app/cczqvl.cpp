@@ -12,9 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
 #include "amova/amova.h"
 #include "amova/amovahelpers.h"
+
 #include "app/loaddata.h"
+#include "ibd/coordinates.h"
 #include "numeric/randsci.h"
 #include "output/ausgabe.h"
 
@@ -189,8 +192,9 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 
 // The options of the command line, for the hint after an unknown one.
 const char* const kOptionNames[] = {
-    "-i", "-informat", "-fim",  "-fst",   "-dist",     "-format", "-hetrange", "-rare",  "-seed", "-report", "-threads",
-    "-o", "-h",        "-help", "--help", "--version", "-quiet",  "-ld",       "-amova", "-pca",  "-hwe",
+    "-i",     "-informat", "-fim",     "-fst", "-dist", "-format", "-hetrange", "-rare",
+    "-seed",  "-report",   "-threads", "-o",   "-h",    "-help",   "--help",    "--version",
+    "-quiet", "-ld",       "-amova",   "-pca", "-hwe",  "-diff",   "-ibd",
 };
 
 // The option nearest to the front word of an unknown option (the first of
@@ -269,6 +273,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (option == nullptr || option[0] != '-') return 0;
   const std::string text(option);
   if (StartsWith(text, "-informat")) return InputFormatOption(AfterKeyword(option, 9));
+  if (StartsWith(text, "-ibd")) return IbdOption(AfterKeyword(option, 4));
   if (StartsWith(text, "-i")) return FileOption(AfterKeyword(option, 2), dataFileName_);
   if (StartsWith(text, "-fim")) return FileOption(AfterKeyword(option, 4), imFileName_);
   if (StartsWith(text, "-fst")) return FstOption(AfterKeyword(option, 4));
@@ -279,6 +284,7 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
     return result;
   }
   if (StartsWith(text, "-format")) return FormatOption(AfterKeyword(option, 7));
+  if (StartsWith(text, "-diff")) return DiffOption(AfterKeyword(option, 5));
   if (StartsWith(text, "-hetrange")) return HetRangeOption(AfterKeyword(option, 9));
   if (StartsWith(text, "-amova")) return AmovaOption(AfterKeyword(option, 6));
   if (StartsWith(text, "-pca")) return PcaOption(AfterKeyword(option, 4));
@@ -499,6 +505,57 @@ int CCommandZeileQVL::HardyWeinbergOption(std::string text) {
   return ApplyWords("-hwe", text, words, optionWarnings_);
 }
 
+// -diff [pairwise] [global] [ci=N]: Jost's D, Gst and G''st of every
+// population pair and over all populations (without words: both), with
+// 95 % intervals from N bootstrap replicates over loci.
+int CCommandZeileQVL::DiffOption(std::string text) {
+  bool named = false;
+  const std::vector<OptionWord> words = {
+      {"pairwise", WordKind::Prefix, 8, [&](int) { named = settings_.DiffPairwise = true; }, "pairwise (p)"},
+      {"p", WordKind::Initial, 1, [&](int) { named = settings_.DiffPairwise = true; }, nullptr},
+      {"global", WordKind::Prefix, 6, [&](int) { named = settings_.DiffGlobal = true; }, "global (g)"},
+      {"g", WordKind::Initial, 1, [&](int) { named = settings_.DiffGlobal = true; }, nullptr},
+      {"ci=", WordKind::Number, 3, [this](int n) { settings_.DiffReplicates = std::max(0, n); }, "ci=N"},
+  };
+  if (ApplyWords("-diff", text, words, optionWarnings_) < 0) return -1;
+  if (!named && !settings_.DiffPairwise && !settings_.DiffGlobal) settings_.DiffPairwise = settings_.DiffGlobal = true;
+  return 1;
+}
+
+// -ibd coords=FILE [geo=latlon|xy] [log=on|off] [n=N] [ci=N]: isolation by
+// distance. The file name runs from "coords=" to the next blank.
+int CCommandZeileQVL::IbdOption(std::string text) {
+  std::string rest;
+  std::string coordinates;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t blank = text.find(' ', from);
+    if (blank == std::string::npos) blank = text.size();
+    const std::string word = text.substr(from, blank - from);
+    if (StartsWith(word, "coords="))
+      coordinates = word.substr(7);
+    else
+      rest += " " + word;
+    from = blank + 1;
+  }
+  const std::vector<OptionWord> words = {
+      {"coords=FILE", WordKind::Whole, 0, [](int) {}, "coords=FILE"},
+      {"geo=latlon", WordKind::Prefix, 10, [this](int) { settings_.IbdLatLon = true; }, "geo=latlon"},
+      {"geo=xy", WordKind::Prefix, 6, [this](int) { settings_.IbdLatLon = false; }, "geo=xy"},
+      {"log=on", WordKind::Prefix, 6, [this](int) { settings_.IbdLog = true; }, "log=on"},
+      {"log=off", WordKind::Prefix, 7, [this](int) { settings_.IbdLog = false; }, "log=off"},
+      {"n=", WordKind::Number, 2, [this](int n) { settings_.IbdPermutations = std::max(0, n); }, "n=N"},
+      {"ci=", WordKind::Number, 3, [this](int n) { settings_.IbdReplicates = std::max(0, n); }, "ci=N"},
+  };
+  if (ApplyWords("-ibd", rest, words, optionWarnings_) < 0) return -1;
+  if (!coordinates.empty()) settings_.IbdCoordinates = coordinates;
+  if (settings_.IbdCoordinates.empty()) {
+    ReportBadWord("-ibd", "coords=FILE", "is missing", ListWords(words));
+    return -1;
+  }
+  return 1;
+}
+
 int CCommandZeileQVL::ReportOption(std::string text) {
   const std::vector<OptionWord> words = {
       {"off", WordKind::Prefix, 3, [this](int) { settings_.Report = false; }, "off"},
@@ -625,6 +682,17 @@ void CCommandZeileQVL::PrintUsage() {
       "  -format WORDS  files for other programs: msvar arlequin migrate im, or all of them\n"
       "                   genepop-sizes     Formats&Data/Genepop_sizes.gen: Genepop with allele sizes\n"
       "                                     and the individuals' names (not part of all)\n"
+      "  -ibd WORDS     isolation by distance: Fst/(1-Fst) of every population pair against the distance\n"
+      "                   coords=FILE       population name and two coordinates per line, tab-separated\n"
+      "                   geo=latlon | geo=xy  latitude and longitude in degrees (great-circle km), or x and y\n"
+      "                                     (default)\n"
+      "                   log=on | log=off  against the natural log of the distance (default on)\n"
+      "                   n=N               N Mantel permutations (default 10000)\n"
+      "                   ci=N              N bootstrap replicates over loci of the slope (default 1000)\n"
+      "  -diff WORDS    differentiation: Jost's D, Gst (Nei & Chesser) and G''st (without words: both)\n"
+      "                   pairwise | p      of every population pair\n"
+      "                   global | g        over all populations\n"
+      "                   ci=N              95%% intervals from N bootstrap replicates over loci\n"
       "  -hetrange WORDS  heterozygosity range by resampling\n"
       "                   linked | l        loci are linked\n"
       "                   individual | ind  sample individuals instead of chromosomes\n"
@@ -723,8 +791,29 @@ int CCommandZeileQVL::Run() {
   }
   FileHandle imFile;
   std::string imReason;
+  // The coordinates file of -ibd is named relative to the folder the
+  // program starts in, and checked against the populations before the
+  // data is read (no result folder is made for a file that cannot be used).
+  if (!settings_.IbdCoordinates.empty() && settings_.IbdCoordinates[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr)
+      settings_.IbdCoordinates = std::string(cwd) + "/" + settings_.IbdCoordinates;
+  }
+  const auto checkCoordinates = [this](const Datensatz& data) {
+    if (settings_.IbdCoordinates.empty()) return true;
+    std::vector<std::string> names;
+    for (int p = 1; p <= data.GetPopAnzahl(); ++p) names.push_back(data.GetPopName(p));
+    std::vector<qvl::ibd::Point> points;
+    std::string error;
+    if (qvl::ibd::CheckCoordinatesFile(settings_.IbdCoordinates, names, settings_.IbdLatLon, points, error))
+      return true;
+    std::printf("\n-ibd: the coordinates file %s can't be used, nothing is analysed: %s\n",
+                ConsoleText(settings_.IbdCoordinates).c_str(), ConsoleText(error).c_str());
+    std::fflush(stdout);
+    return false;
+  };
   data_ = LoadDataSet(dataFileName_, imFileName_, &imFile, &imReason, input_, resultParent_,
-                      LoadExtras{settings_.Quiet, optionWarnings_});
+                      LoadExtras{settings_.Quiet, optionWarnings_, checkCoordinates});
   if (!data_) return -1;
   data_->UseSessionState(draws_, factorials_);
   // A bad regions file ends the run before any analysis.

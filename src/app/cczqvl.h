@@ -61,6 +61,8 @@ class CCommandZeileQVL {
   int FstOption(std::string text);
   int DistOption(std::string text);
   int FormatOption(std::string text);
+  int DiffOption(std::string text);
+  int IbdOption(std::string text);
   int HetRangeOption(std::string text);
   int HardyWeinbergOption(std::string text);
   int RareOption(std::string text);

@@ -79,6 +79,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     std::fflush(stdout);
     return nullptr;
   }
+  if (extras.beforeRead && !extras.beforeRead(*data->DataSet)) return nullptr;
   // Line numbers of a converted file would name lines of its converted
   // text, not of the file: its warnings are not shown.
   if (stream != file.get()) data->Warnings.clear();

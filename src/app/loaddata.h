@@ -2,6 +2,7 @@
 // readers of both front ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +32,14 @@ FileHandle OpenInputFile(const std::string& name, std::string& reason);
 // `resultParent`, when not empty, is the folder of the numbered result
 // folders instead of the data file's.
 // What a front end adds to a load: a quiet run (no progress marks while
-// reading) and the warnings about its settings, written to "Warnings.txt"
-// with the data file's.
+// reading), the warnings about its settings, written to "Warnings.txt"
+// with the data file's, and `beforeRead`, which (when given) sees the
+// checked data set (its populations and loci, no genotypes yet) before the
+// result folder is made; false from it ends the load (it prints why).
 struct LoadExtras {
   bool quiet = false;
   std::vector<std::string> settingWarnings;
+  std::function<bool(const Datensatz&)> beforeRead;
 };
 
 std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::string& imName, FileHandle* imFile,

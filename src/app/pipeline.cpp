@@ -101,6 +101,14 @@ int AnalyseDataObj::WriteOutput(long bootstraps, long permutations) {
     if (Settings.HardyWeinberg) {
       Guarded(*this, "The Hardy-Weinberg tests", [this] { CalcHardyWeinberg(); });
     }
+    // 7b. Differentiation beyond Fst (Jost's D, Gst, G''st).
+    if (Settings.DiffPairwise || Settings.DiffGlobal) {
+      Guarded(*this, "The differentiation", [this] { CalcDifferentiation(); });
+    }
+    // 7c. Isolation by distance (the pairwise Fst against the geographic distance).
+    if (!Settings.IbdCoordinates.empty()) {
+      Guarded(*this, "The isolation by distance", [this] { CalcIsolationByDistance(); });
+    }
     // 8. The report of what ran.
     CollectHeadlines();
     if (Settings.Report) Guarded(*this, "The report", [this] { FinishReport(); });

@@ -67,6 +67,8 @@ void AnalyseDataObj::StartReport() {
   if (Settings.LinkageTest) r.ran.push_back("linkage disequilibrium");
   if (Settings.PrivateAlleles) r.ran.push_back("private alleles");
   if (Settings.HardyWeinberg) r.ran.push_back("Hardy-Weinberg tests");
+  if (Settings.DiffPairwise || Settings.DiffGlobal) r.ran.push_back("differentiation (Jost's D, Gst, G''st)");
+  if (!Settings.IbdCoordinates.empty()) r.ran.push_back("isolation by distance");
   if (sw & (SW_FMT_MSVAR | SW_FMT_ARLEQUIN | SW_FMT_MIGRATE | SW_FMT_IM)) r.ran.push_back("files for other programs");
   if (Settings.Amova) r.ran.push_back("AMOVA");
   if (Settings.Pca) r.ran.push_back("principal components");

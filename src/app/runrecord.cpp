@@ -151,6 +151,19 @@ void AnalyseDataObj::CollectHeadlines() {
   if (ld.pairs > 0) Headlines.push_back(ld.Line());
   const std::string hw = qvl::report::HardyWeinbergSummary(r);
   if (!hw.empty()) Headlines.push_back(hw);
+  // Jost's D over all populations, and the isolation by distance.
+  for (const qvl::report::Row& row : r.rows()) {
+    const std::string analysis = row.analysis, statistic = row.statistic;
+    if (analysis == "differentiation" && statistic == "Jost D" && row.population == qvl::report::kAll &&
+        row.locus == qvl::report::kAll) {
+      std::string line = "Jost's D over all populations: " + Number(row.value);
+      if (std::isfinite(row.ciLow)) line += " (95% interval " + Number(row.ciLow) + " to " + Number(row.ciHigh) + ")";
+      Headlines.push_back(line);
+    }
+    if (analysis == "isolation by distance" && statistic == "Mantel r")
+      Headlines.push_back("Isolation by distance: Mantel r " + Number(row.value) +
+                          (std::isfinite(row.p) ? " (p " + Number(row.p) + ")" : std::string()));
+  }
 }
 
 void AnalyseDataObj::PrintRunSummary() const {

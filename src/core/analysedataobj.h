@@ -158,6 +158,12 @@ class AnalyseDataObj : public LoadedData, public ResultFolders {
   // ---- Hardy-Weinberg tests, Fis and null alleles (hwe/) ----
   int CalcHardyWeinberg();
 
+  // ---- differentiation: Jost's D, Gst, G''st (diff/) ----
+  int CalcDifferentiation();
+
+  // ---- isolation by distance (ibd/) ----
+  int CalcIsolationByDistance();
+
  private:
   qvl::DrawState ownDraws_;
   CFactorial ownFactorials_;

@@ -115,6 +115,21 @@ struct RunSettings {
   int HweBatches = 20;             // their Markov chain: batches,
   int HweIterations = 5000;        // steps per batch
   int HweDememorization = 10000;   // and steps before the first batch
+  // Differentiation (Jost's D, Gst after Nei and Chesser, G''st): of every
+  // population pair, over all populations, and the bootstrap replicates
+  // over loci of their intervals (0: none).
+  bool DiffPairwise = false;
+  bool DiffGlobal = false;
+  int DiffReplicates = 0;
+  // Isolation by distance: the coordinates file (empty: no analysis; an
+  // absolute path once the command line has read it), latitude and
+  // longitude instead of x and y, the log of the distance, the Mantel
+  // permutations and the bootstrap replicates over loci of the slope.
+  std::string IbdCoordinates;
+  bool IbdLatLon = false;
+  bool IbdLog = true;
+  int IbdPermutations = 10000;
+  int IbdReplicates = 1000;
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

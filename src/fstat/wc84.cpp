@@ -66,6 +66,27 @@ int CountOf(const AllelCount& counter, int size) {
   return counter.alleles[static_cast<std::size_t>(row)].count;
 }
 
+LocusComponents PairLocusComponents(const AllelCount& pooled, const AllelCount& c1, const AllelCount& c2,
+                                    HetChoice choice) {
+  const SampleSummary s1 = SummaryOf(c1);
+  const SampleSummary s2 = SummaryOf(c2);
+  double h1;
+  double h2;
+  if (UseExpected(choice, s1, s2)) {
+    h1 = HetExpectedFromCounts(s1, SquaredCounts(c1));
+    h2 = HetExpectedFromCounts(s2, SquaredCounts(c2));
+  } else {
+    h1 = HetObserved(s1);
+    h2 = HetObserved(s2);
+  }
+  return WcLocus(s1, s2, h1, h2, pooled.numAlleles >= 1, [&](auto&& visit) {
+    for (int i = 0; i < pooled.numAlleles; ++i) {
+      const int size = pooled.alleles[static_cast<std::size_t>(i)].size;
+      visit(CountOf(c1, size), CountOf(c2, size));
+    }
+  });
+}
+
 }  // namespace fst
 }  // namespace qvl
 
@@ -88,28 +109,8 @@ int FST_SINGLE_WC84(AnalyseDataObj& obj, int pA, int pB, CMatrix* matrices, Coun
   for (int l = 0; l < nLoci; ++l) {
     LocusComponents lc;
     const std::size_t li = static_cast<std::size_t>(l);
-    if (rowsPresent && counters[r0].size() > li && counters[r1].size() > li && counters[r2].size() > li) {
-      const AllelCount& pooled = counters[r0][li];
-      const AllelCount& c1 = counters[r1][li];
-      const AllelCount& c2 = counters[r2][li];
-      const SampleSummary s1 = SummaryOf(c1);
-      const SampleSummary s2 = SummaryOf(c2);
-      double h1;
-      double h2;
-      if (UseExpected(choice, s1, s2)) {
-        h1 = HetExpectedFromCounts(s1, SquaredCounts(c1));
-        h2 = HetExpectedFromCounts(s2, SquaredCounts(c2));
-      } else {
-        h1 = HetObserved(s1);
-        h2 = HetObserved(s2);
-      }
-      lc = WcLocus(s1, s2, h1, h2, pooled.numAlleles >= 1, [&](auto&& visit) {
-        for (int i = 0; i < pooled.numAlleles; ++i) {
-          const int size = pooled.alleles[static_cast<std::size_t>(i)].size;
-          visit(CountOf(c1, size), CountOf(c2, size));
-        }
-      });
-    }
+    if (rowsPresent && counters[r0].size() > li && counters[r1].size() > li && counters[r2].size() > li)
+      lc = PairLocusComponents(counters[r0][li], counters[r1][li], counters[r2][li], choice);
     if (lc.defined) {
       sumA += lc.a;
       sumB += lc.b;

@@ -189,6 +189,12 @@ inline LocusComponents WcLocus(const SampleSummary& s1, const SampleSummary& s2,
       });
 }
 
+// The components of one locus for the pair of counters c1 and c2 (pooled:
+// the counter of all populations at the locus), with the heterozygosity
+// of `choice`: the estimator of every pairwise table.
+LocusComponents PairLocusComponents(const AllelCount& pooled, const AllelCount& c1, const AllelCount& c2,
+                                    HetChoice choice);
+
 // Fst of one locus, a / (a + b + c); `undefined` for an undefined locus,
 // for a = b = c = 0 and for a zero denominator.
 double LocusFst(const LocusComponents& lc, double undefined);

@@ -93,6 +93,12 @@ const Message kCatalogue[] = {
     {132, "\nCount private alleles\n"},
     {133, "\n!! ERROR Can't create Subfolder \x01! ERROR !!\nErrorcode: 9-2\n"},
     {134, "\n!! ERROR Can't change into Subfolder \x01! ERROR !!\nErrorcode: 9-1\n"},
+    {2793, "\nStart with isolation by distance!\n"},
+    {2794, "\n... Finished isolation by distance!\n"},
+    {2901, "\n!! ERROR Can't create Subfolder Differentiation! ERROR !!\n"},
+    {2902, "\n!! ERROR Can't change into Subfolder Differentiation! ERROR !!\n"},
+    {2903, "\nStart with differentiation (Jost's D, Gst, G''st)!\n"},
+    {2904, "\n... Finished differentiation!\n"},
 };
 
 const char* Lookup(int code) {

@@ -5,6 +5,7 @@
 // by line in memory and written in one call instead of one printf per cell.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,15 @@ inline void AppendStat(std::string& out, long double value) {
   }
   AppendFixed(out, static_cast<double>(value));
   out += '\t';
+}
+// "\t%f", or "\tn.d." for a value that is not finite (undefined as NaN).
+inline void AppendTabValue(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "\tn.d.";
+    return;
+  }
+  out += '\t';
+  AppendFixed(out, value);
 }
 // "%d\t", or "n.d.\t" when the value is below `minimum`.
 inline void AppendIntCell(std::string& out, long value, long minimum) {

@@ -184,6 +184,8 @@ class Builder {
     DescriptiveSection();
     DistanceSection();
     FstatSection();
+    DifferentiationSection();
+    IsolationByDistanceSection();
     HetRangeSection();
     LinkageSection();
     AmovaSection();
@@ -346,6 +348,7 @@ class Builder {
         h_.Element("p", "No permutations ran: no p-values.", {{"class", "note"}});
       }
       MatrixFigures(*fst, "Pairwise Fst", "fst");
+      JostHeatMap();
       if (!fst->p.empty() && fst->size <= 60) {
         h_.Open("table", {{"class", "pairs"}});
         HeaderRow(h_, {"Population 1", "Population 2", "Fst", "p (raw)", "p (corrected for pairs)"});
@@ -400,6 +403,80 @@ class Builder {
     auto v = [](const Row* r) { return r ? r->value : kNA; };
     Row_(h_, "95 %", {Cell(v(l95)), Cell(v(m95)), Cell(v(u95))});
     Row_(h_, "99 %", {Cell(v(l99)), Cell(v(m99)), Cell(v(u99))});
+    h_.Close();
+  }
+
+  // Jost's D of every pair as a heat map drawn like the Fst map: beside
+  // it in the F-statistics section when pairwise Fst ran, else in the
+  // differentiation section.
+  void JostHeatMap() {
+    const PairMatrix* d = r_.FindPairs("differentiation", "Jost D");
+    if (d == nullptr || jostDrawn_) return;
+    jostDrawn_ = true;
+    h_.Element("h3", "Pairwise Jost's D");
+    Figure(HeatMapSvg(*d, names_, "Pairwise Jost's D"), "report_jost_d_heatmap.svg",
+           "Pairwise Jost's D over loci (" + d->file + "), coloured on the same scale rules as the Fst map. " +
+               kJostAbout);
+  }
+
+  // The differentiation beyond Fst: Jost's D of every pair (unless drawn
+  // beside Fst already) and the values over all populations with their
+  // intervals.
+  void DifferentiationSection() {
+    const char* kAnalysis = "differentiation";
+    const PairMatrix* d = r_.FindPairs(kAnalysis, "Jost D");
+    const bool global = view_.Find(kAnalysis, "Jost D", kAll) != nullptr;
+    if (d == nullptr && !global) return;
+    h_.Open("section", {{"id", "differentiation"}});
+    h_.Element("h2", "Differentiation: Jost's D, Gst and G''st");
+    if (jostDrawn_)
+      h_.Element("p", "The heat map of pairwise Jost's D stands beside the Fst map in the F-statistics section.",
+                 {{"class", "note"}});
+    else if (d != nullptr)
+      JostHeatMap();
+    else
+      h_.Element("p", std::string(kJostAbout) + ".", {{"class", "note"}});
+    if (global) {
+      h_.Element("h3", "Over all populations");
+      h_.Open("table", {{"class", "differentiation"}});
+      HeaderRow(h_, {"Statistic", "Value", "95 % interval low", "95 % interval high", "Loci"});
+      for (const char* s : {"Jost D", "Gst (Nei & Chesser)", "G''st"}) {
+        const Row* row = view_.Find(kAnalysis, s, kAll);
+        if (row != nullptr)
+          Row_(h_, s, {Cell(row->value), Cell(row->ciLow), Cell(row->ciHigh), std::to_string(row->n)});
+      }
+      h_.Close();
+      h_.Element("p",
+                 "Over the loci where every population holds data (Differentiation/Differentiation_global.xls); "
+                 "the intervals (n.d. without ci=) are percentile intervals of bootstrap replicates over loci.",
+                 {{"class", "note"}});
+    }
+    h_.Close();
+  }
+
+  // The genetic against the geographic distance of every pair with the
+  // fitted line, and the regression and Mantel test.
+  void IsolationByDistanceSection() {
+    const char* kAnalysis = "isolation by distance";
+    const Row* slope = view_.Find(kAnalysis, "slope", kAll);
+    if (slope == nullptr) return;
+    h_.Open("section", {{"id", "ibd"}});
+    h_.Element("h2", "Isolation by distance");
+    for (const ScatterPlot& plot : r_.scatters)
+      if (plot.analysis == kAnalysis) Figure(ScatterSvg(plot), plot.file, plot.note);
+    const Row* intercept = view_.Find(kAnalysis, "intercept", kAll);
+    const Row* mantel = view_.Find(kAnalysis, "Mantel r", kAll);
+    h_.Open("table", {{"class", "ibd"}});
+    HeaderRow(h_, {"Statistic", "Value", "95 % interval low", "95 % interval high", "p-value"});
+    Row_(h_, "slope", {Cell(slope->value, 6), Cell(slope->ciLow, 6), Cell(slope->ciHigh, 6), ""});
+    if (intercept != nullptr) Row_(h_, "intercept", {Cell(intercept->value, 6), "", "", ""});
+    if (mantel != nullptr) Row_(h_, "Mantel r", {Cell(mantel->value), "", "", PCell(mantel->p)});
+    h_.Close();
+    h_.Element("p",
+               "The slope's interval is a percentile interval of bootstrap replicates over loci; the Mantel "
+               "p-value is the share of population permutations whose correlation reaches the observed one "
+               "(Structure/IBD_regression.xls).",
+               {{"class", "note"}});
     h_.Close();
   }
 
@@ -590,6 +667,12 @@ class Builder {
     h_.Close();
   }
 
+  static constexpr const char* kJostAbout =
+      "Jost's D measures how far the populations differ in which alleles they carry: 0 when they share their "
+      "allele frequencies, 1 when they share no allele, whatever the diversity within them; Fst and Gst compare "
+      "the differences with the total diversity, so at highly polymorphic loci they stay far below 1 even between "
+      "populations that share no allele";
+  bool jostDrawn_ = false;
   View view_;
   const Results& r_;
   const std::vector<std::string>& written_;
@@ -662,6 +745,13 @@ FileDescription DescribeFile(const std::string& path) {
       {"PrivateAlleles.xls", "private alleles per locus and population", ""},
       {"PrivateRichness.xls", "private allelic richness rarefied to the smallest sample", ""},
       {"PrivateAlleleList.xls", "every private allele with its population, locus and copies", ""},
+      {"D_Jost.xls", "Jost's D of every population pair over loci", ""},
+      {"Gst_NeiChesser.xls", "Gst (Nei and Chesser) of every population pair over loci", ""},
+      {"G2st_Hedrick.xls", "G''st (Hedrick) of every population pair over loci", ""},
+      {"IBD_pairs.xls", "isolation by distance: Fst, Fst/(1-Fst) and the distance of every pair", ""},
+      {"IBD_regression.xls", "isolation by distance: slope with its interval, intercept, Mantel r and p", ""},
+      {"Differentiation_pairs.xls", "Jost's D, Gst and G''st of every pair over loci, with intervals", ""},
+      {"Differentiation_global.xls", "Jost's D, Gst and G''st over all populations, per locus and over loci", ""},
       {"GenepopRD.gen", "the data after random discarding, Genepop format", "Genepop"},
       {"Genepop_sizes.gen", "the data in Genepop format with allele sizes and the individuals' names",
        "Genepop, adegenet read.genepop, Biopython, Quorvel"},
@@ -702,6 +792,7 @@ FileDescription DescribeFile(const std::string& path) {
   if (name == "PCA_eigenvalues.xls") return {"eigenvalues of the principal components", spreadsheet};
   if (name == "PCA_scores.xls") return {"principal-component scores of the individuals", spreadsheet};
   if (name == "PCA_loadings.xls") return {"allele loadings of the first principal components", spreadsheet};
+  if (folder == "Differentiation") return {"a differentiation measure of every pair at every locus", spreadsheet};
   return {"result file", spreadsheet};
 }
 

@@ -127,8 +127,8 @@ MatrixSummary SummarisePairs(const std::string& analysis, const std::string& sta
 struct ScatterPlot {
   std::string analysis;
   std::string title;
-  std::string file;  // the SVG file of the report
-  std::string note;  // the caption
+  std::string file;  // the report's SVG file of the plot
+  std::string note;  // the caption, naming the result file that holds the points
   std::string xLabel, yLabel;
   std::vector<double> x, y;
   std::vector<int> group;  // per point, an index into groupNames
@@ -204,8 +204,8 @@ class Results {
   std::string dataFile;
   std::vector<std::string> warnings;
   std::vector<std::string> ran;  // one line per analysis that ran, in order
+  std::vector<ScatterPlot> scatters;  // the report's scatter plots, in order
   int permutations = 0;
-  std::vector<ScatterPlot> scatters;
 
   const std::deque<Row>& rows() const { return rows_; }
   std::deque<Row>& rows() { return rows_; }
