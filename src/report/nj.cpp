@@ -1,5 +1,7 @@
 #include "report/nj.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace qvl {
@@ -126,8 +128,9 @@ void Write(const Tree& tree, int id, const std::vector<std::string>& names, std:
       Write(tree, n.children[k], names, out);
     }
     out += ')';
+    if (n.support >= 0) out += std::to_string(n.support);
   }
-  if (id != tree.root) {
+  if (id != tree.root && !std::isnan(n.length)) {
     char buf[48];
     std::snprintf(buf, sizeof buf, ":%.6f", n.length);
     out += buf;
@@ -141,6 +144,119 @@ std::string ToNewick(const Tree& tree, const std::vector<std::string>& names) {
   if (tree.root >= 0) Write(tree, tree.root, names, out);
   out += ";\n";
   return out;
+}
+
+namespace {
+
+std::size_t SplitWords(int n) { return static_cast<std::size_t>(n + 63) / 64; }
+
+bool Has(const Split& s, int leaf) { return (s[static_cast<std::size_t>(leaf) / 64] >> (leaf % 64)) & 1u; }
+
+int LeafCount(const Split& s) {
+  int c = 0;
+  for (std::uint64_t w : s) c += __builtin_popcountll(w);
+  return c;
+}
+
+}  // namespace
+
+std::vector<Split> SplitsOf(const Tree& tree, int n, std::vector<int>* node) {
+  std::vector<Split> out;
+  if (node != nullptr) node->clear();
+  const std::size_t words = SplitWords(n);
+  // Children come before their parent in the node list: one pass upwards.
+  std::vector<Split> below(tree.nodes.size(), Split(words, 0));
+  for (std::size_t id = 0; id < tree.nodes.size(); ++id) {
+    const TreeNode& t = tree.nodes[id];
+    if (t.leaf >= 0) below[id][static_cast<std::size_t>(t.leaf) / 64] |= std::uint64_t{1} << (t.leaf % 64);
+    for (int c : t.children)
+      for (std::size_t w = 0; w < words; ++w) below[id][w] |= below[static_cast<std::size_t>(c)][w];
+  }
+  for (std::size_t id = 0; id < tree.nodes.size(); ++id) {
+    if (tree.nodes[id].leaf >= 0 || static_cast<int>(id) == tree.root) continue;
+    Split s = below[id];
+    if (Has(s, 0)) {
+      for (std::size_t w = 0; w < words; ++w) s[w] = ~s[w];
+      if (n % 64 != 0) s[words - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
+    }
+    const int size = LeafCount(s);
+    if (size < 2 || size > n - 2) continue;
+    out.push_back(std::move(s));
+    if (node != nullptr) node->push_back(static_cast<int>(id));
+  }
+  return out;
+}
+
+bool SplitTally::AddMatrix(const std::vector<double>& d) {
+  const std::size_t n = static_cast<std::size_t>(leaves_);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (!std::isfinite(d[i * n + j])) return false;
+  AddTree(NeighbourJoining(d, leaves_));
+  return true;
+}
+
+void SplitTally::AddTree(const Tree& tree) {
+  for (Split& s : SplitsOf(tree, leaves_)) ++counts_[std::move(s)];
+  ++trees_;
+}
+
+int SplitTally::Count(const Split& split) const {
+  const auto it = counts_.find(split);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int SplitTally::Percent(int count) const {
+  return trees_ > 0 ? static_cast<int>(std::floor(100.0 * count / trees_ + 0.5)) : -1;
+}
+
+void SplitTally::Label(Tree& tree) const {
+  if (trees_ == 0) return;
+  std::vector<int> node;
+  const std::vector<Split> splits = SplitsOf(tree, leaves_, &node);
+  for (std::size_t k = 0; k < splits.size(); ++k)
+    tree.nodes[static_cast<std::size_t>(node[k])].support = Percent(Count(splits[k]));
+}
+
+Tree SplitTally::Consensus() const {
+  Tree tree;
+  for (int i = 0; i < leaves_; ++i) {
+    TreeNode leaf;
+    leaf.leaf = i;
+    leaf.length = std::nan("");
+    tree.nodes.push_back(leaf);
+  }
+  // The majority splits, smaller groups first: each takes as its children
+  // the outermost groups and leaves made so far that lie inside it.
+  std::vector<std::pair<Split, int>> majority;
+  for (const auto& [split, count] : counts_)
+    if (2 * count > trees_) majority.emplace_back(split, count);
+  std::stable_sort(majority.begin(), majority.end(),
+                   [](const auto& a, const auto& b) { return LeafCount(a.first) < LeafCount(b.first); });
+  // top[k]: the outermost node that holds leaf k so far.
+  std::vector<int> top(static_cast<std::size_t>(leaves_));
+  for (int k = 0; k < leaves_; ++k) top[static_cast<std::size_t>(k)] = k;
+  auto gather = [&](auto inside) {
+    TreeNode group;
+    group.length = std::nan("");
+    for (int k = 0; k < leaves_; ++k) {
+      if (!inside(k)) continue;
+      const int t = top[static_cast<std::size_t>(k)];
+      if (std::find(group.children.begin(), group.children.end(), t) == group.children.end())
+        group.children.push_back(t);
+    }
+    const int id = static_cast<int>(tree.nodes.size());
+    for (int k = 0; k < leaves_; ++k)
+      if (inside(k)) top[static_cast<std::size_t>(k)] = id;
+    tree.nodes.push_back(std::move(group));
+  };
+  for (const auto& [split, count] : majority) {
+    gather([&split = split](int k) { return Has(split, k); });
+    tree.nodes.back().support = Percent(count);
+  }
+  gather([](int) { return true; });
+  tree.root = static_cast<int>(tree.nodes.size()) - 1;
+  return tree;
 }
 
 }  // namespace report
