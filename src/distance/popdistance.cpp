@@ -23,6 +23,8 @@
 #include "output/matrixfiles.h"
 #include "output/memorylimit.h"
 #include "output/progress.h"
+#include "report/nj.h"
+#include "report/results.h"
 
 using qvl::dist::kMeasureCount;
 
@@ -41,6 +43,17 @@ constexpr std::size_t kAdditionsBudget = std::size_t{256} << 20;
 // On its own, so that the loop keeps its values in registers.
 __attribute__((noinline)) void AddRow(double* __restrict cells, const double* __restrict values, int from, int to) {
   for (int j = from; j < to; ++j) cells[j] += values[j];
+}
+
+// The n x n matrix of `entry` into `d`, NaN for undefined entries.
+void FillMatrix(std::vector<double>& d, int n, double undefined, const std::function<double(int, int)>& entry) {
+  d.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double v = entry(i, j);
+      d[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] =
+          v == undefined ? std::nan("") : v;
+    }
 }
 
 // What one locus adds to the pair tables for every population pair (i, j),
@@ -219,19 +232,53 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // "?" per locus without.
   std::string markText;
   for (int d = 0; d < draws; ++d) markText += (replicates >= 2 ? std::to_string(d) + " " : std::string()) + "?";
+  // The collector's matrix of each measure from the tables over every
+  // locus once: the estimate, also when the files hold bootstrap replicates.
+  auto collect = [&](const qvl::dist::PairTables& t) {
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
+                           obj.UndefinedValue,
+                           qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance));
+    }
+  };
+  // With bootstrap replicates the estimate comes first, from tables of its
+  // own (no draws), and each measure's tree support is tallied from the
+  // replicates' trees.
+  std::array<std::shared_ptr<qvl::report::SplitTally>, kMeasureCount> tallies;
+  if (obj.Report && replicates >= 2) {
+    qvl::dist::PairTables estimate;
+    if (estimate.Allocate(layout.slots, pops) == 0) {
+      for (int l = 0; l < loci; ++l) {
+        if (obj.PopCounts[0][static_cast<std::size_t>(l)].numAlleles <= 0) continue;
+        const int repeat = data.GetLociRepeatMuster(l + 1);
+        for (int i = 0; i + 1 < pops; ++i)
+          for (int j = i + 1; j < pops; ++j)
+            qvl::dist::Accumulate(layout, estimate, i, j, qvl::dist::PopPairTerms(profile(i, l), profile(j, l), repeat));
+      }
+      collect(estimate);
+      for (int m = 0; m < kMeasureCount; ++m) {
+        if (!layout.enabled[m]) continue;
+        qvl::report::PairMatrix* matrix = obj.Report->FindPairs("population distance", qvl::dist::Info(m).prefix);
+        tallies[m] = std::make_shared<qvl::report::SplitTally>(pops);
+        matrix->support = tallies[m];
+        matrix->note = "the estimate from all loci; tree support from " + std::to_string(replicates) +
+                       " bootstrap replicates over loci";
+      }
+    }
+  }
+  std::vector<double> replicateMatrix;
   // The matrices of replicate b from its tables.
   auto writeMatrices = [&](int b, const qvl::dist::PairTables& t) {
+    if (obj.Report && b == 0 && replicates < 2) collect(t);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
           qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
-      if (obj.Report && b == 0) {
-        qvl::report::PairMatrix& matrix =
-            obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],
-                                 pops, obj.UndefinedValue, entry);
-        if (replicates >= 2)
-          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      if (tallies[m]) {
+        FillMatrix(replicateMatrix, pops, obj.UndefinedValue, entry);
+        tallies[m]->AddMatrix(replicateMatrix);
       }
     }
   };

@@ -283,8 +283,12 @@ class Builder {
       return;
     }
     if (m.size < 2) return;
-    const Tree tree = NeighbourJoining(m.values, m.size);
+    Tree tree = NeighbourJoining(m.values, m.size);
     const std::string nwk = "tree_" + base + ".nwk";
+    if (m.support && m.support->Trees() > 0) {
+      m.support->Label(tree);
+      files_.push_back(OutputFile{"tree_" + base + "_consensus.nwk", ToNewick(m.support->Consensus(), names_)});
+    }
     files_.push_back(OutputFile{nwk, ToNewick(tree, names_)});
     Figure(TreeSvg(tree, names_, "Neighbour-joining tree: " + what), "report_" + base + "_tree.svg",
            "Neighbour-joining tree (Saitou and Nei 1987) of " + what + "; Newick text in " + nwk);
