@@ -249,12 +249,24 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (obj.Report && replicates >= 2) {
     qvl::dist::PairTables estimate;
     if (estimate.Allocate(layout.slots, pops) == 0) {
-      for (int l = 0; l < loci; ++l) {
-        if (obj.PopCounts[0][static_cast<std::size_t>(l)].numAlleles <= 0) continue;
-        const int repeat = data.GetLociRepeatMuster(l + 1);
-        for (int i = 0; i + 1 < pops; ++i)
-          for (int j = i + 1; j < pops; ++j)
-            qvl::dist::Accumulate(layout, estimate, i, j, qvl::dist::PopPairTerms(profile(i, l), profile(j, l), repeat));
+      // Each pair's sums over the loci in order, as without replicates; with
+      // worker threads a task takes a band of rows.
+      const std::vector<int> bands = qvl::dist::PairRowBands(pops, team ? 4 * team->threads() : 1);
+      auto band = [&](int k, int) {
+        for (int l = 0; l < loci; ++l) {
+          if (obj.PopCounts[0][static_cast<std::size_t>(l)].numAlleles <= 0) continue;
+          const int repeat = data.GetLociRepeatMuster(l + 1);
+          for (int i = bands[static_cast<std::size_t>(k)]; i < bands[static_cast<std::size_t>(k) + 1]; ++i)
+            for (int j = i + 1; j < pops; ++j)
+              qvl::dist::Accumulate(layout, estimate, i, j,
+                                    qvl::dist::PopPairTerms(profile(i, l), profile(j, l), repeat));
+        }
+      };
+      if (team) {
+        team->Start(static_cast<int>(bands.size()) - 1, band);
+        team->Finish();
+      } else {
+        band(0, 0);
       }
       collect(estimate);
       for (int m = 0; m < kMeasureCount; ++m) {
@@ -267,7 +279,26 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       }
     }
   }
-  std::vector<double> replicateMatrix;
+  // Replicate matrices waiting for their trees (measure, matrix): the trees
+  // of a group of replicates are built together on the worker threads and
+  // then tallied.
+  std::vector<std::pair<int, std::vector<double>>> pending;
+  std::size_t waiting = 0;
+  auto tallyTrees = [&]() {
+    std::vector<std::optional<qvl::report::Tree>> trees(waiting);
+    auto build = [&](int k, int) {
+      trees[static_cast<std::size_t>(k)] = qvl::report::SplitTally::TreeOf(pending[static_cast<std::size_t>(k)].second, pops);
+    };
+    if (team && waiting > 1) {
+      team->Start(static_cast<int>(waiting), build);
+      team->Finish();
+    } else {
+      for (std::size_t k = 0; k < waiting; ++k) build(static_cast<int>(k), 0);
+    }
+    for (std::size_t k = 0; k < waiting; ++k)
+      if (trees[k]) tallies[static_cast<std::size_t>(pending[k].first)]->AddTree(*trees[k]);
+    waiting = 0;
+  };
   // The matrices of replicate b from its tables.
   auto writeMatrices = [&](int b, const qvl::dist::PairTables& t) {
     if (obj.Report && b == 0 && replicates < 2) collect(t);
@@ -277,8 +308,10 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
           qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
       if (tallies[m]) {
-        FillMatrix(replicateMatrix, pops, obj.UndefinedValue, entry);
-        tallies[m]->AddMatrix(replicateMatrix);
+        if (waiting == pending.size()) pending.emplace_back();
+        pending[waiting].first = m;
+        FillMatrix(pending[waiting].second, pops, obj.UndefinedValue, entry);
+        ++waiting;
       }
     }
   };
@@ -358,6 +391,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         writeMatrices(b0, group[static_cast<std::size_t>(r)]);
         if (marks) AUSGABE(-1, nullptr);
       }
+      tallyTrees();
     }
   } else {
     // Otherwise one walk over the draws of each replicate, which also writes
@@ -401,6 +435,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       }
       writeMatrices(b, tables);
+      tallyTrees();
       if (marks) AUSGABE(-1, nullptr);
     }
   }

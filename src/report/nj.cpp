@@ -22,7 +22,6 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
     return dist[static_cast<std::size_t>(i) * un + static_cast<std::size_t>(j)];
   };
   std::vector<int> node(un);  // the tree node that occupies each matrix slot
-  std::vector<bool> active(un, true);
   for (int i = 0; i < n; ++i) {
     TreeNode leaf;
     leaf.leaf = i;
@@ -30,21 +29,27 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
     node[static_cast<std::size_t>(i)] = i;
   }
   std::vector<double> r(un, 0.0);
+  // The active slots in ascending order: the sums and the search below take
+  // them in the order of a walk over every slot that skips the joined ones.
+  std::vector<int> live(un);
+  for (int i = 0; i < n; ++i) live[static_cast<std::size_t>(i)] = i;
   for (int remaining = n; remaining > 3; --remaining) {
-    for (int i = 0; i < n; ++i) {
-      if (!active[static_cast<std::size_t>(i)]) continue;
+    for (int i : live) {
+      const double* row = &D(i, 0);
       double sum = 0.0;
-      for (int j = 0; j < n; ++j)
-        if (active[static_cast<std::size_t>(j)] && j != i) sum += D(i, j);
+      for (int j : live)
+        if (j != i) sum += row[j];
       r[static_cast<std::size_t>(i)] = sum;
     }
     int bi = -1, bj = -1;
     double best = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (!active[static_cast<std::size_t>(i)]) continue;
-      for (int j = i + 1; j < n; ++j) {
-        if (!active[static_cast<std::size_t>(j)]) continue;
-        const double q = (remaining - 2) * D(i, j) - r[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(j)];
+    for (std::size_t a = 0; a < live.size(); ++a) {
+      const int i = live[a];
+      const double* row = &D(i, 0);
+      const double ri = r[static_cast<std::size_t>(i)];
+      for (std::size_t b = a + 1; b < live.size(); ++b) {
+        const int j = live[b];
+        const double q = (remaining - 2) * row[j] - ri - r[static_cast<std::size_t>(j)];
         if (bi < 0 || q < best) {
           best = q;
           bi = i;
@@ -61,18 +66,16 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
     tree.nodes[static_cast<std::size_t>(node[static_cast<std::size_t>(bi)])].length = li;
     tree.nodes[static_cast<std::size_t>(node[static_cast<std::size_t>(bj)])].length = lj;
     tree.nodes.push_back(joined);
-    for (int k = 0; k < n; ++k) {
-      if (!active[static_cast<std::size_t>(k)] || k == bi || k == bj) continue;
+    for (int k : live) {
+      if (k == bi || k == bj) continue;
       const double v = 0.5 * (D(bi, k) + D(bj, k) - dij);
       D(bi, k) = v;
       D(k, bi) = v;
     }
     node[static_cast<std::size_t>(bi)] = static_cast<int>(tree.nodes.size()) - 1;
-    active[static_cast<std::size_t>(bj)] = false;
+    live.erase(std::find(live.begin(), live.end(), bj));
   }
-  std::vector<int> last;
-  for (int i = 0; i < n; ++i)
-    if (active[static_cast<std::size_t>(i)]) last.push_back(i);
+  const std::vector<int>& last = live;
   TreeNode root;
   if (last.size() == 3) {
     const int a = last[0], b = last[1], c = last[2];
@@ -187,13 +190,18 @@ std::vector<Split> SplitsOf(const Tree& tree, int n, std::vector<int>* node) {
   return out;
 }
 
+std::optional<Tree> SplitTally::TreeOf(const std::vector<double>& d, int n) {
+  const std::size_t un = static_cast<std::size_t>(n);
+  for (std::size_t i = 0; i < un; ++i)
+    for (std::size_t j = i + 1; j < un; ++j)
+      if (!std::isfinite(d[i * un + j])) return std::nullopt;
+  return NeighbourJoining(d, n);
+}
+
 bool SplitTally::AddMatrix(const std::vector<double>& d) {
-  const std::size_t n = static_cast<std::size_t>(leaves_);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j)
-      if (!std::isfinite(d[i * n + j])) return false;
-  AddTree(NeighbourJoining(d, leaves_));
-  return true;
+  std::optional<Tree> tree = TreeOf(d, leaves_);
+  if (tree) AddTree(*tree);
+  return tree.has_value();
 }
 
 void SplitTally::AddTree(const Tree& tree) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,16 @@ std::vector<Split> SplitsOf(const Tree& tree, int n, std::vector<int>* node = nu
 //   Tree consensus = tally.Consensus();        // majority-rule consensus, labelled
 // A replicate whose matrix has an undefined (non-finite) entry above the
 // diagonal gives no tree: it is not counted (Trees() says how many were).
+// The counts do not depend on the order in which the trees come. To build
+// the trees of several replicates on threads, call TreeOf there (it reads
+// nothing of the tally) and AddTree for each one at a time.
 class SplitTally {
  public:
   explicit SplitTally(int leaves) : leaves_(leaves) {}
+
+  // The neighbour-joining tree of an n x n matrix, or none when an entry
+  // above the diagonal is undefined.
+  static std::optional<Tree> TreeOf(const std::vector<double>& d, int n);
 
   // The neighbour-joining tree of one replicate matrix; false when it has
   // an undefined entry and was not counted.
