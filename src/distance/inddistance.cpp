@@ -150,6 +150,7 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
           "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
           obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
+      summary.title = qvl::dist::Title(m, ln);
       if (replicates >= 2) summary.note = "the estimate from all loci, not a bootstrap replicate";
       obj.Report->AddSummary(std::move(summary));
     }

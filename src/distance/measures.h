@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -27,10 +28,17 @@ struct MeasureInfo {
   std::uint32_t bit;   // selecting bit of PopDistFlags
   const char* prefix;  // file-name prefix
   bool similarity;     // reported as 1 - similarity or -ln(similarity)
+  const char* name;    // full name, with its symbol
+  const char* value;   // what the entries are: with 1 - similarity for similarity-based measures
+  const char* valueLn;  // the same with -ln(similarity)
 };
 
 // Bit, file prefix and kind of measure m.
 const MeasureInfo& Info(int m);
+
+// The measure's full name and what its entries are under the run's
+// transform, for titles and captions: "Nei's standard distance (Ds), 1 − I".
+std::string Title(int m, bool ln);
 
 // Pi as the ten-digit value the chord distance uses.
 constexpr double kPi = 3.141592654;

@@ -237,9 +237,11 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   auto collect = [&](const qvl::dist::PairTables& t) {
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
-      obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
-                           obj.UndefinedValue,
-                           qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance));
+      obj.Report
+          ->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
+                     obj.UndefinedValue,
+                     qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance))
+          .title = qvl::dist::Title(m, ln);
     }
   };
   // With bootstrap replicates the estimate comes first, from tables of its

@@ -103,6 +103,95 @@ Tree NeighbourJoining(const std::vector<double>& d, int n) {
   return tree;
 }
 
+Tree MidpointRooted(const Tree& tree) {
+  const std::size_t count = tree.nodes.size();
+  if (tree.root < 0 || count < 3) return tree;
+  // The tree as undirected branches: node, length, support of the branch.
+  struct Branch {
+    int to;
+    double length;
+    int support;
+  };
+  std::vector<std::vector<Branch>> next(count);
+  for (std::size_t id = 0; id < count; ++id)
+    for (int c : tree.nodes[id].children) {
+      const TreeNode& child = tree.nodes[static_cast<std::size_t>(c)];
+      const double length = std::max(0.0, child.length);
+      next[id].push_back({c, length, child.support});
+      next[static_cast<std::size_t>(c)].push_back({static_cast<int>(id), length, child.support});
+    }
+  // Distances and the path back from one node to every other.
+  auto walk = [&](int from, std::vector<double>& dist, std::vector<int>& back) {
+    dist.assign(count, -1.0);
+    back.assign(count, -1);
+    std::vector<int> stack = {from};
+    dist[static_cast<std::size_t>(from)] = 0;
+    while (!stack.empty()) {
+      const int u = stack.back();
+      stack.pop_back();
+      for (const Branch& b : next[static_cast<std::size_t>(u)])
+        if (dist[static_cast<std::size_t>(b.to)] < 0) {
+          dist[static_cast<std::size_t>(b.to)] = dist[static_cast<std::size_t>(u)] + b.length;
+          back[static_cast<std::size_t>(b.to)] = u;
+          stack.push_back(b.to);
+        }
+    }
+  };
+  auto farthestLeaf = [&](const std::vector<double>& dist) {
+    int best = -1;
+    for (std::size_t id = 0; id < count; ++id)
+      if (tree.nodes[id].leaf >= 0 && (best < 0 || dist[id] > dist[static_cast<std::size_t>(best)]))
+        best = static_cast<int>(id);
+    return best;
+  };
+  std::vector<double> dist;
+  std::vector<int> back;
+  int first = 0;
+  while (tree.nodes[static_cast<std::size_t>(first)].leaf < 0) ++first;
+  walk(first, dist, back);
+  const int a = farthestLeaf(dist);
+  walk(a, dist, back);
+  const int b = farthestLeaf(dist);
+  const double half = dist[static_cast<std::size_t>(b)] / 2;
+  // The branch (u, v) of the path from b back to a that holds the midpoint:
+  // u nearer to a, dist[u] <= half <= dist[v].
+  int v = b, u = back[static_cast<std::size_t>(b)];
+  while (u >= 0 && dist[static_cast<std::size_t>(u)] > half) {
+    v = u;
+    u = back[static_cast<std::size_t>(u)];
+  }
+  if (u < 0) return tree;
+  int support = -1;
+  double length = 0;
+  for (const Branch& br : next[static_cast<std::size_t>(u)])
+    if (br.to == v) {
+      support = br.support;
+      length = br.length;
+    }
+  Tree rooted;
+  // Copies the part of the tree on the side of `node` away from `from`,
+  // children first; returns the new index of `node`.
+  auto copy = [&](auto& self, int node, int from, double branch, int label) -> int {
+    TreeNode n;
+    n.leaf = tree.nodes[static_cast<std::size_t>(node)].leaf;
+    n.length = branch;
+    n.support = n.leaf >= 0 ? -1 : label;
+    for (const Branch& br : next[static_cast<std::size_t>(node)])
+      if (br.to != from) n.children.push_back(self(self, br.to, node, br.length, br.support));
+    rooted.nodes.push_back(std::move(n));
+    return static_cast<int>(rooted.nodes.size()) - 1;
+  };
+  const double toU = half - dist[static_cast<std::size_t>(u)];
+  const bool labelU = tree.nodes[static_cast<std::size_t>(u)].leaf < 0;
+  const int nu = copy(copy, u, v, toU, labelU ? support : -1);
+  const int nv = copy(copy, v, u, length - toU, labelU ? -1 : support);
+  TreeNode root;
+  root.children = {nu, nv};
+  rooted.nodes.push_back(root);
+  rooted.root = static_cast<int>(rooted.nodes.size()) - 1;
+  return rooted;
+}
+
 namespace {
 
 std::string NewickName(const std::string& name) {

@@ -31,6 +31,13 @@ struct Tree {
 // read). Undefined entries must have been replaced before. n >= 1.
 Tree NeighbourJoining(const std::vector<double>& d, int n);
 
+// The tree rooted at the midpoint of its longest path between two leaves
+// (branch lengths below 0 taken as 0), for drawing: the root has two
+// children, the branch it divides goes in two parts. Each other branch
+// keeps its length and support; the support of the divided branch goes to
+// one of its parts (an inner node). Children come before their parents.
+Tree MidpointRooted(const Tree& tree);
+
 // Newick text of the tree with the given leaf names, ending in ";".
 // Names with characters that Newick reserves are single-quoted. An inner
 // node with a support of 0 or more has it as its label after ")"; a NaN
