@@ -70,7 +70,7 @@ void ColourKey(Markup& svg, double x, double y, double lo, double hi) {
                        {"width", Num(w + 0.3)},
                        {"height", "10"},
                        {"fill", Viridis((k + 0.5) / steps)}});
-  const std::vector<double> ticks = RoundTicks(lo, hi, 5);
+  const std::vector<double> ticks = RoundTicks(lo, hi, 4);
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 0;
   if (hi > lo)
     for (double t : ticks) {
@@ -326,11 +326,11 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
   layout.x.assign(tree.nodes.size(), 0);
   layout.y.assign(tree.nodes.size(), 0);
   if (tree.root >= 0) Place(tree, tree.root, 0, layout);
-  const double row = 14, font = 11, plot = 460, top = 34;
-  const double width = 20 + plot + LongestLabel(names, font) + 20;
+  const double row = 14, font = 11, plot = 460, top = 34, left = 28;  // room for support left of the root
+  const double width = left + 10 + plot + LongestLabel(names, font) + 20;
   const double height = top + std::max(layout.leaves, 1) * row + 40;
   const double scale = layout.depth > 0 ? plot / layout.depth : 0;
-  auto X = [&](int id) { return 10 + layout.x[static_cast<std::size_t>(id)] * scale; };
+  auto X = [&](int id) { return left + layout.x[static_cast<std::size_t>(id)] * scale; };
   auto Y = [&](int id) { return top + layout.y[static_cast<std::size_t>(id)] * row + row / 2; };
   Markup svg;
   StartSvg(svg, width, height, title);
@@ -371,9 +371,13 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
     const std::vector<double> ticks = RoundTicks(0, layout.depth / 2.5, 2);
     const double unit = ticks.size() > 1 ? ticks[1] - ticks[0] : layout.depth / 5;
     const double y = height - 18;
-    svg.Empty("line",
-              {{"x1", "10"}, {"x2", Num(10 + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
-    svg.Element("text", TickText(unit, unit), {{"x", Num(14 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
+    svg.Empty("line", {{"x1", Num(left)},
+                       {"x2", Num(left + unit * scale)},
+                       {"y1", Num(y)},
+                       {"y2", Num(y)},
+                       {"stroke", "#000000"}});
+    svg.Element("text", TickText(unit, unit),
+                {{"x", Num(left + 4 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
   }
   return svg.Finish();
 }

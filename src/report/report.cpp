@@ -292,7 +292,7 @@ class Builder {
     }
     files_.push_back(OutputFile{nwk, ToNewick(tree, names_)});
     std::string support;
-    if (m.support && m.support->Trees() > 0)
+    if (m.support && m.support->Trees() > 0 && m.size >= 4)
       support = "; the numbers at the inner nodes are the percentages of the " + std::to_string(m.support->Trees()) +
                 " bootstrap replicates' trees that hold the node's split (their majority-rule consensus in tree_" +
                 base + "_consensus.nwk)";

@@ -101,6 +101,45 @@ TEST(SplitTally, UndefinedReplicateIsNotCounted) {
   EXPECT_TRUE(qvl::report::ToNewick(estimate, {"A", "B", "C", "D", "E"}).find(")1") == std::string::npos);
 }
 
+// Drawn rooted at the midpoint of the longest leaf-to-leaf path: in tree A
+// with the branch to leaf 4 shortened to 2.5 that path runs from leaf 1 to
+// leaf 2 (6.5), so the root lies 0.25 from the centre on the branch to the
+// pair (2, 3); each branch keeps its support.
+TEST(MidpointRooted, HalvesTheLongestPathAndKeepsSupport) {
+  const std::vector<double> d =
+      PathLengths(5, 8, {{0, 5, 1}, {1, 5, 2}, {2, 6, 1.5}, {3, 6, 0.5}, {5, 7, 1}, {6, 7, 2}, {4, 7, 2.5}});
+  SplitTally tally(5);
+  for (const std::vector<double>* r : {&kA, &kA, &kB, &kA}) tally.AddMatrix(*r);
+  Tree tree = qvl::report::NeighbourJoining(d, 5);
+  tally.Label(tree);
+  const Tree rooted = qvl::report::MidpointRooted(tree);
+  const qvl::report::TreeNode& root = rooted.nodes[static_cast<std::size_t>(rooted.root)];
+  ASSERT_EQ(root.children.size(), 2u);
+  // Depth of each leaf below the root.
+  std::vector<double> depth(rooted.nodes.size(), 0.0), leafDepth(5, -1.0);
+  for (int id = rooted.root; id >= 0; --id)
+    for (int c : rooted.nodes[static_cast<std::size_t>(id)].children)
+      depth[static_cast<std::size_t>(c)] = depth[static_cast<std::size_t>(id)] + rooted.nodes[static_cast<std::size_t>(c)].length;
+  for (std::size_t id = 0; id < rooted.nodes.size(); ++id)
+    if (rooted.nodes[id].leaf >= 0) leafDepth[static_cast<std::size_t>(rooted.nodes[id].leaf)] = depth[id];
+  EXPECT_NEAR(leafDepth[1], 3.25, 1e-12);
+  EXPECT_NEAR(leafDepth[2], 3.25, 1e-12);
+  EXPECT_NEAR(leafDepth[0], 2.25, 1e-12);
+  EXPECT_NEAR(leafDepth[3], 2.25, 1e-12);
+  EXPECT_NEAR(leafDepth[4], 2.75, 1e-12);
+  // The two parts of the divided branch share a split: one carries the label.
+  std::vector<int> node;
+  const std::vector<Split> splits = qvl::report::SplitsOf(rooted, 5, &node);
+  std::map<Split, int> labelled;
+  for (std::size_t k = 0; k < splits.size(); ++k) {
+    const int support = rooted.nodes[static_cast<std::size_t>(node[k])].support;
+    if (support >= 0) {
+      EXPECT_TRUE(labelled.emplace(splits[k], support).second);
+    }
+  }
+  EXPECT_EQ(labelled, (std::map<Split, int>{{Of(5, {2, 3, 4}), 100}, {Of(5, {2, 3}), 75}}));
+}
+
 // A caterpillar of 70 leaves (splits over two words, leaf 69 in the second):
 // one tree gives its 67 splits at 100 %, and its consensus is the same tree.
 TEST(SplitTally, LargeTreeOverTwoWords) {
