@@ -508,8 +508,12 @@ FileDescription DescribeFile(const std::string& path) {
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};
   if (name.compare(0, 7, "report_") == 0 && EndsWith(name, ".svg"))
     return {"a figure of this report", "a web browser or vector drawing program"};
+  if (EndsWith(name, "_consensus.nwk"))
+    return {"majority-rule consensus of the bootstrap replicates' neighbour-joining trees, support in %, Newick format",
+            "FigTree, R ape, Biopython, PHYLIP drawtree"};
   if (EndsWith(name, ".nwk"))
-    return {"neighbour-joining tree, Newick format", "FigTree, R ape, Biopython, PHYLIP drawtree"};
+    return {"neighbour-joining tree, Newick format (inner node labels: bootstrap support in %)",
+            "FigTree, R ape, Biopython, PHYLIP drawtree"};
   if (EndsWith(name, "_Pop.txt"))
     return {"population distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
   if (EndsWith(name, "_Ind.txt"))
