@@ -31,9 +31,9 @@ std::vector<std::string> WrittenFiles(const std::string& folder) {
 // range. Lines that only name the step found (no repeat unit given) or a
 // monomorphic locus do not count.
 long SuspiciousLoci(const std::string& path) {
-  static const char* const kFindings[] = {"Incorrect Mutationsteps:", "Mutationsteps to large:",
-                                          "incompatible Mutationstep:", "Large Allelgap detected:",
-                                          "to short Allel(s):", "to long Allel(s):"};
+  static const char* const kFindings[] = {
+      "Incorrect Mutationsteps:", "Mutationsteps to large:", "incompatible Mutationstep:",
+      "Large Allelgap detected:", "to short Allel(s):",      "to long Allel(s):"};
   std::ifstream in(path, std::ios::binary);
   long loci = 0;
   std::string line;

@@ -35,7 +35,9 @@ const MeasureInfo kInfo[kMeasureCount] = {
 
 const MeasureInfo& Info(int m) { return kInfo[m]; }
 
-std::string Title(int m, bool ln) { return std::string(kInfo[m].name) + ", " + (ln ? kInfo[m].valueLn : kInfo[m].value); }
+std::string Title(int m, bool ln) {
+  return std::string(kInfo[m].name) + ", " + (ln ? kInfo[m].valueLn : kInfo[m].value);
+}
 
 double SampleMean(const AllelCount& c) { return static_cast<double>(c.CalcMean()); }
 

@@ -9,9 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,11 +25,11 @@ namespace dist {
 enum Measure : int { kDps = 0, kDfs, kDad, kDkf, kDmu, kD1, kDc, kDa, kDs, kMeasureCount };
 
 struct MeasureInfo {
-  std::uint32_t bit;   // selecting bit of PopDistFlags
-  const char* prefix;  // file-name prefix
-  bool similarity;     // reported as 1 - similarity or -ln(similarity)
-  const char* name;    // full name, with its symbol
-  const char* value;   // what the entries are: with 1 - similarity for similarity-based measures
+  std::uint32_t bit;    // selecting bit of PopDistFlags
+  const char* prefix;   // file-name prefix
+  bool similarity;      // reported as 1 - similarity or -ln(similarity)
+  const char* name;     // full name, with its symbol
+  const char* value;    // what the entries are: with 1 - similarity for similarity-based measures
   const char* valueLn;  // the same with -ln(similarity)
 };
 

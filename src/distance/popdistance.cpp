@@ -289,7 +289,8 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   auto tallyTrees = [&]() {
     std::vector<std::optional<qvl::report::Tree>> trees(waiting);
     auto build = [&](int k, int) {
-      trees[static_cast<std::size_t>(k)] = qvl::report::SplitTally::TreeOf(pending[static_cast<std::size_t>(k)].second, pops);
+      trees[static_cast<std::size_t>(k)] =
+          qvl::report::SplitTally::TreeOf(pending[static_cast<std::size_t>(k)].second, pops);
     };
     if (team && waiting > 1) {
       team->Start(static_cast<int>(waiting), build);

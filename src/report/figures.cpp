@@ -75,7 +75,8 @@ void ColourKey(Markup& svg, double x, double y, double lo, double hi) {
   if (hi > lo)
     for (double t : ticks) {
       const double tx = x + 200 * (t - lo) / (hi - lo);
-      svg.Empty("line", {{"x1", Num(tx)}, {"x2", Num(tx)}, {"y1", Num(y + 10)}, {"y2", Num(y + 13)}, {"stroke", "#000000"}});
+      svg.Empty("line",
+                {{"x1", Num(tx)}, {"x2", Num(tx)}, {"y1", Num(y + 10)}, {"y2", Num(y + 13)}, {"stroke", "#000000"}});
       svg.Element("text", TickText(t, step),
                   {{"x", Num(tx)}, {"y", Num(y + 23)}, {"font-size", "10"}, {"text-anchor", "middle"}});
     }
@@ -204,9 +205,9 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
         const char* mark = (p < 0.01) ? "**" : (p < 0.05 ? "*" : nullptr);
         if (mark == nullptr || std::isnan(v)) continue;
         if (values)  // in the corner, beside the value
-          svg.Element("text", mark,
-                      {{"x", Num(x + cell - 2)}, {"y", Num(y + 9)}, {"font-size", "9"}, {"text-anchor", "end"},
-                       {"fill", ink}});
+          svg.Element(
+              "text", mark,
+              {{"x", Num(x + cell - 2)}, {"y", Num(y + 9)}, {"font-size", "9"}, {"text-anchor", "end"}, {"fill", ink}});
         else
           svg.Element("text", mark,
                       {{"x", Num(x + cell / 2)},
@@ -285,8 +286,9 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
       "line",
       {{"x1", Num(label)}, {"x2", Num(label + plot)}, {"y1", Num(axisY)}, {"y2", Num(axisY)}, {"stroke", "#000000"}});
   for (double v : ticks) {
-    svg.Empty("line",
-              {{"x1", Num(X(v))}, {"x2", Num(X(v))}, {"y1", Num(axisY)}, {"y2", Num(axisY + 3)}, {"stroke", "#000000"}});
+    svg.Empty(
+        "line",
+        {{"x1", Num(X(v))}, {"x2", Num(X(v))}, {"y1", Num(axisY)}, {"y2", Num(axisY + 3)}, {"stroke", "#000000"}});
     svg.Element("text", TickText(v, ticks.size() > 1 ? ticks[1] - ticks[0] : step),
                 {{"x", Num(X(v))}, {"y", Num(axisY + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
   }
@@ -363,7 +365,10 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
     // The support on the branch that leads to the node, at its end.
     if (node.support >= 0 && i != tree.root)
       svg.Element("text", std::to_string(node.support),
-                  {{"x", Num(X(i) - 2)}, {"y", Num(Y(i) - 3)}, {"font-size", "9"}, {"text-anchor", "end"},
+                  {{"x", Num(X(i) - 2)},
+                   {"y", Num(Y(i) - 3)},
+                   {"font-size", "9"},
+                   {"text-anchor", "end"},
                    {"fill", "#b2182b"}});
   }
   // Scale bar of a round length near a fifth of the depth.
@@ -371,11 +376,9 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
     const std::vector<double> ticks = RoundTicks(0, layout.depth / 2.5, 2);
     const double unit = ticks.size() > 1 ? ticks[1] - ticks[0] : layout.depth / 5;
     const double y = height - 18;
-    svg.Empty("line", {{"x1", Num(left)},
-                       {"x2", Num(left + unit * scale)},
-                       {"y1", Num(y)},
-                       {"y2", Num(y)},
-                       {"stroke", "#000000"}});
+    svg.Empty(
+        "line",
+        {{"x1", Num(left)}, {"x2", Num(left + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
     svg.Element("text", TickText(unit, unit),
                 {{"x", Num(left + 4 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
   }
@@ -418,13 +421,17 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title,
   // The count axis.
   for (double c : RoundTicks(0, countTop, 5)) {
     const double y = top + tall - tall * c / countTop;
-    svg.Empty("line", {{"x1", Num(left - 3)}, {"x2", Num(left)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
+    svg.Empty("line",
+              {{"x1", Num(left - 3)}, {"x2", Num(left)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
     svg.Element("text", TickText(c, countStep < 1 ? 1 : countStep),
                 {{"x", Num(left - 5)}, {"y", Num(y + 3.5)}, {"font-size", "10"}, {"text-anchor", "end"}});
   }
   const double mid = top + tall / 2;
   svg.Element("text", "pairs",
-              {{"x", "14"}, {"y", Num(mid)}, {"font-size", "11"}, {"text-anchor", "middle"},
+              {{"x", "14"},
+               {"y", Num(mid)},
+               {"font-size", "11"},
+               {"text-anchor", "middle"},
                {"transform", "rotate(-90 14 " + Num(mid) + ")"}});
   // The value axis: the bins run from the smallest to the largest value.
   auto X = [&](double v) { return hi > lo ? left + plot * (v - lo) / (hi - lo) : left; };
@@ -437,8 +444,9 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title,
     svg.Element("text", TickText(v, step),
                 {{"x", Num(X(v))}, {"y", Num(top + tall + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
   }
-  svg.Element("text", axis.empty() ? summary.statistic : axis,
-              {{"x", Num(left + plot / 2)}, {"y", Num(top + tall + 32)}, {"font-size", "11"}, {"text-anchor", "middle"}});
+  svg.Element(
+      "text", axis.empty() ? summary.statistic : axis,
+      {{"x", Num(left + plot / 2)}, {"y", Num(top + tall + 32)}, {"font-size", "11"}, {"text-anchor", "middle"}});
   return svg.Finish();
 }
 

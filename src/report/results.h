@@ -47,7 +47,8 @@ struct PairMatrix {
   std::string statistic;
   std::string file;  // the result file that holds it, relative to the result folder
   std::string note;  // shown with the figures
-  std::string title;  // the statistic's full name for titles and captions ("" = the statistic)
+  // The statistic's full name for titles and captions ("" = the statistic).
+  std::string title;
   int size = 0;
   std::vector<double> values;
   // Permutation p-values: raw above the diagonal, corrected below (empty
@@ -71,7 +72,8 @@ struct MatrixSummary {
   std::string statistic;
   std::string file;
   std::string note;  // shown with the figure
-  std::string title;  // the statistic's full name for titles and captions ("" = the statistic)
+  // The statistic's full name for titles and captions ("" = the statistic).
+  std::string title;
   int size = 0;
   long defined = 0;
   double minimum = kNA, maximum = kNA, mean = kNA;

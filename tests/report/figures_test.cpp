@@ -82,8 +82,7 @@ TEST(RoundTicks, TextsOfTicksAndCellValues) {
   EXPECT_EQ(qvl::report::TickText(-1e-17, 0.1), "0.0");
   EXPECT_EQ(qvl::report::TickText(0.0015, 0.0001), "0.0015");
   const std::pair<double, const char*> significant[] = {
-      {0.5270202, "0.527"}, {12.34, "12.3"}, {0.0012345, "0.00123"}, {1234.5, "1230"}, {-0.0697, "-0.0697"},
-      {0, "0"},
+      {0.5270202, "0.527"}, {12.34, "12.3"}, {0.0012345, "0.00123"}, {1234.5, "1230"}, {-0.0697, "-0.0697"}, {0, "0"},
   };
   for (const auto& [v, text] : significant) EXPECT_EQ(qvl::report::SignificantText(v, 3), text) << v;
   EXPECT_EQ(qvl::report::SignificantText(0.5270202, 2), "0.53");
@@ -116,12 +115,12 @@ TEST(HeatMap, CellValuesAndScaleFromMinimumToMaximum) {
     const std::string svg = qvl::report::HeatMapSvg(Graded(n), names, "t");
     const std::string first = qvl::report::Viridis(n == 2 ? 0.5 : 0), last = qvl::report::Viridis(n == 2 ? 0.5 : 1);
     EXPECT_EQ(Count(svg, "fill=\"" + first + "\"><title>P0 / P1: 0.31</title>"), 1u) << n;
-    EXPECT_EQ(Count(svg, "fill=\"" + last + "\"><title>P" + std::to_string(n - 2) + " / P" + std::to_string(n - 1)),
-              1u)
+    EXPECT_EQ(Count(svg, "fill=\"" + last + "\"><title>P" + std::to_string(n - 2) + " / P" + std::to_string(n - 1)), 1u)
         << n;
     const std::string largest = qvl::report::SignificantText(0.3 + (2 * n - 3) / 100.0, 3);
-    EXPECT_NE(svg.find(n == 2 ? "every value 0.310" : "from the smallest value (0.310) to the largest (" + largest + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        svg.find(n == 2 ? "every value 0.310" : "from the smallest value (0.310) to the largest (" + largest + ")"),
+        std::string::npos)
         << n;
     const std::size_t cellTexts = Count(svg, "text-anchor=\"middle\" fill=");
     EXPECT_EQ(cellTexts, n <= 30 ? static_cast<std::size_t>(n) * (n - 1) : 0u) << n;

@@ -412,9 +412,9 @@ TEST_P(SupportAgainstConsense, SameSplitCounts) {
   EXPECT_EQ(ours, listed);
 
   // The majority rule (MR) tree: its branch lengths are the counts.
-  reporttest::Shell("cd '" + dir.path() + "' && rm outfile outtree && printf 'C\\nC\\nY\\n' | " + bin +
-                        "consense >/dev/null 2>&1",
-                    &status);
+  reporttest::Shell(
+      "cd '" + dir.path() + "' && rm outfile outtree && printf 'C\\nC\\nY\\n' | " + bin + "consense >/dev/null 2>&1",
+      &status);
   ASSERT_EQ(status, 0);
   const Splits majority = InnerSplits(qvltest::ReadFile(dir.file("outtree")));
   Splits consensus;
@@ -463,7 +463,8 @@ TEST(BootstrapEstimate, IsTheMatrixOfTheRunWithoutReplicates) {
   for (const std::vector<std::string>& row : boot.rows) {
     const reporttest::Tidy& from = row[0] == "population distance" ? plain : individual;
     if (row[0] != "population distance" && row[0] != "individual distance") continue;
-    const std::vector<std::string>* other = from.Find(row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "|" + row[4]);
+    const std::vector<std::string>* other =
+        from.Find(row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "|" + row[4]);
     ASSERT_NE(other, nullptr) << row[0] << " " << row[1];
     EXPECT_EQ(row, *other);
     ++compared;

@@ -38,9 +38,9 @@ const std::string& IndividualResult() {
 
 const std::string& BootstrapResult() {
   static const qvltest::TempDir dir;
-  static const std::string folder = RunOnce(
-      dir, qvltest::ExamplePath("nancycats.dat"),
-      {"-dist", "population", "individual", "POSA", "DSG", "n=100", "-seed", "5"});
+  static const std::string folder =
+      RunOnce(dir, qvltest::ExamplePath("nancycats.dat"),
+              {"-dist", "population", "individual", "POSA", "DSG", "n=100", "-seed", "5"});
   return folder;
 }
 

@@ -50,16 +50,17 @@ std::map<Split, int> Labels(const Tree& tree, int leaves) {
   std::vector<int> node;
   const std::vector<Split> splits = qvl::report::SplitsOf(tree, leaves, &node);
   std::map<Split, int> out;
-  for (std::size_t k = 0; k < splits.size(); ++k) out[splits[k]] = tree.nodes[static_cast<std::size_t>(node[k])].support;
+  for (std::size_t k = 0; k < splits.size(); ++k)
+    out[splits[k]] = tree.nodes[static_cast<std::size_t>(node[k])].support;
   return out;
 }
 
 // Tree A = ((0,1),(2,3),4) and B = ((0,1),(2,4),3) on five leaves, with
 // uneven branch lengths (inner nodes 5 = (0,1), 6 = the other pair, 7 the centre).
-const std::vector<double> kA = PathLengths(5, 8, {{0, 5, 1}, {1, 5, 2}, {2, 6, 1.5}, {3, 6, 0.5}, {5, 7, 1}, {6, 7, 2},
-                                                  {4, 7, 3}});
-const std::vector<double> kB = PathLengths(5, 8, {{0, 5, 1}, {1, 5, 2}, {2, 6, 1.5}, {4, 6, 0.5}, {5, 7, 1}, {6, 7, 2},
-                                                  {3, 7, 3}});
+const std::vector<double> kA =
+    PathLengths(5, 8, {{0, 5, 1}, {1, 5, 2}, {2, 6, 1.5}, {3, 6, 0.5}, {5, 7, 1}, {6, 7, 2}, {4, 7, 3}});
+const std::vector<double> kB =
+    PathLengths(5, 8, {{0, 5, 1}, {1, 5, 2}, {2, 6, 1.5}, {4, 6, 0.5}, {5, 7, 1}, {6, 7, 2}, {3, 7, 3}});
 
 TEST(SplitTally, CountsSplitsOfReplicateTreesAndLabelsTheEstimate) {
   SplitTally tally(5);
@@ -119,7 +120,8 @@ TEST(MidpointRooted, HalvesTheLongestPathAndKeepsSupport) {
   std::vector<double> depth(rooted.nodes.size(), 0.0), leafDepth(5, -1.0);
   for (int id = rooted.root; id >= 0; --id)
     for (int c : rooted.nodes[static_cast<std::size_t>(id)].children)
-      depth[static_cast<std::size_t>(c)] = depth[static_cast<std::size_t>(id)] + rooted.nodes[static_cast<std::size_t>(c)].length;
+      depth[static_cast<std::size_t>(c)] =
+          depth[static_cast<std::size_t>(id)] + rooted.nodes[static_cast<std::size_t>(c)].length;
   for (std::size_t id = 0; id < rooted.nodes.size(); ++id)
     if (rooted.nodes[id].leaf >= 0) leafDepth[static_cast<std::size_t>(rooted.nodes[id].leaf)] = depth[id];
   EXPECT_NEAR(leafDepth[1], 3.25, 1e-12);
@@ -146,7 +148,8 @@ TEST(SplitTally, LargeTreeOverTwoWords) {
   const int n = 70;
   std::vector<std::vector<double>> edges;
   // Spine nodes n ... 2n - 3: leaf k hangs on spine node n + max(0, min(k - 1, n - 3)).
-  for (int k = 0; k < n; ++k) edges.push_back({double(k), double(n + std::max(0, std::min(k - 1, n - 3))), 1.0 + k % 3});
+  for (int k = 0; k < n; ++k)
+    edges.push_back({double(k), double(n + std::max(0, std::min(k - 1, n - 3))), 1.0 + k % 3});
   for (int s = n; s + 1 < 2 * n - 2; ++s) edges.push_back({double(s), double(s + 1), 0.5});
   const std::vector<double> d = PathLengths(n, 2 * n - 2, edges);
   SplitTally tally(n);
