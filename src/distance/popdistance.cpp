@@ -274,6 +274,8 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       for (int m = 0; m < kMeasureCount; ++m) {
         if (!layout.enabled[m]) continue;
         qvl::report::PairMatrix* matrix = obj.Report->FindPairs("population distance", qvl::dist::Info(m).prefix);
+        matrix->note = "the estimate from all loci, not a bootstrap replicate";
+        if (!obj.Settings.Report) continue;  // the trees are drawn in the report alone
         tallies[m] = std::make_shared<qvl::report::SplitTally>(pops);
         matrix->support = tallies[m];
         matrix->note = "the estimate from all loci; tree support from " + std::to_string(replicates) +
