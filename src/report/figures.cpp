@@ -478,13 +478,14 @@ std::string ScatterSvg(const ScatterPlot& plot) {
                      {"height", Num(plotSize)},
                      {"fill", "none"},
                      {"stroke", "#000000"}});
-  for (int k = 0; k <= 4; ++k) {
-    const double vx = x0 + (x1 - x0) * k / 4, vy = y0 + (y1 - y0) * k / 4;
-    svg.Element("text", ValueText(std::round(vx * 1e3) / 1e3),
+  const std::vector<double> xTicks = RoundTicks(x0, x1, 6), yTicks = RoundTicks(y0, y1, 6);
+  const auto stepOf = [](const std::vector<double>& t) { return t.size() > 1 ? t[1] - t[0] : 0.0; };
+  for (double vx : xTicks)
+    svg.Element("text", TickText(vx, stepOf(xTicks)),
                 {{"x", Num(X(vx))}, {"y", Num(top + plotSize + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
-    svg.Element("text", ValueText(std::round(vy * 1e3) / 1e3),
+  for (double vy : yTicks)
+    svg.Element("text", TickText(vy, stepOf(yTicks)),
                 {{"x", Num(left - 4)}, {"y", Num(Y(vy) + 3)}, {"font-size", "10"}, {"text-anchor", "end"}});
-  }
   svg.Element("text", plot.xLabel,
               {{"x", Num(left + plotSize / 2)},
                {"y", Num(top + plotSize + 32)},
@@ -536,7 +537,7 @@ std::string GridHeatMapSvg(const std::vector<std::string>& rows, const std::vect
   const double left = LongestLabel(rows, font) + 8;
   const double top = 30 + LongestLabel(columns, font) + 8;
   const double width = std::max(left + nc * cell + 20, left + 300);
-  const double height = top + nr * cell + 70;
+  const double height = top + nr * cell + 82;
   Markup svg;
   StartSvg(svg, width, height, title);
   for (int i = 0; i < nr; ++i)
@@ -576,7 +577,8 @@ std::string GridHeatMapSvg(const std::vector<std::string>& rows, const std::vect
                      {"fill", t > 0.6 ? "#000000" : "#ffffff"}});
     }
   ColourKey(svg, left, top + nr * cell + 12, lo, hi);
-  svg.Element("text", note, {{"x", Num(left)}, {"y", Num(top + nr * cell + 52)}, {"font-size", "10"}});
+  // Below the key's own line (ColourKey writes it 36 below the bar).
+  svg.Element("text", note, {{"x", Num(left)}, {"y", Num(top + nr * cell + 64)}, {"font-size", "10"}});
   return svg.Finish();
 }
 
