@@ -95,6 +95,7 @@ struct RunSettings {
   double JackknifeFraction = 0.1;  // share of a population's individuals one jackknife draw leaves out
   bool Report = true;              // report.html, its figures and results.tsv
   int Threads = 0;                 // threads of the resampling engines; 0 = every available core
+  int FstCiReplicates = 0;         // bootstrap replicates over loci of the Fst intervals; 0 = none
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -102,6 +102,7 @@ struct MixedScratch {
   std::vector<int> count2;            // and of the second
   std::vector<int> rel1;              // code of position k at rowA[rel[k]]
   std::vector<int> rel2;
+  std::vector<qvl::fst::LocusComponents> components;  // per locus (Own)
 };
 
 class PairFastEstimator {
@@ -153,6 +154,11 @@ class PairFastEstimator {
   // Fst, Fit, Fis of the pair from the populations' own slots (the reduced
   // data of a random-discarding draw, or the observed data).
   qvl::fst::PairResult Own(int popA, int popB);
+  // The variance components of every locus of the pair from the
+  // populations' own slots (out: loci() entries; undefined where either
+  // population has no data or the estimator leaves the locus out). Reads
+  // the estimator only; `alleles` has room for MaxAlleles() entries.
+  void OwnComponents(int popA, int popB, std::int32_t* alleles, qvl::fst::LocusComponents* out) const;
 
   // What the pair tables of the linked-genotype kernel read.
   qvl::fst::HetChoice choice() const { return choice_; }

@@ -173,6 +173,7 @@ class Results {
   std::vector<std::string> warnings;
   std::vector<std::string> ran;  // one line per analysis that ran, in order
   int permutations = 0;
+  int fstCiReplicates = 0;  // bootstrap replicates of the Fst intervals (0: none)
 
   const std::deque<Row>& rows() const { return rows_; }
   std::deque<Row>& rows() { return rows_; }

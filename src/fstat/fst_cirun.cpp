@@ -1,0 +1,129 @@
+// Bootstrap confidence intervals over loci of the pairwise Fst and of the
+// global Fst, Fit and Fis ("FST_WC84-CI.xls", the report and the tidy
+// table), from the per-locus components of fstat/fst_ci.h.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/analysedataobj.h"
+#include "fstat/fst_ci.h"
+#include "fstat/fstathelpers.h"
+#include "numeric/locusboot.h"
+#include "numeric/streams.h"
+#include "numeric/workers.h"
+#include "report/results.h"
+
+namespace {
+
+using qvl::fst::BootstrapInterval;
+
+// "\t%f", or "\tn.d." for a value that is not finite.
+void Cell(std::FILE* f, double v) {
+  if (std::isfinite(v))
+    std::fprintf(f, "\t%f", v);
+  else
+    std::fputs("\tn.d.", f);
+}
+
+void IntervalCells(std::FILE* f, double value, const BootstrapInterval& ci) {
+  Cell(f, value);
+  Cell(f, ci.ci95.low);
+  Cell(f, ci.ci95.high);
+  Cell(f, ci.ci99.low);
+  Cell(f, ci.ci99.high);
+  std::fprintf(f, "\t%d\n", ci.ci95.used);
+}
+
+double Defined(double v, double undefined) { return v == undefined ? std::nan("") : v; }
+
+// The 95 % interval onto the tidy rows over loci of `statistic`; pairs gives
+// the item of a row from its populations (-1 for none).
+template <class ItemOf>
+void IntervalsToRows(qvl::report::Results& report, const char* analysis, const char* statistic,
+                     const std::vector<std::array<BootstrapInterval, 3>>& intervals, int s, ItemOf&& itemOf) {
+  for (qvl::report::Row& row : report.rows()) {
+    if (row.locus != qvl::report::kAll || std::string(row.analysis) != analysis ||
+        std::string(row.statistic) != statistic)
+      continue;
+    const int item = itemOf(row);
+    if (item < 0 || item >= static_cast<int>(intervals.size())) continue;
+    row.ciLow = intervals[static_cast<std::size_t>(item)][static_cast<std::size_t>(s)].ci95.low;
+    row.ciHigh = intervals[static_cast<std::size_t>(item)][static_cast<std::size_t>(s)].ci95.high;
+  }
+}
+
+}  // namespace
+
+int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
+  const int replicates = obj.Settings.FstCiReplicates;
+  if (replicates <= 0 || !obj.DataSet || obj.PopCounts.empty()) return 0;
+  const std::uint32_t flags = obj.Settings.FstFlags;
+  const double undef = obj.UndefinedValue;
+  const int loci = obj.LociCount;
+  const int pops = obj.DataSet->GetPopAnzahl();
+  const int threads = qvl::ThreadCount(obj.Settings.Threads);
+  const qvl::LocusBootstrap boot(loci, replicates, qvl::StreamRandom(obj.SeedUsed, "fst ci"));
+  // The loci in their order: the estimate as a sum of the same components.
+  std::vector<std::int32_t> inOrder(static_cast<std::size_t>(loci > 0 ? loci : 0));
+  for (int l = 0; l < loci; ++l) inOrder[static_cast<std::size_t>(l)] = l;
+
+  const bool pairwise = !(flags & FF_NO_PAIRWISE) && pops >= 2;
+  qvl::fst::LocusComponentTable pairTable(0, loci);
+  std::vector<std::array<BootstrapInterval, 3>> pairIntervals;
+  if (pairwise) {
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*obj.DataSet, obj.PopCounts, loci, flags, undef, threads);
+    pairTable = qvl::fst::PairComponents(estimator, threads);
+    pairIntervals = qvl::fst::BootstrapIntervals(pairTable, boot, 1u, threads, undef);
+  }
+
+  const bool global = (flags & FF_GLOBAL) != 0 && pops >= 2;
+  qvl::fst::LocusComponentTable globalTable(0, loci);
+  std::vector<std::array<BootstrapInterval, 3>> globalIntervals;
+  if (global) {
+    globalTable = qvl::fst::GlobalComponents(obj.PopCounts, loci, pops, qvl::fst::HetChoiceFromFlags(flags), undef);
+    globalIntervals = qvl::fst::BootstrapIntervals(globalTable, boot, 7u, threads, undef);
+  }
+
+  FileHandle file = obj.OpenResult(folder, "FST_WC84-CI.xls");
+  if (file) {
+    std::FILE* f = file.get();
+    std::fprintf(f, "Bootstrap confidence intervals over loci of Datafile: %s\n", obj.DataFileBaseName.c_str());
+    std::fprintf(f, "Number of bootstrap replicates is: %d\n", replicates);
+    const char* head = "\tEstimate\t95% low\t95% high\t99% low\t99% high\tReplicates\n";
+    if (pairwise) {
+      std::fprintf(f, "\nPairwise Fst:\nPopulation\tPopulation%s", head);
+      for (int a = 0, k = 0; a + 1 < pops; ++a)
+        for (int b = a + 1; b < pops; ++b, ++k) {
+          std::fprintf(f, "%s\t%s", obj.DataSet->GetPopName(a + 1).c_str(), obj.DataSet->GetPopName(b + 1).c_str());
+          IntervalCells(f, Defined(pairTable.Sum(k, inOrder.data(), loci, undef).fst, undef),
+                        pairIntervals[static_cast<std::size_t>(k)][0]);
+        }
+    }
+    if (global) {
+      std::fprintf(f, "\nGlobal F-statistics:%s", head);
+      const qvl::fst::PairResult estimate = globalTable.Sum(0, inOrder.data(), loci, undef);
+      const double values[3] = {estimate.fst, estimate.fit, estimate.fis};
+      const char* names[3] = {"Fst", "Fit", "Fis"};
+      for (int s = 0; s < 3; ++s) {
+        std::fputs(names[s], f);
+        IntervalCells(f, Defined(values[s], undef), globalIntervals[0][static_cast<std::size_t>(s)]);
+      }
+    }
+    obj.CloseResult(file);
+  }
+
+  if (obj.Report) {
+    obj.Report->fstCiReplicates = replicates;
+    IntervalsToRows(*obj.Report, "pairwise F", "Fst", pairIntervals, 0, [pops](const qvl::report::Row& row) {
+      if (row.population < 0 || row.population2 <= row.population) return -1;
+      return ConvertPoptoPoint(row.population, row.population2, pops);
+    });
+    const char* names[3] = {"Fst", "Fit", "Fis"};
+    for (int s = 0; s < 3; ++s)
+      IntervalsToRows(*obj.Report, "global F", names[s], globalIntervals, s,
+                      [](const qvl::report::Row& row) { return row.population == qvl::report::kAll ? 0 : -1; });
+  }
+  return 0;
+}
