@@ -1,5 +1,6 @@
 #include "fstat/fst_ci.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fstat/global_sums.h"
@@ -13,8 +14,7 @@ LocusComponentTable::LocusComponentTable(int items, int loci)
       loci_(loci > 0 ? loci : 0),
       cells_(static_cast<std::size_t>(items_) * static_cast<std::size_t>(loci_)) {}
 
-PairResult LocusComponentTable::Sum(int item, const std::int32_t* loci, int count, double undefined) const {
-  const LocusComponents* row = &cells_[static_cast<std::size_t>(item) * static_cast<std::size_t>(loci_)];
+PairResult SumComponents(const LocusComponents* row, const std::int32_t* loci, int count, double undefined) {
   double sumA = 0.0;
   double sumB = 0.0;
   double sumC = 0.0;
@@ -28,27 +28,22 @@ PairResult LocusComponentTable::Sum(int item, const std::int32_t* loci, int coun
   return PairFromSums(sumA, sumB, sumC, count, undefined);
 }
 
-LocusComponentTable PairComponents(const pair_fast::PairFastEstimator& estimator, int threads) {
+ComponentSource PairComponents(const pair_fast::PairFastEstimator& estimator, int threads) {
   const int pops = estimator.pops();
-  const int pairs = pops >= 2 ? pops * (pops - 1) / 2 : 0;
-  LocusComponentTable table(pairs, estimator.loci());
-  std::vector<int> firstOf, secondOf;
+  auto firstOf = std::make_shared<std::vector<int>>();
+  auto secondOf = std::make_shared<std::vector<int>>();
   for (int a = 0; a + 1 < pops; ++a)
     for (int b = a + 1; b < pops; ++b) {
-      firstOf.push_back(a);
-      secondOf.push_back(b);
+      firstOf->push_back(a);
+      secondOf->push_back(b);
     }
   const int workers = threads > 0 ? threads : 1;
-  std::vector<std::vector<std::int32_t>> alleles(static_cast<std::size_t>(workers),
-                                                 std::vector<std::int32_t>(estimator.MaxAlleles() + 1u));
-  if (pairs == 0 || estimator.loci() == 0) return table;
-  WorkerPool team(workers);
-  team.Start(pairs, [&](int k, int worker) {
-    estimator.OwnComponents(firstOf[static_cast<std::size_t>(k)], secondOf[static_cast<std::size_t>(k)],
-                            alleles[static_cast<std::size_t>(worker)].data(), &table.At(k, 0));
-  });
-  team.Finish();
-  return table;
+  auto alleles = std::make_shared<std::vector<std::vector<std::int32_t>>>(
+      static_cast<std::size_t>(workers), std::vector<std::int32_t>(estimator.MaxAlleles() + 1u));
+  return [&estimator, firstOf, secondOf, alleles](int k, int worker, LocusComponents* out) {
+    estimator.OwnComponents((*firstOf)[static_cast<std::size_t>(k)], (*secondOf)[static_cast<std::size_t>(k)],
+                            (*alleles)[static_cast<std::size_t>(worker)].data(), out);
+  };
 }
 
 LocusComponentTable GlobalComponents(const CounterTable& counters, int loci, int pops, HetChoice choice,
@@ -64,7 +59,85 @@ LocusComponentTable GlobalComponents(const CounterTable& counters, int loci, int
   return table;
 }
 
+ComponentSource TableSource(const LocusComponentTable& table) {
+  return [&table](int item, int, LocusComponents* out) {
+    for (int l = 0; l < table.loci(); ++l) out[l] = table.At(item, l);
+  };
+}
+
 namespace {
+
+// The components a, b, c and 0 of one locus as the replicate loop adds
+// them, in one vector (two SSE registers, or one AVX register); an
+// undefined locus is all zeros. A sum that starts at +0 is never -0 (x + -x
+// is +0), so adding +0 leaves it as it is: the sums equal those that skip
+// the undefined loci, bit for bit. Each lane is an IEEE addition of its
+// own, so the vector sums have the bits of the scalar ones.
+typedef double V4 __attribute__((vector_size(32)));
+struct Packed {
+  V4 abc;
+};
+
+void Pack(const LocusComponents* components, int loci, std::vector<Packed>& out) {
+  out.resize(static_cast<std::size_t>(loci));
+  for (int l = 0; l < loci; ++l) {
+    const LocusComponents& lc = components[l];
+    out[static_cast<std::size_t>(l)].abc = lc.defined ? V4{lc.a, lc.b, lc.c, 0.0} : V4{0.0, 0.0, 0.0, 0.0};
+  }
+}
+
+// Replicates summed side by side: each one's sums are a chain of
+// additions in its draw order, and several chains keep the adder busy.
+constexpr int kLanes = 8;
+
+// Fst, Fit and Fis of replicates r0 ... r0 + n - 1 (n <= kLanes) into out.
+// The accumulators are named one by one, so that they stay in registers;
+// built for AVX2 beside the ordinary build, and chosen where the processor
+// has it.
+__attribute__((target_clones("avx2", "default"))) void SumReplicates(const Packed* row, const LocusBootstrap& boot,
+                                                                     int r0, int n, double undefined, PairResult* out) {
+  const int loci = boot.loci();
+  V4 sum[kLanes];
+  auto replicate = [&](int r) { return boot.Replicate(r); };
+  if (n == kLanes) {
+    const std::int32_t* d0 = replicate(r0);
+    const std::int32_t* d1 = replicate(r0 + 1);
+    const std::int32_t* d2 = replicate(r0 + 2);
+    const std::int32_t* d3 = replicate(r0 + 3);
+    const std::int32_t* d4 = replicate(r0 + 4);
+    const std::int32_t* d5 = replicate(r0 + 5);
+    const std::int32_t* d6 = replicate(r0 + 6);
+    const std::int32_t* d7 = replicate(r0 + 7);
+    const V4 zero{0.0, 0.0, 0.0, 0.0};
+    V4 s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero, s5 = zero, s6 = zero, s7 = zero;
+    for (int k = 0; k < loci; ++k) {
+      s0 += row[d0[k]].abc;
+      s1 += row[d1[k]].abc;
+      s2 += row[d2[k]].abc;
+      s3 += row[d3[k]].abc;
+      s4 += row[d4[k]].abc;
+      s5 += row[d5[k]].abc;
+      s6 += row[d6[k]].abc;
+      s7 += row[d7[k]].abc;
+    }
+    sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3, sum[4] = s4, sum[5] = s5, sum[6] = s6, sum[7] = s7;
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const std::int32_t* d = replicate(r0 + j);
+      V4 x{0.0, 0.0, 0.0, 0.0};
+      for (int k = 0; k < loci; ++k) x += row[d[k]].abc;
+      sum[j] = x;
+    }
+  }
+  for (int j = 0; j < n; ++j) out[j] = PairFromSums(sum[j][0], sum[j][1], sum[j][2], loci, undefined);
+}
+
+void SumAll(const std::vector<Packed>& row, const LocusBootstrap& boot, double undefined, PairResult* out) {
+  for (int r0 = 0; r0 < boot.replicates(); r0 += kLanes) {
+    const int n = boot.replicates() - r0 < kLanes ? boot.replicates() - r0 : kLanes;
+    SumReplicates(row.data(), boot, r0, n, undefined, out + r0);
+  }
+}
 
 double Pick(const PairResult& r, int statistic, double undefined) {
   const double v = statistic == 0 ? r.fst : statistic == 1 ? r.fit : r.fis;
@@ -73,47 +146,86 @@ double Pick(const PairResult& r, int statistic, double undefined) {
 
 }  // namespace
 
-std::vector<double> ReplicateValues(const LocusComponentTable& table, const LocusBootstrap& boot, int item,
-                                    int statistic, double undefined) {
-  std::vector<double> values(static_cast<std::size_t>(boot.replicates()));
-  for (int r = 0; r < boot.replicates(); ++r)
-    values[static_cast<std::size_t>(r)] =
-        Pick(table.Sum(item, boot.Replicate(r), boot.loci(), undefined), statistic, undefined);
-  return values;
+std::vector<PairResult> ReplicateValues(const LocusComponents* components, const LocusBootstrap& boot,
+                                        double undefined) {
+  std::vector<Packed> row;
+  Pack(components, boot.loci(), row);
+  std::vector<PairResult> out(static_cast<std::size_t>(boot.replicates()));
+  SumAll(row, boot, undefined, out.data());
+  return out;
 }
 
-std::vector<std::array<BootstrapInterval, 3>> BootstrapIntervals(const LocusComponentTable& table,
+std::vector<std::array<BootstrapInterval, 3>> BootstrapIntervals(int items, const ComponentSource& source,
                                                                  const LocusBootstrap& boot, unsigned statistics,
-                                                                 int threads, double undefined) {
+                                                                 int threads, double undefined,
+                                                                 std::vector<double>* replicateFst) {
   const double nan = std::nan("");
   const BootstrapInterval none{{nan, nan, 0}, {nan, nan, 0}};
-  std::vector<std::array<BootstrapInterval, 3>> out(static_cast<std::size_t>(table.items()), {none, none, none});
+  const std::size_t count = static_cast<std::size_t>(items > 0 ? items : 0);
+  std::vector<std::array<BootstrapInterval, 3>> out(count, {none, none, none});
+  const int replicates = boot.replicates();
+  const std::size_t perItem = static_cast<std::size_t>(replicates);
+  if (replicateFst != nullptr) replicateFst->assign(perItem * count, nan);
+  if (count == 0 || replicates == 0) return out;
+  // A task takes a group of items; it sums blocks of replicates for each
+  // item of the group in turn, so that the drawn loci of a block are read
+  // from the cache once per group while each item's packed components stay
+  // in the first-level cache for the block.
+  constexpr int kGroup = 8;
+  constexpr int kBlock = 8 * kLanes;
+  const int groups = (items + kGroup - 1) / kGroup;
   const int workers = threads > 0 ? threads : 1;
-  // Per worker, the replicate values of the item in hand.
-  std::vector<std::array<std::vector<double>, 3>> values(static_cast<std::size_t>(workers));
-  for (auto& v : values)
-    for (std::vector<double>& s : v) s.resize(static_cast<std::size_t>(boot.replicates()));
-  auto run = [&](int item, int worker) {
-    std::array<std::vector<double>, 3>& own = values[static_cast<std::size_t>(worker)];
-    for (int r = 0; r < boot.replicates(); ++r) {
-      const PairResult v = table.Sum(item, boot.Replicate(r), boot.loci(), undefined);
-      for (int s = 0; s < 3; ++s)
-        if (statistics & (1u << s))
-          own[static_cast<std::size_t>(s)][static_cast<std::size_t>(r)] = Pick(v, s, undefined);
+  struct Scratch {
+    std::vector<LocusComponents> components;
+    std::vector<Packed> packed[kGroup];
+    std::vector<PairResult> values[kGroup];
+    std::vector<double> statistic;
+  };
+  std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
+  for (Scratch& s : scratch) {
+    s.components.resize(static_cast<std::size_t>(boot.loci()));
+    for (std::vector<PairResult>& v : s.values) v.resize(perItem);
+    s.statistic.resize(perItem);
+  }
+  auto run = [&](int group, int worker) {
+    Scratch& own = scratch[static_cast<std::size_t>(worker)];
+    const int first = group * kGroup;
+    const int n = items - first < kGroup ? items - first : kGroup;
+    for (int g = 0; g < n; ++g) {
+      source(first + g, worker, own.components.data());
+      Pack(own.components.data(), boot.loci(), own.packed[g]);
     }
-    for (int s = 0; s < 3; ++s) {
-      if (!(statistics & (1u << s))) continue;
-      BootstrapInterval& to = out[static_cast<std::size_t>(item)][static_cast<std::size_t>(s)];
-      to.ci95 = PercentileInterval(own[static_cast<std::size_t>(s)], 0.95);
-      to.ci99 = PercentileInterval(own[static_cast<std::size_t>(s)], 0.99);
+    for (int b0 = 0; b0 < replicates; b0 += kBlock) {
+      const int b1 = replicates - b0 < kBlock ? replicates : b0 + kBlock;
+      for (int g = 0; g < n; ++g)
+        for (int r0 = b0; r0 < b1; r0 += kLanes)
+          SumReplicates(own.packed[g].data(), boot, r0, b1 - r0 < kLanes ? b1 - r0 : kLanes, undefined,
+                        own.values[g].data() + r0);
+    }
+    for (int g = 0; g < n; ++g) {
+      const std::size_t item = static_cast<std::size_t>(first + g);
+      const std::vector<PairResult>& values = own.values[g];
+      if (replicateFst != nullptr)
+        for (std::size_t r = 0; r < perItem; ++r) (*replicateFst)[r * count + item] = Pick(values[r], 0, undefined);
+      for (int s = 0; s < 3; ++s) {
+        if (!(statistics & (1u << s))) continue;
+        own.statistic.clear();
+        for (std::size_t r = 0; r < perItem; ++r)
+          if (std::isfinite(Pick(values[r], s, undefined))) own.statistic.push_back(Pick(values[r], s, undefined));
+        // Sorted once here: the two intervals then sort sorted values.
+        std::sort(own.statistic.begin(), own.statistic.end());
+        BootstrapInterval& to = out[item][static_cast<std::size_t>(s)];
+        to.ci95 = PercentileInterval(own.statistic, 0.95);
+        to.ci99 = PercentileInterval(own.statistic, 0.99);
+      }
     }
   };
-  if (workers <= 1 || table.items() <= 1) {
-    for (int i = 0; i < table.items(); ++i) run(i, 0);
+  if (workers <= 1 || groups <= 1) {
+    for (int g = 0; g < groups; ++g) run(g, 0);
     return out;
   }
   WorkerPool team(workers);
-  team.Start(table.items(), run);
+  team.Start(groups, run);
   team.Finish();
   return out;
 }

@@ -69,13 +69,20 @@ int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
   for (int l = 0; l < loci; ++l) inOrder[static_cast<std::size_t>(l)] = l;
 
   const bool pairwise = !(flags & FF_NO_PAIRWISE) && pops >= 2;
-  qvl::fst::LocusComponentTable pairTable(0, loci);
+  const int pairs = pairwise ? pops * (pops - 1) / 2 : 0;
   std::vector<std::array<BootstrapInterval, 3>> pairIntervals;
+  // The estimate of every pair, from the same components in locus order.
+  std::vector<double> pairEstimate(static_cast<std::size_t>(pairs), std::nan(""));
   if (pairwise) {
     pair_fast::PairFastEstimator estimator;
     estimator.Setup(*obj.DataSet, obj.PopCounts, loci, flags, undef, threads);
-    pairTable = qvl::fst::PairComponents(estimator, threads);
-    pairIntervals = qvl::fst::BootstrapIntervals(pairTable, boot, 1u, threads, undef);
+    const qvl::fst::ComponentSource components = qvl::fst::PairComponents(estimator, threads);
+    const qvl::fst::ComponentSource withEstimate = [&](int k, int worker, qvl::fst::LocusComponents* out) {
+      components(k, worker, out);
+      pairEstimate[static_cast<std::size_t>(k)] =
+          Defined(qvl::fst::SumComponents(out, inOrder.data(), loci, undef).fst, undef);
+    };
+    pairIntervals = qvl::fst::BootstrapIntervals(pairs, withEstimate, boot, 1u, threads, undef);
   }
 
   const bool global = (flags & FF_GLOBAL) != 0 && pops >= 2;
@@ -83,7 +90,7 @@ int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
   std::vector<std::array<BootstrapInterval, 3>> globalIntervals;
   if (global) {
     globalTable = qvl::fst::GlobalComponents(obj.PopCounts, loci, pops, qvl::fst::HetChoiceFromFlags(flags), undef);
-    globalIntervals = qvl::fst::BootstrapIntervals(globalTable, boot, 7u, threads, undef);
+    globalIntervals = qvl::fst::BootstrapIntervals(1, qvl::fst::TableSource(globalTable), boot, 7u, 1, undef);
   }
 
   FileHandle file = obj.OpenResult(folder, "FST_WC84-CI.xls");
@@ -97,8 +104,7 @@ int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
       for (int a = 0, k = 0; a + 1 < pops; ++a)
         for (int b = a + 1; b < pops; ++b, ++k) {
           std::fprintf(f, "%s\t%s", obj.DataSet->GetPopName(a + 1).c_str(), obj.DataSet->GetPopName(b + 1).c_str());
-          IntervalCells(f, Defined(pairTable.Sum(k, inOrder.data(), loci, undef).fst, undef),
-                        pairIntervals[static_cast<std::size_t>(k)][0]);
+          IntervalCells(f, pairEstimate[static_cast<std::size_t>(k)], pairIntervals[static_cast<std::size_t>(k)][0]);
         }
     }
     if (global) {

@@ -91,26 +91,35 @@ TEST(FstCi, ReplicateSumEqualsRecountOfTheDrawnLoci) {
     const int p = obj.PopulationCount;
     pair_fast::PairFastEstimator estimator;
     estimator.Setup(*obj.DataSet, obj.PopCounts, loci, c.choice, obj.UndefinedValue, 2);
-    const qvl::fst::LocusComponentTable pairs = qvl::fst::PairComponents(estimator, 3);
+    const qvl::fst::ComponentSource pairs = qvl::fst::PairComponents(estimator, 1);
     const qvl::fst::LocusComponentTable global =
         qvl::fst::GlobalComponents(obj.PopCounts, loci, p, qvl::fst::HetChoiceFromFlags(c.choice), obj.UndefinedValue);
-    ASSERT_EQ(p * (p - 1) / 2, pairs.items());
-    const qvl::LocusBootstrap boot(loci, 8, qvl::StreamRandom(9, "fst ci"));
-    // The loci in their order (the estimate), then bootstrap replicates.
-    std::vector<std::vector<std::int32_t>> draws(1);
-    for (int l = 0; l < loci; ++l) draws[0].push_back(l);
-    for (int r = 0; r < boot.replicates(); ++r) draws.emplace_back(boot.Replicate(r), boot.Replicate(r) + loci);
-    for (const std::vector<std::int32_t>& drawn : draws) {
-      for (int a = 0, k = 0; a + 1 < p; ++a)
-        for (int b = a + 1; b < p; ++b, ++k) {
-          if (k % 7 != 0 && p > 5) continue;  // a spread of the pairs of the larger data set
-          const Recount recount = RecountDrawn(c.path, c.choice, drawn, a, b);
-          const std::string what = c.path + " pair " + std::to_string(a) + "," + std::to_string(b);
-          ExpectSameBits(pairs.Sum(k, drawn.data(), loci, obj.UndefinedValue), recount.pair, what);
-          if (k == 0)
-            ExpectSameBits(global.Sum(0, drawn.data(), loci, obj.UndefinedValue), recount.global, c.path + " global");
-        }
-    }
+    // Eleven replicates: one block of lanes summed side by side and three alone.
+    const qvl::LocusBootstrap boot(loci, 11, qvl::StreamRandom(9, "fst ci"));
+    std::vector<std::int32_t> inOrder;
+    for (int l = 0; l < loci; ++l) inOrder.push_back(l);
+    auto check = [&](const qvl::fst::LocusComponents* components, int a, int b, bool pair) {
+      const std::string what = c.path + (pair ? " pair " + std::to_string(a) + "," + std::to_string(b) : " global");
+      auto expected = [&](const Recount& r) { return pair ? r.pair : r.global; };
+      // The estimate: the loci in their order.
+      ExpectSameBits(qvl::fst::SumComponents(components, inOrder.data(), loci, obj.UndefinedValue),
+                     expected(RecountDrawn(c.path, c.choice, inOrder, a, b)), what + " estimate");
+      const std::vector<qvl::fst::PairResult> replicates =
+          qvl::fst::ReplicateValues(components, boot, obj.UndefinedValue);
+      for (int r = 0; r < boot.replicates(); ++r) {
+        const std::vector<std::int32_t> drawn(boot.Replicate(r), boot.Replicate(r) + loci);
+        ExpectSameBits(replicates[static_cast<std::size_t>(r)], expected(RecountDrawn(c.path, c.choice, drawn, a, b)),
+                       what + " replicate " + std::to_string(r));
+      }
+    };
+    std::vector<qvl::fst::LocusComponents> components(static_cast<std::size_t>(loci));
+    for (int a = 0, k = 0; a + 1 < p; ++a)
+      for (int b = a + 1; b < p; ++b, ++k) {
+        if (k % 11 != 0 && p > 5) continue;  // a spread of the pairs of the larger data set
+        pairs(k, 0, components.data());
+        check(components.data(), a, b, true);
+      }
+    check(&global.At(0, 0), 0, 1, false);
   }
 }
 
@@ -119,12 +128,19 @@ TEST(FstCi, IntervalsDoNotDependOnTheThreadCount) {
   pairtest::LoadDat(pairtest::ExampleData("nancycats.dat"), obj);
   pair_fast::PairFastEstimator estimator;
   estimator.Setup(*obj.DataSet, obj.PopCounts, obj.LociCount, FF_H_OBS, obj.UndefinedValue);
-  const qvl::fst::LocusComponentTable pairs = qvl::fst::PairComponents(estimator, 1);
+  const int pairs = obj.PopulationCount * (obj.PopulationCount - 1) / 2;
   const qvl::LocusBootstrap boot(obj.LociCount, 500, qvl::StreamRandom(4, "fst ci"));
-  const auto one = qvl::fst::BootstrapIntervals(pairs, boot, 7u, 1, obj.UndefinedValue);
+  std::vector<double> fstOne, fstMore;
+  const auto one = qvl::fst::BootstrapIntervals(pairs, qvl::fst::PairComponents(estimator, 1), boot, 7u, 1,
+                                                obj.UndefinedValue, &fstOne);
   for (int threads : {2, 7}) {
-    const auto more = qvl::fst::BootstrapIntervals(qvl::fst::PairComponents(estimator, threads), boot, 7u, threads,
-                                                   obj.UndefinedValue);
+    const auto more = qvl::fst::BootstrapIntervals(pairs, qvl::fst::PairComponents(estimator, threads), boot, 7u,
+                                                   threads, obj.UndefinedValue, &fstMore);
+    ASSERT_EQ(fstOne.size(), fstMore.size());
+    for (std::size_t i = 0; i < fstOne.size(); ++i)
+      if (!std::isnan(fstOne[i]) || !std::isnan(fstMore[i])) {
+        ASSERT_EQ(fstOne[i], fstMore[i]) << i;
+      }
     ASSERT_EQ(one.size(), more.size());
     for (std::size_t i = 0; i < one.size(); ++i)
       for (int s = 0; s < 3; ++s) {
