@@ -6,9 +6,13 @@
 # alternating the two so that drifts of the machine hit both alike; prints
 # medians and minima of the wall time and of the CPU time (user + system),
 # which other work on the machine disturbs less.
-#   bash bench/report_cost.sh build/qvl [repeats]
+# Further words after the repeat count are the run's options, e.g. the cost
+# of the distance estimate and tree support with bootstrap replicates:
+#   bash bench/report_cost.sh build/qvl 5 -dist population POSA n=1000 -threads 3
+#   bash bench/report_cost.sh build/qvl [repeats] [options...]
 set -eu
 qvl=$(readlink -f "$1"); repeats=${2:-5}
+words=("${@:3}")
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 python3 - "$work/bench.dat" <<'PY'
 import random, sys
@@ -36,8 +40,8 @@ run() {  # run WORDS...: wall, then user + system CPU seconds of one run
 }
 on=(); off=()
 for ((k = 0; k < repeats; ++k)); do
-  on+=("$(run -report on)")
-  off+=("$(run -report off)")
+  on+=("$(run "${words[@]}" -report on)")
+  off+=("$(run "${words[@]}" -report off)")
 done
 summary() {  # summary MODE COLUMN NAME TIMES...: median and minimum of one column
   local mode=$1 column=$2 name=$3; shift 3

@@ -26,13 +26,24 @@ std::vector<std::string> WrittenFiles(const std::string& folder) {
   return files;
 }
 
-long CountLines(const std::string& path) {
+// The loci of an error report with a finding on a suspicious allele size:
+// a step that does not fit the repeat unit, a large gap, or a size out of
+// range. Lines that only name the step found (no repeat unit given) or a
+// monomorphic locus do not count.
+long SuspiciousLoci(const std::string& path) {
+  static const char* const kFindings[] = {
+      "Incorrect Mutationsteps:", "Mutationsteps to large:", "incompatible Mutationstep:",
+      "Large Allelgap detected:", "to short Allel(s):",      "to long Allel(s):"};
   std::ifstream in(path, std::ios::binary);
-  long lines = 0;
+  long loci = 0;
   std::string line;
   while (std::getline(in, line))
-    if (!line.empty()) ++lines;
-  return lines;
+    for (const char* finding : kFindings)
+      if (line.find(finding) != std::string::npos) {
+        ++loci;
+        break;
+      }
+  return loci;
 }
 
 }  // namespace
@@ -74,9 +85,10 @@ void AnalyseDataObj::FinishReport() {
   if (!PopCounts.empty())
     for (std::size_t l = 0; l < r.loci.size() && l < PopCounts[0].size(); ++l)
       r.loci[l].alleles = PopCounts[0][l].numAlleles;
-  const long suspicious = CountLines(ResultFolder().Entry("Errorreport.txt"));
+  const long suspicious = SuspiciousLoci(ResultFolder().Entry("Errorreport.txt"));
   if (suspicious > 0)
-    r.warnings.push_back("Errorreport.txt lists suspicious allele sizes (" + std::to_string(suspicious) + " lines).");
+    r.warnings.push_back("Errorreport.txt flags suspicious allele sizes at " + std::to_string(suspicious) +
+                         (suspicious == 1 ? " locus." : " loci."));
   if (WriteFailed) r.warnings.push_back("Some results are incomplete: see the console messages of the run.");
   r.permutations = PermutationCount;
   const std::vector<qvl::report::OutputFile> files = qvl::report::BuildReport(r, WrittenFiles(ResultFolderPath));

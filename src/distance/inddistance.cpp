@@ -140,6 +140,21 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   const long pairCount = static_cast<long>(individuals) * (individuals - 1) / 2;
   qvl::ProgressLine progress("Individual pairs", pairCount * replicates);
   const bool marks = !progress.active();
+  // The report's summary of every measure from the tables as they stand.
+  auto summarise = [&]() {
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      const std::function<double(int, int)> entry =
+          qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
+      BandedEntries banded(entry, individuals, team);
+      qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
+          "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
+          obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
+      summary.title = qvl::dist::Title(m, ln);
+      if (replicates >= 2) summary.note = "the estimate from all loci, not a bootstrap replicate";
+      obj.Report->AddSummary(std::move(summary));
+    }
+  };
   for (int b = 0; b < replicates; ++b) {
     draws.clear();
     for (int d = 0; d < drawCount; ++d) {
@@ -153,19 +168,20 @@ int IND_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       const std::function<double(int, int)> entry =
           qvl::dist::MatrixEntries(m, layout, tables, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, nexus, entry, &team);
-      if (obj.Report && b == 0) {
-        BandedEntries banded(entry, individuals, team);
-        qvl::report::MatrixSummary summary = qvl::report::SummarisePairs(
-            "individual distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], individuals,
-            obj.UndefinedValue, [&banded](int i, int j) { return banded(i, j); });
-        if (replicates >= 2)
-          summary.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
-        obj.Report->AddSummary(std::move(summary));
-      }
     }
+    if (obj.Report && b == 0 && replicates < 2) summarise();
     if (marks) AUSGABE(-1, nullptr);
   }
   progress.Finish();
   AUSGABE(-1, nullptr);
+  // With bootstrap replicates the report summarises the estimate: every
+  // locus once, no draws.
+  if (obj.Report && replicates >= 2) {
+    draws.clear();
+    for (int l = 0; l < loci; ++l) draws.push_back(l);
+    qvl::dist::AccumulateIndividualPairs(layout, tables, obj.IndCounts, pooled, draws, compact ? &profiles : nullptr,
+                                         &team, nullptr, 0);
+    summarise();
+  }
   return 0;
 }

@@ -17,14 +17,27 @@ namespace dist {
 namespace {
 
 const MeasureInfo kInfo[kMeasureCount] = {
-    {DF_DPS, "POSA", true},   {DF_DFS, "FSS", true},    {DF_DAD, "ADA", false},
-    {DF_DKF, "KSC", true},    {DF_DMU, "DMS", false},   {DF_D1, "ASD", false},
-    {DF_DC_DA, "CAS", false}, {DF_DC_DA, "DAN", false}, {DF_DS, "DSG", true},
+    {DF_DPS, "POSA", true, "Proportion of shared alleles distance (Dps)", "1 \u2212 Ps", "\u2212ln Ps"},
+    {DF_DFS, "FSS", true, "Fuzzy set distance (Dfs)", "1 \u2212 \u03a3A/\u03a3U (shared over present alleles)",
+     "\u2212ln(\u03a3A/\u03a3U) (shared over present alleles)"},
+    {DF_DAD, "ADA", false, "Absolute difference of mean allele sizes (Dad)", "in repeat units", "in repeat units"},
+    {DF_DKF, "KSC", true, "Kinship coefficient distance (Dkf)", "1 \u2212 K", "\u2212ln K"},
+    {DF_DMU, "DMS", false, "Delta mu squared (Dmu)", "(\u03b4\u03bc)\u00b2 in repeat units\u00b2",
+     "(\u03b4\u03bc)\u00b2 in repeat units\u00b2"},
+    {DF_D1, "ASD", false, "Average squared difference (D1)", "in repeat units\u00b2", "in repeat units\u00b2"},
+    {DF_DC_DA, "CAS", false, "Chord distance of Cavalli-Sforza and Edwards (Dc)", "(2/\u03c0)\u221a(2(1 \u2212 Q))",
+     "(2/\u03c0)\u221a(2(1 \u2212 Q))"},
+    {DF_DC_DA, "DAN", false, "Nei's DA distance (Da, 1983)", "1 \u2212 mean Q", "1 \u2212 mean Q"},
+    {DF_DS, "DSG", true, "Nei's standard distance (Ds, small-sample corrected)", "1 \u2212 I", "\u2212ln I"},
 };
 
 }  // namespace
 
 const MeasureInfo& Info(int m) { return kInfo[m]; }
+
+std::string Title(int m, bool ln) {
+  return std::string(kInfo[m].name) + ", " + (ln ? kInfo[m].valueLn : kInfo[m].value);
+}
 
 double SampleMean(const AllelCount& c) { return static_cast<double>(c.CalcMean()); }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,13 +25,20 @@ namespace dist {
 enum Measure : int { kDps = 0, kDfs, kDad, kDkf, kDmu, kD1, kDc, kDa, kDs, kMeasureCount };
 
 struct MeasureInfo {
-  std::uint32_t bit;   // selecting bit of PopDistFlags
-  const char* prefix;  // file-name prefix
-  bool similarity;     // reported as 1 - similarity or -ln(similarity)
+  std::uint32_t bit;    // selecting bit of PopDistFlags
+  const char* prefix;   // file-name prefix
+  bool similarity;      // reported as 1 - similarity or -ln(similarity)
+  const char* name;     // full name, with its symbol
+  const char* value;    // what the entries are: with 1 - similarity for similarity-based measures
+  const char* valueLn;  // the same with -ln(similarity)
 };
 
 // Bit, file prefix and kind of measure m.
 const MeasureInfo& Info(int m);
+
+// The measure's full name and what its entries are under the run's
+// transform, for titles and captions: "Nei's standard distance (Ds), 1 − I".
+std::string Title(int m, bool ln);
 
 // Pi as the ten-digit value the chord distance uses.
 constexpr double kPi = 3.141592654;

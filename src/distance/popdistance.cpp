@@ -23,6 +23,8 @@
 #include "output/matrixfiles.h"
 #include "output/memorylimit.h"
 #include "output/progress.h"
+#include "report/nj.h"
+#include "report/results.h"
 
 using qvl::dist::kMeasureCount;
 
@@ -41,6 +43,17 @@ constexpr std::size_t kAdditionsBudget = std::size_t{256} << 20;
 // On its own, so that the loop keeps its values in registers.
 __attribute__((noinline)) void AddRow(double* __restrict cells, const double* __restrict values, int from, int to) {
   for (int j = from; j < to; ++j) cells[j] += values[j];
+}
+
+// The n x n matrix of `entry` into `d`, NaN for undefined entries.
+void FillMatrix(std::vector<double>& d, int n, double undefined, const std::function<double(int, int)>& entry) {
+  d.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double v = entry(i, j);
+      d[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] =
+          v == undefined ? std::nan("") : v;
+    }
 }
 
 // What one locus adds to the pair tables for every population pair (i, j),
@@ -219,19 +232,89 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
   // "?" per locus without.
   std::string markText;
   for (int d = 0; d < draws; ++d) markText += (replicates >= 2 ? std::to_string(d) + " " : std::string()) + "?";
+  // The collector's matrix of each measure from the tables over every
+  // locus once: the estimate, also when the files hold bootstrap replicates.
+  auto collect = [&](const qvl::dist::PairTables& t) {
+    for (int m = 0; m < kMeasureCount; ++m) {
+      if (!layout.enabled[m]) continue;
+      obj.Report
+          ->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m], pops,
+                     obj.UndefinedValue,
+                     qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance))
+          .title = qvl::dist::Title(m, ln);
+    }
+  };
+  // With bootstrap replicates the estimate comes first, from tables of its
+  // own (no draws), and each measure's tree support is tallied from the
+  // replicates' trees.
+  std::array<std::shared_ptr<qvl::report::SplitTally>, kMeasureCount> tallies;
+  if (obj.Report && replicates >= 2) {
+    qvl::dist::PairTables estimate;
+    if (estimate.Allocate(layout.slots, pops) == 0) {
+      // Each pair's sums over the loci in order, as without replicates; with
+      // worker threads a task takes a band of rows.
+      const std::vector<int> bands = qvl::dist::PairRowBands(pops, team ? 4 * team->threads() : 1);
+      auto band = [&](int k, int) {
+        for (int l = 0; l < loci; ++l) {
+          if (obj.PopCounts[0][static_cast<std::size_t>(l)].numAlleles <= 0) continue;
+          const int repeat = data.GetLociRepeatMuster(l + 1);
+          for (int i = bands[static_cast<std::size_t>(k)]; i < bands[static_cast<std::size_t>(k) + 1]; ++i)
+            for (int j = i + 1; j < pops; ++j)
+              qvl::dist::Accumulate(layout, estimate, i, j,
+                                    qvl::dist::PopPairTerms(profile(i, l), profile(j, l), repeat));
+        }
+      };
+      if (team) {
+        team->Start(static_cast<int>(bands.size()) - 1, band);
+        team->Finish();
+      } else {
+        band(0, 0);
+      }
+      collect(estimate);
+      for (int m = 0; m < kMeasureCount; ++m) {
+        if (!layout.enabled[m]) continue;
+        qvl::report::PairMatrix* matrix = obj.Report->FindPairs("population distance", qvl::dist::Info(m).prefix);
+        tallies[m] = std::make_shared<qvl::report::SplitTally>(pops);
+        matrix->support = tallies[m];
+        matrix->note = "the estimate from all loci; tree support from " + std::to_string(replicates) +
+                       " bootstrap replicates over loci";
+      }
+    }
+  }
+  // Replicate matrices waiting for their trees (measure, matrix): the trees
+  // of a group of replicates are built together on the worker threads and
+  // then tallied.
+  std::vector<std::pair<int, std::vector<double>>> pending;
+  std::size_t waiting = 0;
+  auto tallyTrees = [&]() {
+    std::vector<std::optional<qvl::report::Tree>> trees(waiting);
+    auto build = [&](int k, int) {
+      trees[static_cast<std::size_t>(k)] =
+          qvl::report::SplitTally::TreeOf(pending[static_cast<std::size_t>(k)].second, pops);
+    };
+    if (team && waiting > 1) {
+      team->Start(static_cast<int>(waiting), build);
+      team->Finish();
+    } else {
+      for (std::size_t k = 0; k < waiting; ++k) build(static_cast<int>(k), 0);
+    }
+    for (std::size_t k = 0; k < waiting; ++k)
+      if (trees[k]) tallies[static_cast<std::size_t>(pending[k].first)]->AddTree(*trees[k]);
+    waiting = 0;
+  };
   // The matrices of replicate b from its tables.
   auto writeMatrices = [&](int b, const qvl::dist::PairTables& t) {
+    if (obj.Report && b == 0 && replicates < 2) collect(t);
     for (int m = 0; m < kMeasureCount; ++m) {
       if (!layout.enabled[m]) continue;
       const std::function<double(int, int)> entry =
           qvl::dist::MatrixEntries(m, layout, t, ln, obj.UndefinedValue, obj.InfiniteDistance);
       qvl::dist::AppendMatrixFile(obj, folder, matrixNames[m], labels, false, entry, team.get());
-      if (obj.Report && b == 0) {
-        qvl::report::PairMatrix& matrix =
-            obj.Report->AddPairs("population distance", qvl::dist::Info(m).prefix, "Distance_data/" + matrixNames[m],
-                                 pops, obj.UndefinedValue, entry);
-        if (replicates >= 2)
-          matrix.note = "the first of " + std::to_string(replicates) + " bootstrap replicates over loci";
+      if (tallies[m]) {
+        if (waiting == pending.size()) pending.emplace_back();
+        pending[waiting].first = m;
+        FillMatrix(pending[waiting].second, pops, obj.UndefinedValue, entry);
+        ++waiting;
       }
     }
   };
@@ -311,6 +394,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         writeMatrices(b0, group[static_cast<std::size_t>(r)]);
         if (marks) AUSGABE(-1, nullptr);
       }
+      tallyTrees();
     }
   } else {
     // Otherwise one walk over the draws of each replicate, which also writes
@@ -354,6 +438,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       }
       writeMatrices(b, tables);
+      tallyTrees();
       if (marks) AUSGABE(-1, nullptr);
     }
   }

@@ -30,8 +30,13 @@ double LongestLabel(const std::vector<std::string>& names, double font) {
   return static_cast<double>(longest) * font * kCharWidth;
 }
 
-// Opens the SVG document of the given size with its title and style.
+// Opens the SVG document of the given size (wider where the title needs
+// it) with its title and style.
 void StartSvg(Markup& svg, double width, double height, const std::string& title) {
+  std::size_t glyphs = 0;
+  for (unsigned char c : title)
+    if ((c & 0xc0) != 0x80) ++glyphs;
+  width = std::max(width, std::ceil(16 + static_cast<double>(glyphs) * 14 * 0.66));
   svg.Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
                    {"width", Num(width, 0)},
                    {"height", Num(height, 0)},
@@ -54,7 +59,8 @@ void MinMax(const std::vector<double>& values, double& lo, double& hi) {
   if (!(lo <= hi)) lo = hi = 0.0;
 }
 
-// A colour key: a bar of the scale from lo to hi at (x, y).
+// A colour key: a bar of the scale from lo to hi at (x, y), 200 wide, with
+// round ticks and a line that says what its ends are.
 void ColourKey(Markup& svg, double x, double y, double lo, double hi) {
   const int steps = 40;
   const double w = 200.0 / steps;
@@ -64,12 +70,63 @@ void ColourKey(Markup& svg, double x, double y, double lo, double hi) {
                        {"width", Num(w + 0.3)},
                        {"height", "10"},
                        {"fill", Viridis((k + 0.5) / steps)}});
-  svg.Element("text", ValueText(std::round(lo * 1e4) / 1e4), {{"x", Num(x)}, {"y", Num(y + 22)}, {"font-size", "10"}});
-  svg.Element("text", ValueText(std::round(hi * 1e4) / 1e4),
-              {{"x", Num(x + 200)}, {"y", Num(y + 22)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  const std::vector<double> ticks = RoundTicks(lo, hi, 4);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 0;
+  if (hi > lo)
+    for (double t : ticks) {
+      const double tx = x + 200 * (t - lo) / (hi - lo);
+      svg.Empty("line",
+                {{"x1", Num(tx)}, {"x2", Num(tx)}, {"y1", Num(y + 10)}, {"y2", Num(y + 13)}, {"stroke", "#000000"}});
+      svg.Element("text", TickText(t, step),
+                  {{"x", Num(tx)}, {"y", Num(y + 23)}, {"font-size", "10"}, {"text-anchor", "middle"}});
+    }
+  svg.Element("text",
+              hi > lo ? "colour scale from the smallest value (" + SignificantText(lo, 3) + ") to the largest (" +
+                            SignificantText(hi, 3) + ")"
+                      : "every value " + SignificantText(lo, 3),
+              {{"x", Num(x)}, {"y", Num(y + 36)}, {"font-size", "10"}});
 }
 
 }  // namespace
+
+std::vector<double> RoundTicks(double lo, double hi, int most) {
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return {lo};
+  if (most < 2) most = 2;
+  double step = std::pow(10.0, std::floor(std::log10((hi - lo) / most)));
+  const double factors[3] = {1, 2, 5};
+  for (int k = 0;; ++k) {
+    const double s = factors[k % 3] * step * std::pow(10.0, k / 3);
+    const double first = std::ceil(lo / s - 1e-9), last = std::floor(hi / s + 1e-9);
+    if (last - first + 1 <= most) {
+      std::vector<double> ticks;
+      for (double t = first; t <= last; ++t) {
+        const double v = t * s;
+        ticks.push_back(v == 0 ? 0.0 : v);  // no -0
+      }
+      return ticks;
+    }
+  }
+}
+
+std::string TickText(double value, double step) {
+  const int decimals = step > 0 ? std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9))) : 4;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string text = buf;
+  if (text.find_first_not_of("-0.") == std::string::npos) text = decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+  return text;
+}
+
+std::string SignificantText(double value, int digits) {
+  if (std::isnan(value)) return "NA";
+  if (value == 0) return "0";
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const int decimals = std::max(0, digits - 1 - magnitude);
+  const double unit = std::pow(10.0, magnitude - digits + 1);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, decimals > 0 ? value : std::round(value / unit) * unit);
+  return buf;
+}
 
 std::string Viridis(double t) {
   if (std::isnan(t)) return "#bdbdbd";
@@ -84,35 +141,42 @@ std::string Viridis(double t) {
 
 std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title) {
   const int n = matrix.size;
-  const double cell = std::min(28.0, std::max(11.0, 560.0 / std::max(n, 1)));
+  const bool values = n <= 30;
+  const double cell = values ? 34.0 : std::min(28.0, std::max(11.0, 560.0 / std::max(n, 1)));
   const double font = std::min(12.0, cell * 0.8);
   const double label = LongestLabel(names, font) + 8;
   const double top = 30 + label;
   const bool marks = !matrix.p.empty();
-  const double width = std::max(label + n * cell + 20, marks ? label + 280 : 260.0);
-  const double height = top + n * cell + (marks ? 78 : 50);
+  const double width = std::max(label + n * cell + 20, label + 330.0);
+  const double height = top + n * cell + (marks ? 92 : 62);
+  // The colour scale spans the entries off the diagonal.
+  std::vector<double> off;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (i != j) off.push_back(matrix.At(i, j));
   double lo = 0, hi = 0;
-  MinMax(matrix.values, lo, hi);
+  MinMax(off, lo, hi);
   Markup svg;
   StartSvg(svg, width, height, title);
   for (int i = 0; i < n; ++i) {
     const std::string& name = names[static_cast<std::size_t>(i)];
     svg.Element("text", name,
                 {{"x", Num(label - 4)},
-                 {"y", Num(top + (i + 0.72) * cell)},
+                 {"y", Num(top + (i + 0.5) * cell + font * 0.35)},
                  {"font-size", Num(font, 1)},
                  {"text-anchor", "end"}});
-    const double cx = label + (i + 0.7) * cell;
+    const double cx = label + (i + 0.5) * cell + font * 0.35;
     svg.Element("text", name,
                 {{"x", Num(cx)},
                  {"y", Num(top - 4)},
                  {"font-size", Num(font, 1)},
                  {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
   }
+  const double valueFont = 9.5;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const double v = matrix.At(i, j);
-      const double t = hi > lo ? (v - lo) / (hi - lo) : 0.0;
+      const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
       const double x = label + j * cell, y = top + i * cell;
       svg.Open("rect", {{"x", Num(x)},
                         {"y", Num(y)},
@@ -122,26 +186,44 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
       svg.Element("title", names[static_cast<std::size_t>(i)] + " / " + names[static_cast<std::size_t>(j)] + ": " +
                                ValueText(v));
       svg.Close();
-      if (marks && i != j) {
+      if (i == j) continue;
+      // Dark text on the light end of the scale, white on the dark end.
+      const std::string ink = !std::isnan(v) && t > 0.55 ? "#000000" : "#ffffff";
+      if (values) {
+        std::string text = SignificantText(v, 3);
+        if (text.size() > 5) text = SignificantText(v, 2);
+        svg.Element("text", std::isnan(v) ? "n.d." : text,
+                    {{"x", Num(x + cell / 2)},
+                     {"y", Num(y + cell / 2 + valueFont * 0.35)},
+                     {"font-size", Num(valueFont, 1)},
+                     {"text-anchor", "middle"},
+                     {"fill", std::isnan(v) ? "#000000" : ink}});
+      }
+      if (marks) {
         const double p =
             matrix.p[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
         const char* mark = (p < 0.01) ? "**" : (p < 0.05 ? "*" : nullptr);
-        if (mark != nullptr && !std::isnan(v))
+        if (mark == nullptr || std::isnan(v)) continue;
+        if (values)  // in the corner, beside the value
+          svg.Element(
+              "text", mark,
+              {{"x", Num(x + cell - 2)}, {"y", Num(y + 9)}, {"font-size", "9"}, {"text-anchor", "end"}, {"fill", ink}});
+        else
           svg.Element("text", mark,
                       {{"x", Num(x + cell / 2)},
                        {"y", Num(y + cell * 0.8)},
                        {"font-size", Num(font, 1)},
                        {"text-anchor", "middle"},
-                       {"fill", t > 0.6 ? "#000000" : "#ffffff"}});
+                       {"fill", ink}});
       }
     }
   ColourKey(svg, label, top + n * cell + 12, lo, hi);
   // The marks explained in the figure itself, for the file on its own.
   if (marks) {
     svg.Element("text", "* p < 0.05, ** p < 0.01",
-                {{"x", Num(label)}, {"y", Num(top + n * cell + 52)}, {"font-size", "10"}});
+                {{"x", Num(label)}, {"y", Num(top + n * cell + 64)}, {"font-size", "10"}});
     svg.Element("text", "above the diagonal raw, below corrected for pairs",
-                {{"x", Num(label)}, {"y", Num(top + n * cell + 66)}, {"font-size", "10"}});
+                {{"x", Num(label)}, {"y", Num(top + n * cell + 78)}, {"font-size", "10"}});
   }
   return svg.Finish();
 }
@@ -160,6 +242,12 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
     hi = std::max(hi, b);
   }
   if (hi <= lo) hi = lo + 1;
+  // The axis from and to round ticks around the values.
+  std::vector<double> ticks = RoundTicks(lo, hi, 6);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
+  lo = std::floor(lo / step + 1e-9) * step;
+  hi = std::ceil(hi / step - 1e-9) * step;
+  ticks = RoundTicks(lo, hi, 7);
   const double width = label + plot + 40;
   const double height = top + labels.size() * group + 40;
   auto X = [&](double v) { return label + (v - lo) / (hi - lo) * plot; };
@@ -197,9 +285,11 @@ std::string BarChartSvg(const std::vector<std::string>& labels, const std::vecto
   svg.Empty(
       "line",
       {{"x1", Num(label)}, {"x2", Num(label + plot)}, {"y1", Num(axisY)}, {"y2", Num(axisY)}, {"stroke", "#000000"}});
-  for (int k = 0; k <= 4; ++k) {
-    const double v = lo + (hi - lo) * k / 4;
-    svg.Element("text", ValueText(std::round(v * 1e3) / 1e3),
+  for (double v : ticks) {
+    svg.Empty(
+        "line",
+        {{"x1", Num(X(v))}, {"x2", Num(X(v))}, {"y1", Num(axisY)}, {"y2", Num(axisY + 3)}, {"stroke", "#000000"}});
+    svg.Element("text", TickText(v, ticks.size() > 1 ? ticks[1] - ticks[0] : step),
                 {{"x", Num(X(v))}, {"y", Num(axisY + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
   }
   svg.Element("text", axis,
@@ -238,11 +328,11 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
   layout.x.assign(tree.nodes.size(), 0);
   layout.y.assign(tree.nodes.size(), 0);
   if (tree.root >= 0) Place(tree, tree.root, 0, layout);
-  const double row = 14, font = 11, plot = 460, top = 34;
-  const double width = 20 + plot + LongestLabel(names, font) + 20;
+  const double row = 14, font = 11, plot = 460, top = 34, left = 28;  // room for support left of the root
+  const double width = left + 10 + plot + LongestLabel(names, font) + 20;
   const double height = top + std::max(layout.leaves, 1) * row + 40;
   const double scale = layout.depth > 0 ? plot / layout.depth : 0;
-  auto X = [&](int id) { return 10 + layout.x[static_cast<std::size_t>(id)] * scale; };
+  auto X = [&](int id) { return left + layout.x[static_cast<std::size_t>(id)] * scale; };
   auto Y = [&](int id) { return top + layout.y[static_cast<std::size_t>(id)] * row + row / 2; };
   Markup svg;
   StartSvg(svg, width, height, title);
@@ -272,34 +362,53 @@ std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, con
                        {"y2", Num(y1)},
                        {"stroke", Viridis(0.25)},
                        {"stroke-width", "1.5"}});
+    // The support on the branch that leads to the node, at its end.
+    if (node.support >= 0 && i != tree.root)
+      svg.Element("text", std::to_string(node.support),
+                  {{"x", Num(X(i) - 2)},
+                   {"y", Num(Y(i) - 3)},
+                   {"font-size", "9"},
+                   {"text-anchor", "end"},
+                   {"fill", "#b2182b"}});
   }
-  // Scale bar of a tenth of the depth.
+  // Scale bar of a round length near a fifth of the depth.
   if (layout.depth > 0) {
-    const double unit = layout.depth / 10;
+    const std::vector<double> ticks = RoundTicks(0, layout.depth / 2.5, 2);
+    const double unit = ticks.size() > 1 ? ticks[1] - ticks[0] : layout.depth / 5;
     const double y = height - 18;
-    svg.Empty("line",
-              {{"x1", "10"}, {"x2", Num(10 + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
-    svg.Element("text", ValueText(std::round(unit * 1e5) / 1e5),
-                {{"x", Num(14 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
+    svg.Empty(
+        "line",
+        {{"x1", Num(left)}, {"x2", Num(left + unit * scale)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
+    svg.Element("text", TickText(unit, unit),
+                {{"x", Num(left + 4 + unit * scale)}, {"y", Num(y + 4)}, {"font-size", "10"}});
   }
   return svg.Finish();
 }
 
-std::string HistogramSvg(const MatrixSummary& summary, const std::string& title) {
-  const double width = 520, height = 260, left = 50, plot = 440, top = 40, tall = 170;
+std::string HistogramSvg(const MatrixSummary& summary, const std::string& title, const std::string& axis) {
+  const double left = 62, plot = 440, top = 40, tall = 170;
+  const double width = left + plot + 30, height = top + tall + 58;
   long most = 1;
   for (long c : summary.histogram) most = std::max(most, c);
+  const std::vector<double> counts = RoundTicks(0, static_cast<double>(most), 5);
+  const double countStep = counts.size() > 1 ? counts[1] - counts[0] : 1;
+  const double countTop = std::max(static_cast<double>(most), std::ceil(most / countStep - 1e-9) * countStep);
   Markup svg;
   StartSvg(svg, width, height, title);
   const std::size_t bins = summary.histogram.size();
+  const double lo = summary.minimum, hi = summary.maximum;
+  const std::vector<double> ticks = RoundTicks(lo, hi, 6);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 0;
+  const double binWidth = bins > 0 ? (hi - lo) / bins : 0;
   for (std::size_t k = 0; k < bins; ++k) {
-    const double h = tall * static_cast<double>(summary.histogram[k]) / most;
+    const double h = tall * static_cast<double>(summary.histogram[k]) / countTop;
     svg.Open("rect", {{"x", Num(left + plot * k / bins)},
                       {"y", Num(top + tall - h)},
                       {"width", Num(plot / bins - 1)},
                       {"height", Num(h)},
                       {"fill", Viridis(0.35)}});
-    svg.Element("title", std::to_string(summary.histogram[k]) + " pairs");
+    svg.Element("title", SignificantText(lo + k * binWidth, 3) + " to " + SignificantText(lo + (k + 1) * binWidth, 3) +
+                             ": " + std::to_string(summary.histogram[k]) + " pairs");
     svg.Close();
   }
   svg.Empty("line", {{"x1", Num(left)},
@@ -307,11 +416,37 @@ std::string HistogramSvg(const MatrixSummary& summary, const std::string& title)
                      {"y1", Num(top + tall)},
                      {"y2", Num(top + tall)},
                      {"stroke", "#000000"}});
-  svg.Element("text", ValueText(summary.minimum), {{"x", Num(left)}, {"y", Num(top + tall + 14)}, {"font-size", "10"}});
-  svg.Element("text", ValueText(summary.maximum),
-              {{"x", Num(left + plot)}, {"y", Num(top + tall + 14)}, {"font-size", "10"}, {"text-anchor", "end"}});
-  svg.Element("text", "most frequent bin: " + std::to_string(most) + " pairs",
-              {{"x", Num(left)}, {"y", Num(top + tall + 34)}, {"font-size", "10"}});
+  svg.Empty("line",
+            {{"x1", Num(left)}, {"x2", Num(left)}, {"y1", Num(top)}, {"y2", Num(top + tall)}, {"stroke", "#000000"}});
+  // The count axis.
+  for (double c : RoundTicks(0, countTop, 5)) {
+    const double y = top + tall - tall * c / countTop;
+    svg.Empty("line",
+              {{"x1", Num(left - 3)}, {"x2", Num(left)}, {"y1", Num(y)}, {"y2", Num(y)}, {"stroke", "#000000"}});
+    svg.Element("text", TickText(c, countStep < 1 ? 1 : countStep),
+                {{"x", Num(left - 5)}, {"y", Num(y + 3.5)}, {"font-size", "10"}, {"text-anchor", "end"}});
+  }
+  const double mid = top + tall / 2;
+  svg.Element("text", "pairs",
+              {{"x", "14"},
+               {"y", Num(mid)},
+               {"font-size", "11"},
+               {"text-anchor", "middle"},
+               {"transform", "rotate(-90 14 " + Num(mid) + ")"}});
+  // The value axis: the bins run from the smallest to the largest value.
+  auto X = [&](double v) { return hi > lo ? left + plot * (v - lo) / (hi - lo) : left; };
+  for (double v : ticks) {
+    svg.Empty("line", {{"x1", Num(X(v))},
+                       {"x2", Num(X(v))},
+                       {"y1", Num(top + tall)},
+                       {"y2", Num(top + tall + 3)},
+                       {"stroke", "#000000"}});
+    svg.Element("text", TickText(v, step),
+                {{"x", Num(X(v))}, {"y", Num(top + tall + 14)}, {"font-size", "10"}, {"text-anchor", "middle"}});
+  }
+  svg.Element(
+      "text", axis.empty() ? summary.statistic : axis,
+      {{"x", Num(left + plot / 2)}, {"y", Num(top + tall + 32)}, {"font-size", "11"}, {"text-anchor", "middle"}});
   return svg.Finish();
 }
 

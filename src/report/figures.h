@@ -13,12 +13,25 @@
 namespace qvl {
 namespace report {
 
+// Axis ticks from lo to hi: the multiples of one round step (1, 2 or 5
+// times a power of ten) that lie in [lo, hi], the smallest such step that
+// gives at most `most` ticks. {lo} when hi <= lo.
+std::vector<double> RoundTicks(double lo, double hi, int most = 6);
+// A tick as text with the decimals its step needs ("0.25", "500", "-0.1").
+std::string TickText(double value, double step);
+// A value with `digits` significant digits in fixed notation ("0.527",
+// "12.3", "0.0012", "1200"); "NA" for NaN.
+std::string SignificantText(double value, int digits);
+
 // The viridis colour at t in [0, 1] as "#rrggbb" (clamped; NaN gives grey).
 std::string Viridis(double t);
 
-// Heat map of a square matrix with row and column labels and a colour key.
-// With p-values, cells get "*" (p < 0.05) or "**" (p < 0.01): above the
-// diagonal from the raw p-values, below it from the corrected ones.
+// Heat map of a square matrix with row and column labels and a colour key
+// from the smallest to the largest entry off the diagonal. Up to 30 rows
+// the cells show their values (2-3 significant digits, in black or white
+// against the cell's colour). With p-values, cells get "*" (p < 0.05) or
+// "**" (p < 0.01): above the diagonal from the raw p-values, below it from
+// the corrected ones.
 std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title);
 
 struct Series {
@@ -29,12 +42,15 @@ struct Series {
 std::string BarChartSvg(const std::vector<std::string>& labels, const std::vector<Series>& series,
                         const std::string& title, const std::string& axis);
 
-// The tree drawn as a rectangular phylogram from its trifurcation
-// (negative branch lengths are drawn as 0).
+// The tree drawn as a rectangular phylogram from its root as it is
+// (negative branch lengths are drawn as 0), inner nodes with their support
+// (when set) beside them; a scale bar of a round length.
 std::string TreeSvg(const Tree& tree, const std::vector<std::string>& names, const std::string& title);
 
-// Histogram of a summarised matrix.
-std::string HistogramSvg(const MatrixSummary& summary, const std::string& title);
+// Histogram of a summarised matrix: bars of the pair counts over the
+// values, with a count axis and a value axis on round ticks; `axis` names
+// the values.
+std::string HistogramSvg(const MatrixSummary& summary, const std::string& title, const std::string& axis = "");
 
 }  // namespace report
 }  // namespace qvl

@@ -273,7 +273,8 @@ class Builder {
   // Heat map and tree of a population matrix; the tree also as Newick.
   void MatrixFigures(const PairMatrix& m, const std::string& what, const std::string& base) {
     Figure(HeatMapSvg(m, names_, what), "report_" + base + "_heatmap.svg",
-           what + " between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note));
+           what + ", between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note) +
+               ". The colours run from the smallest to the largest value off the diagonal.");
     bool defined = true;
     for (int i = 0; i < m.size; ++i)
       for (int j = 0; j < m.size; ++j)
@@ -283,11 +284,23 @@ class Builder {
       return;
     }
     if (m.size < 2) return;
-    const Tree tree = NeighbourJoining(m.values, m.size);
+    Tree tree = NeighbourJoining(m.values, m.size);
     const std::string nwk = "tree_" + base + ".nwk";
+    if (m.support && m.support->Trees() > 0) {
+      m.support->Label(tree);
+      files_.push_back(OutputFile{"tree_" + base + "_consensus.nwk", ToNewick(m.support->Consensus(), names_)});
+    }
     files_.push_back(OutputFile{nwk, ToNewick(tree, names_)});
-    Figure(TreeSvg(tree, names_, "Neighbour-joining tree: " + what), "report_" + base + "_tree.svg",
-           "Neighbour-joining tree (Saitou and Nei 1987) of " + what + "; Newick text in " + nwk);
+    std::string support;
+    if (m.support && m.support->Trees() > 0 && m.size >= 4)
+      support = "; the numbers at the inner nodes are the percentages of the " + std::to_string(m.support->Trees()) +
+                " bootstrap replicates' trees that hold the node's split (their majority-rule consensus in tree_" +
+                base + "_consensus.nwk)";
+    Figure(TreeSvg(MidpointRooted(tree), names_, "Neighbour-joining tree: " + what), "report_" + base + "_tree.svg",
+           "Neighbour-joining tree (Saitou and Nei 1987) of " + what +
+               ", drawn rooted at the midpoint of its longest path between two populations (the tree itself is "
+               "unrooted; Newick text in " +
+               nwk + ")" + support);
   }
 
   void DistanceSection() {
@@ -299,18 +312,20 @@ class Builder {
     h_.Element("h2", "Distances");
     for (const PairMatrix& m : r_.matrices())
       if (m.analysis == "population distance")
-        MatrixFigures(m, m.statistic + " distance", "dist_" + FilePart(m.statistic));
+        MatrixFigures(m, m.title.empty() ? m.statistic + " distance" : m.title, "dist_" + FilePart(m.statistic));
     for (const MatrixSummary& s : r_.summaries()) {
-      h_.Element("h3", s.statistic + " between individuals");
+      const std::string what = s.title.empty() ? s.statistic : s.title;
+      h_.Element("h3", what + ", between individuals");
       h_.Element("p", std::to_string(s.size) + " individuals, " + std::to_string(s.defined) +
                           " defined pairs: minimum " + Cell(s.minimum) + ", mean " + Cell(s.mean) + ", maximum " +
                           Cell(s.maximum) +
                           ". The matrix is summarised here, not drawn cell by cell; every pair is in " + s.file +
                           (s.note.empty() ? "" : " (" + s.note + ")") + ".");
       if (s.histogram.empty()) continue;
-      Figure(HistogramSvg(s, s.statistic + " between individuals"), "report_ind_" + FilePart(s.statistic) + ".svg",
-             "Histogram of the " + s.statistic + " distances of all pairs of individuals in " +
-                 std::to_string(s.histogram.size()) + " equal bins from the smallest to the largest");
+      Figure(HistogramSvg(s, what + ", between individuals", what), "report_ind_" + FilePart(s.statistic) + ".svg",
+             "Histogram of the distances of all pairs of individuals (" + what + ") in " +
+                 std::to_string(s.histogram.size()) + " equal bins from the smallest to the largest value" +
+                 (s.note.empty() ? "" : "; " + s.note));
     }
     h_.Close();
   }
@@ -493,8 +508,12 @@ FileDescription DescribeFile(const std::string& path) {
     if (name == k.name) return {k.holds, *k.program ? k.program : spreadsheet};
   if (name.compare(0, 7, "report_") == 0 && EndsWith(name, ".svg"))
     return {"a figure of this report", "a web browser or vector drawing program"};
+  if (EndsWith(name, "_consensus.nwk"))
+    return {"majority-rule consensus of the bootstrap replicates' neighbour-joining trees, support in %, Newick format",
+            "FigTree, R ape, Biopython, PHYLIP drawtree"};
   if (EndsWith(name, ".nwk"))
-    return {"neighbour-joining tree, Newick format", "FigTree, R ape, Biopython, PHYLIP drawtree"};
+    return {"neighbour-joining tree, Newick format (inner node labels: bootstrap support in %)",
+            "FigTree, R ape, Biopython, PHYLIP drawtree"};
   if (EndsWith(name, "_Pop.txt"))
     return {"population distance matrices (PHYLIP distance layout)", "PHYLIP neighbor/fitch"};
   if (EndsWith(name, "_Ind.txt"))

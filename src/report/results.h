@@ -8,11 +8,14 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qvl {
 namespace report {
+
+class SplitTally;  // report/nj.h
 
 constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
 constexpr int kNone = -1;  // no population / no locus (printed "NA")
@@ -44,11 +47,17 @@ struct PairMatrix {
   std::string statistic;
   std::string file;  // the result file that holds it, relative to the result folder
   std::string note;  // shown with the figures
+  // The statistic's full name for titles and captions ("" = the statistic).
+  std::string title;
   int size = 0;
   std::vector<double> values;
   // Permutation p-values: raw above the diagonal, corrected below (empty
   // when there are none).
   std::vector<double> p;
+  // The split tally of the bootstrap replicates of this matrix (null
+  // without): the report labels the tree of `values` with its support and
+  // writes the majority-rule consensus.
+  std::shared_ptr<SplitTally> support;
   double& At(int i, int j) {
     return values[static_cast<std::size_t>(i) * static_cast<std::size_t>(size) + static_cast<std::size_t>(j)];
   }
@@ -63,6 +72,8 @@ struct MatrixSummary {
   std::string statistic;
   std::string file;
   std::string note;  // shown with the figure
+  // The statistic's full name for titles and captions ("" = the statistic).
+  std::string title;
   int size = 0;
   long defined = 0;
   double minimum = kNA, maximum = kNA, mean = kNA;

@@ -45,3 +45,86 @@ TEST_P(HeatMapLabels, AreLargeEnoughAndDoNotOverlap) {
 INSTANTIATE_TEST_SUITE_P(Populations, HeatMapLabels, ::testing::Values(2, 17, 100, 160));
 
 }  // namespace
+
+namespace {
+
+struct TickCase {
+  double lo, hi;
+  int most;
+  std::vector<double> ticks;
+};
+
+// Ticks on multiples of 1, 2 or 5 times a power of ten, the finest step
+// with at most `most` of them.
+TEST(RoundTicks, TableOfRanges) {
+  const TickCase cases[] = {
+      {0, 1, 6, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+      {0, 0.731, 6, {0, 0.2, 0.4, 0.6}},
+      {0.369, 0.562, 6, {0.4, 0.45, 0.5, 0.55}},
+      {-3, 7, 6, {-2, 0, 2, 4, 6}},
+      {1, 1350, 6, {200, 400, 600, 800, 1000, 1200}},
+      {0.0012, 0.0017, 6, {0.0012, 0.0013, 0.0014, 0.0015, 0.0016, 0.0017}},
+      {0, 5217, 5, {0, 2000, 4000}},
+      {0, 3, 5, {0, 1, 2, 3}},
+      {0.5, 0.5, 6, {0.5}},
+  };
+  for (const TickCase& c : cases) {
+    const std::vector<double> got = qvl::report::RoundTicks(c.lo, c.hi, c.most);
+    ASSERT_EQ(got.size(), c.ticks.size()) << c.lo << " .. " << c.hi;
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.ticks[k], 1e-12) << c.lo << " .. " << c.hi;
+  }
+}
+
+TEST(RoundTicks, TextsOfTicksAndCellValues) {
+  EXPECT_EQ(qvl::report::TickText(0.30000000000000004, 0.05), "0.30");
+  EXPECT_EQ(qvl::report::TickText(0.4, 0.2), "0.4");
+  EXPECT_EQ(qvl::report::TickText(1200, 200), "1200");
+  EXPECT_EQ(qvl::report::TickText(-1e-17, 0.1), "0.0");
+  EXPECT_EQ(qvl::report::TickText(0.0015, 0.0001), "0.0015");
+  const std::pair<double, const char*> significant[] = {
+      {0.5270202, "0.527"}, {12.34, "12.3"}, {0.0012345, "0.00123"}, {1234.5, "1230"}, {-0.0697, "-0.0697"}, {0, "0"},
+  };
+  for (const auto& [v, text] : significant) EXPECT_EQ(qvl::report::SignificantText(v, 3), text) << v;
+  EXPECT_EQ(qvl::report::SignificantText(0.5270202, 2), "0.53");
+}
+
+// A matrix of n populations with entries 0.3 + (i + j) / 100 off the diagonal.
+qvl::report::PairMatrix Graded(int n) {
+  qvl::report::PairMatrix m;
+  m.size = n;
+  m.values.assign(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (i != j) m.At(i, j) = 0.3 + (i + j) / 100.0;
+  return m;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Values in the cells up to 30 populations; the colours from the smallest
+// to the largest entry off the diagonal (0.31 and 0.3 + (2n - 3) / 100;
+// with two populations every entry is 0.31, in the middle of the scale).
+TEST(HeatMap, CellValuesAndScaleFromMinimumToMaximum) {
+  for (int n : {2, 17, 30, 31}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("P" + std::to_string(i));
+    const std::string svg = qvl::report::HeatMapSvg(Graded(n), names, "t");
+    const std::string first = qvl::report::Viridis(n == 2 ? 0.5 : 0), last = qvl::report::Viridis(n == 2 ? 0.5 : 1);
+    EXPECT_EQ(Count(svg, "fill=\"" + first + "\"><title>P0 / P1: 0.31</title>"), 1u) << n;
+    EXPECT_EQ(Count(svg, "fill=\"" + last + "\"><title>P" + std::to_string(n - 2) + " / P" + std::to_string(n - 1)), 1u)
+        << n;
+    const std::string largest = qvl::report::SignificantText(0.3 + (2 * n - 3) / 100.0, 3);
+    EXPECT_NE(
+        svg.find(n == 2 ? "every value 0.310" : "from the smallest value (0.310) to the largest (" + largest + ")"),
+        std::string::npos)
+        << n;
+    const std::size_t cellTexts = Count(svg, "text-anchor=\"middle\" fill=");
+    EXPECT_EQ(cellTexts, n <= 30 ? static_cast<std::size_t>(n) * (n - 1) : 0u) << n;
+  }
+}
+
+}  // namespace

@@ -260,3 +260,227 @@ INSTANTIATE_TEST_SUITE_P(BundledData, AgainstPhylip,
                          });
 
 }  // namespace
+
+namespace {
+
+// Every matrix block of a PHYLIP-layout file, with the labels of the first.
+std::vector<std::vector<double>> ReadBlocks(const std::string& path, int& n, std::vector<std::string>& labels) {
+  std::istringstream in(qvltest::ReadFile(path));
+  std::vector<std::vector<double>> blocks;
+  std::string line;
+  n = 0;
+  labels.clear();
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    n = std::stoi(line);
+    std::vector<double> values;
+    for (int r = 0; r < n && std::getline(in, line); ++r) {
+      if (blocks.empty()) {
+        std::string label = line.substr(0, 10);
+        labels.push_back(label.substr(label.find_first_not_of(' ')));
+      }
+      std::istringstream cells(line.substr(10));
+      double v = 0;
+      while (cells >> v) values.push_back(v);
+    }
+    blocks.push_back(std::move(values));
+  }
+  return blocks;
+}
+
+// A split as SplitsOf keys it: the names on the side without the first.
+std::string KeyOf(const qvl::report::Split& s, const std::vector<std::string>& names) {
+  std::set<std::string> side;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if ((s[k / 64] >> (k % 64)) & 1u) side.insert(names[k]);
+  std::string key;
+  for (const std::string& name : side) key += name + ",";
+  return key;
+}
+
+// The inner branches of a Newick tree with at least two leaves on each
+// side: SplitsOf without the branches to leaves.
+Splits InnerSplits(const std::string& newick) {
+  const std::set<std::string> leaves = [&] {
+    std::set<std::string> all;
+    Leaves(NewickReader(newick).Read(), all);
+    return all;
+  }();
+  Splits inner;
+  for (const auto& [key, length] : SplitsOf(newick)) {
+    const std::size_t size = static_cast<std::size_t>(std::count(key.begin(), key.end(), ','));
+    if (size >= 2 && size + 2 <= leaves.size()) inner[key] = length;
+  }
+  return inner;
+}
+
+// The inner nodes' labels of a Newick tree, by the split of each.
+void InnerLabels(const NewickNode& n, const std::set<std::string>& all, std::map<std::string, std::string>& out) {
+  for (const NewickNode& c : n.children) {
+    if (c.children.empty()) continue;
+    std::set<std::string> below;
+    Leaves(c, below);
+    std::set<std::string> side = below;
+    if (below.count(*all.begin())) {
+      side.clear();
+      std::set_difference(all.begin(), all.end(), below.begin(), below.end(), std::inserter(side, side.end()));
+    }
+    std::string key;
+    for (const std::string& s : side) key += s + ",";
+    out[key] = c.name;
+    InnerLabels(c, all, out);
+  }
+}
+
+// PHYLIP neighbor (multiple data sets) and consense on the bootstrap
+// replicates that the run wrote: every split's count over the replicate
+// trees, and the majority-rule consensus, are those of the split tally.
+class SupportAgainstConsense : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SupportAgainstConsense, SameSplitCounts) {
+  const std::string bin = "/usr/lib/phylip/bin/";
+  if (!qvltest::FileExists(bin + "neighbor") || !qvltest::FileExists(bin + "consense"))
+    GTEST_SKIP() << "PHYLIP neighbor or consense is not installed (Debian package phylip)";
+  const std::string& result = reporttest::BootstrapResult();
+  ASSERT_FALSE(result.empty());
+  const std::string measure = GetParam();
+  int n = 0;
+  std::vector<std::string> labels;
+  const std::vector<std::vector<double>> blocks =
+      ReadBlocks(result + "/Distance_data/" + measure + "_Pop.txt", n, labels);
+  ASSERT_EQ(blocks.size(), 100u);
+  const std::vector<std::string> names = Names(n);
+  qvl::report::SplitTally tally(n);
+  std::string infile;
+  for (const std::vector<double>& d : blocks) {
+    ASSERT_EQ(d.size(), static_cast<std::size_t>(n) * n);
+    ASSERT_TRUE(tally.AddMatrix(d));
+    infile += std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+      infile += names[static_cast<std::size_t>(i)] + "      ";
+      for (int j = 0; j < n; ++j) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, " %.5f", d[static_cast<std::size_t>(i) * n + j]);
+        infile += cell;
+      }
+      infile += "\n";
+    }
+  }
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("infile"), infile);
+  int status = 0;
+  // M 100: one tree per data set; the seed 5 and J restore the input order.
+  reporttest::Shell("cd '" + dir.path() + "' && printf 'M\\n100\\n5\\nJ\\nY\\n' | " + bin +
+                        "neighbor >/dev/null 2>&1 && mv outtree intree && rm outfile",
+                    &status);
+  ASSERT_EQ(status, 0);
+  // Extended majority rule (the default) lists every set with its count.
+  reporttest::Shell("cd '" + dir.path() + "' && printf 'Y\\n' | " + bin + "consense >/dev/null 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  std::istringstream out(qvltest::ReadFile(dir.file("outfile")));
+  std::vector<std::string> order;
+  std::map<std::string, int> listed;
+  std::string line;
+  while (std::getline(out, line)) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (!first.empty() && first.back() == '.' && second.size() == 4 && second[0] == 'T') order.push_back(second);
+    if (line.empty() || (line[0] != '.' && line[0] != '*')) continue;
+    std::set<std::string> members;
+    std::size_t k = 0, at = 0;
+    for (; at < line.size() && (line[at] == '.' || line[at] == '*' || line[at] == ' '); ++at)
+      if (line[at] != ' ') {
+        if (line[at] == '*') members.insert(order.at(k));
+        ++k;
+      }
+    ASSERT_EQ(k, static_cast<std::size_t>(n)) << line;
+    if (members.count(names[0])) {
+      std::set<std::string> other;
+      for (const std::string& s : names)
+        if (!members.count(s)) other.insert(s);
+      members = other;
+    }
+    std::string key;
+    for (const std::string& s : members) key += s + ",";
+    listed[key] = static_cast<int>(std::lround(std::stod(line.substr(at))));
+  }
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(n));
+  ASSERT_GE(listed.size(), static_cast<std::size_t>(n - 3));  // at least the sets of one tree
+  std::map<std::string, int> ours;
+  for (const auto& [split, count] : tally.Counts()) ours[KeyOf(split, names)] = count;
+  EXPECT_EQ(ours, listed);
+
+  // The majority rule (MR) tree: its branch lengths are the counts.
+  reporttest::Shell(
+      "cd '" + dir.path() + "' && rm outfile outtree && printf 'C\\nC\\nY\\n' | " + bin + "consense >/dev/null 2>&1",
+      &status);
+  ASSERT_EQ(status, 0);
+  const Splits majority = InnerSplits(qvltest::ReadFile(dir.file("outtree")));
+  Splits consensus;
+  for (const qvl::report::Split& s : qvl::report::SplitsOf(tally.Consensus(), n))
+    consensus[KeyOf(s, names)] = tally.Count(s);
+  EXPECT_EQ(consensus, majority);
+  const std::string consensusFile = qvltest::ReadFile(result + "/tree_dist_" + measure + "_consensus.nwk");
+  ASSERT_FALSE(consensusFile.empty());
+  std::map<std::string, std::string> fileLabels, expected;
+  {
+    const NewickNode root = NewickReader(consensusFile).Read();
+    std::set<std::string> all;
+    Leaves(root, all);
+    InnerLabels(root, all, fileLabels);
+  }
+  for (const qvl::report::Split& s : qvl::report::SplitsOf(tally.Consensus(), n))
+    expected[KeyOf(s, labels)] = std::to_string(tally.Count(s));
+  EXPECT_EQ(fileLabels, expected);
+
+  // The run's tree of the estimate: each inner node labelled with the share
+  // of replicate trees that hold its split.
+  const std::string tree = qvltest::ReadFile(result + "/tree_dist_" + measure + ".nwk");
+  const NewickNode root = NewickReader(tree).Read();
+  std::set<std::string> all;
+  Leaves(root, all);
+  std::map<std::string, std::string> treeLabels;
+  InnerLabels(root, all, treeLabels);
+  ASSERT_EQ(treeLabels.size(), static_cast<std::size_t>(n - 3));
+  std::map<std::string, std::string> byTally;
+  for (const auto& [split, count] : tally.Counts()) byTally[KeyOf(split, labels)] = std::to_string(count);
+  for (const auto& [key, label] : treeLabels) {
+    const auto it = byTally.find(key);
+    EXPECT_EQ(label, it == byTally.end() ? "0" : it->second) << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledData, SupportAgainstConsense, ::testing::Values("POSA", "DSG"));
+
+// With bootstrap replicates the report, the trees and results.tsv hold the
+// estimate from all loci: the values of the run without replicates.
+TEST(BootstrapEstimate, IsTheMatrixOfTheRunWithoutReplicates) {
+  const reporttest::Tidy boot = reporttest::ReadTidy(reporttest::BootstrapResult() + "/results.tsv");
+  const reporttest::Tidy plain = reporttest::ReadTidy(reporttest::NancycatsResult() + "/results.tsv");
+  const reporttest::Tidy individual = reporttest::ReadTidy(reporttest::IndividualResult() + "/results.tsv");
+  std::size_t compared = 0;
+  for (const std::vector<std::string>& row : boot.rows) {
+    const reporttest::Tidy& from = row[0] == "population distance" ? plain : individual;
+    if (row[0] != "population distance" && row[0] != "individual distance") continue;
+    const std::vector<std::string>* other =
+        from.Find(row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "|" + row[4]);
+    ASSERT_NE(other, nullptr) << row[0] << " " << row[1];
+    EXPECT_EQ(row, *other);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2u * (17 * 16 / 2) + 2u * 3);  // two measures: every pair; minimum, mean, maximum
+  for (const char* measure : {"POSA", "DSG"}) {
+    std::string labelled = qvltest::ReadFile(reporttest::BootstrapResult() + "/tree_dist_" + measure + ".nwk");
+    // Without the support labels (digits after ")") the tree is the run's without replicates.
+    std::string bare;
+    for (std::size_t k = 0; k < labelled.size(); ++k) {
+      bare += labelled[k];
+      if (labelled[k] == ')')
+        while (k + 1 < labelled.size() && std::isdigit(static_cast<unsigned char>(labelled[k + 1]))) ++k;
+    }
+    EXPECT_EQ(bare, qvltest::ReadFile(reporttest::NancycatsResult() + "/tree_dist_" + measure + ".nwk")) << measure;
+  }
+}
+
+}  // namespace

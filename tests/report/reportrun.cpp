@@ -36,6 +36,14 @@ const std::string& IndividualResult() {
   return folder;
 }
 
+const std::string& BootstrapResult() {
+  static const qvltest::TempDir dir;
+  static const std::string folder =
+      RunOnce(dir, qvltest::ExamplePath("nancycats.dat"),
+              {"-dist", "population", "individual", "POSA", "DSG", "n=100", "-seed", "5"});
+  return folder;
+}
+
 const std::string& SmallResult() {
   static const qvltest::TempDir dir;
   static const std::string folder = RunOnce(dir, qvltest::DataPath("app/small.dat"), {});

@@ -15,6 +15,9 @@ namespace reporttest {
 const std::string& NancycatsResult();
 // The result folder of nancycats.dat run with individual distances (POSA, DSG).
 const std::string& IndividualResult();
+// The result folder of nancycats.dat run with population and individual
+// distances (POSA, DSG) and 100 bootstrap replicates over loci, seed 5.
+const std::string& BootstrapResult();
 // The result folder of the small end-to-end fixture, default settings.
 const std::string& SmallResult();
 

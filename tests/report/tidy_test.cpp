@@ -287,9 +287,11 @@ TEST(TidyTable, IndividualDistancesAreSummarisedFromTheirMatrices) {
     for (const auto& row : tidy.rows) EXPECT_NE(row[1], measure) << "a pair row of " << measure;
     const std::string svg = qvltest::ReadFile(folder + "/report_ind_" + measure + ".svg");
     long counted = 0;
+    // Each bar's title: "FROM to TO: N pairs".
     for (std::size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1)) {
-      const std::size_t end = svg.find(" pairs</title>", at);
-      if (end != std::string::npos && end - at < 20) counted += std::stol(svg.substr(at + 7, end - at - 7));
+      const std::size_t end = svg.find(" pairs</title>", at), colon = svg.find(": ", at);
+      if (end != std::string::npos && colon < end && end - at < 60)
+        counted += std::stol(svg.substr(colon + 2, end - colon - 2));
     }
     EXPECT_EQ(counted, defined) << measure;
     EXPECT_NE(html.find("report_ind_" + measure + ".svg"), std::string::npos) << measure;
