@@ -3,6 +3,8 @@
 // table), from the per-locus components of fstat/fst_ci.h.
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "numeric/locusboot.h"
 #include "numeric/streams.h"
 #include "numeric/workers.h"
+#include "report/nj.h"
 #include "report/results.h"
 
 namespace {
@@ -53,6 +56,39 @@ void IntervalsToRows(qvl::report::Results& report, const char* analysis, const c
   }
 }
 
+// The neighbour-joining trees of the replicates' Fst matrices (replicateFst:
+// [replicate][pair]), tallied as the support of the pairwise Fst tree of
+// the report; the trees of a group of replicates are built on the threads.
+void TallyReplicateTrees(AnalyseDataObj& obj, const std::vector<double>& replicateFst, int pops, int replicates,
+                         int threads) {
+  qvl::report::PairMatrix* fst = obj.Report->FindPairs("pairwise F", "Fst");
+  if (fst == nullptr || pops < 3) return;
+  auto tally = std::make_shared<qvl::report::SplitTally>(pops);
+  const std::size_t pairs = static_cast<std::size_t>(pops) * static_cast<std::size_t>(pops - 1) / 2;
+  const std::size_t n = static_cast<std::size_t>(pops);
+  const int group = 64;
+  std::vector<std::optional<qvl::report::Tree>> trees(static_cast<std::size_t>(group));
+  std::vector<std::vector<double>> matrices(static_cast<std::size_t>(threads > 0 ? threads : 1),
+                                            std::vector<double>(n * n, 0.0));
+  qvl::WorkerPool team(threads);
+  for (int first = 0; first < replicates; first += group) {
+    const int count = replicates - first < group ? replicates - first : group;
+    team.Start(count, [&](int k, int worker) {
+      std::vector<double>& d = matrices[static_cast<std::size_t>(worker)];
+      const double* row = replicateFst.data() + static_cast<std::size_t>(first + k) * pairs;
+      for (std::size_t a = 0, q = 0; a + 1 < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b, ++q) d[a * n + b] = d[b * n + a] = row[q];
+      trees[static_cast<std::size_t>(k)] = qvl::report::SplitTally::TreeOf(d, pops);
+    });
+    team.Finish();
+    for (int k = 0; k < count; ++k)
+      if (trees[static_cast<std::size_t>(k)]) tally->AddTree(*trees[static_cast<std::size_t>(k)]);
+  }
+  fst->support = tally;
+  fst->note = "tree support from " + std::to_string(replicates) +
+              " bootstrap replicates over loci (-fst ci=" + std::to_string(replicates) + ")";
+}
+
 }  // namespace
 
 int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
@@ -82,7 +118,12 @@ int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder) {
       pairEstimate[static_cast<std::size_t>(k)] =
           Defined(qvl::fst::SumComponents(out, inOrder.data(), loci, undef).fst, undef);
     };
-    pairIntervals = qvl::fst::BootstrapIntervals(pairs, withEstimate, boot, 1u, threads, undef);
+    // The replicates' Fst matrices give the support of the Fst tree in the report.
+    const bool trees = obj.Report != nullptr && obj.Settings.Report;
+    std::vector<double> replicateFst;
+    pairIntervals =
+        qvl::fst::BootstrapIntervals(pairs, withEstimate, boot, 1u, threads, undef, trees ? &replicateFst : nullptr);
+    if (trees) TallyReplicateTrees(obj, replicateFst, pops, replicates, threads);
   }
 
   const bool global = (flags & FF_GLOBAL) != 0 && pops >= 2;

@@ -279,11 +279,18 @@ void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis,
   const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
   const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
   const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
-  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], all, none, all, v(overLoci[s]), p(pOverLoci[s]));
+  std::vector<qvl::report::Row*> overLociFamily;
+  std::vector<qvl::report::Row*> locusFamilies[5];
+  for (int s = 0; s < 5; ++s)
+    overLociFamily.push_back(&obj.Report->Add("global F", names[s], all, none, all, v(overLoci[s]), p(pOverLoci[s])));
   for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
     for (int s = 0; s < 5; ++s)
-      obj.Report->Add("global F", names[s], all, none, l, v(perLocus.Cell(s, l)),
-                      pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
+      locusFamilies[s].push_back(&obj.Report->Add("global F", names[s], all, none, l, v(perLocus.Cell(s, l)),
+                                                  pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA));
+  // Families of tests: the tests over loci (Fst, Gst, Gst'; Fit and Fis
+  // have none), and each statistic's tests at the loci.
+  qvl::report::AssignQValues(overLociFamily);
+  for (const std::vector<qvl::report::Row*>& family : locusFamilies) qvl::report::AssignQValues(family);
 }
 
 }  // namespace

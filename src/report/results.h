@@ -205,6 +205,11 @@ class Results {
   std::deque<std::string> names_;
 };
 
+// One family of tests: sets the q-value of every row from the rows' raw
+// p-values (Benjamini-Hochberg); rows without a p-value get none and do not
+// count in the family.
+void AssignQValues(const std::vector<Row*>& family);
+
 // The header line of the tidy table, line feed included.
 extern const char* const kTidyHeader;
 

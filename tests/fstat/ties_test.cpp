@@ -422,6 +422,11 @@ TEST(ExactTie, DifferentCountsWithTheObservedFstCount) {
         PairPValues(qvltest::ReadFile(dir.file("p3miss.dat_QVLresult00/F-Statistic/FST_WC84-pValue.xls")));
     ASSERT_EQ(3u, p.size());
     EXPECT_EQ("0.100000", p[2]) << "Mid-South, " << threads << " threads";
+    // p = 0.005, 0.005, 0.1: Bonferroni 0.015, 0.015, 0.3; Benjamini-Hochberg
+    // q = 0.0075, 0.0075 (3 x 0.005 / 2 for both ties), 0.1.
+    EXPECT_NE(std::string::npos, run.output.find("\nPairwise Fst: 2 of 3 pairs significant at 0.05 after Bonferroni, 2 "
+                                                 "at a false-discovery rate of 0.05\n"))
+        << run.output;
   }
 }
 
