@@ -98,6 +98,13 @@ TEST(FstCi, ReplicateSumEqualsRecountOfTheDrawnLoci) {
     const qvl::LocusBootstrap boot(loci, 11, qvl::StreamRandom(9, "fst ci"));
     std::vector<std::int32_t> inOrder;
     for (int l = 0; l < loci; ++l) inOrder.push_back(l);
+    // The replicates' Fst as the interval run sums them (groups of pairs on two threads).
+    const int pairCount = p * (p - 1) / 2;
+    std::vector<double> runFst;
+    qvl::fst::BootstrapIntervals(pairCount, qvl::fst::PairComponents(estimator, 2), boot, 1u, 2, obj.UndefinedValue,
+                                 &runFst);
+    ASSERT_EQ(static_cast<std::size_t>(pairCount * boot.replicates()), runFst.size());
+    int item = 0;
     auto check = [&](const qvl::fst::LocusComponents* components, int a, int b, bool pair) {
       const std::string what = c.path + (pair ? " pair " + std::to_string(a) + "," + std::to_string(b) : " global");
       auto expected = [&](const Recount& r) { return pair ? r.pair : r.global; };
@@ -108,8 +115,13 @@ TEST(FstCi, ReplicateSumEqualsRecountOfTheDrawnLoci) {
           qvl::fst::ReplicateValues(components, boot, obj.UndefinedValue);
       for (int r = 0; r < boot.replicates(); ++r) {
         const std::vector<std::int32_t> drawn(boot.Replicate(r), boot.Replicate(r) + loci);
-        ExpectSameBits(replicates[static_cast<std::size_t>(r)], expected(RecountDrawn(c.path, c.choice, drawn, a, b)),
+        const Recount recount = RecountDrawn(c.path, c.choice, drawn, a, b);
+        ExpectSameBits(replicates[static_cast<std::size_t>(r)], expected(recount),
                        what + " replicate " + std::to_string(r));
+        const double run = runFst[static_cast<std::size_t>(r * pairCount + item)];
+        if (pair) {
+          EXPECT_TRUE(run == recount.pair[0] || (std::isnan(run) && recount.pair[0] == obj.UndefinedValue)) << what;
+        }
       }
     };
     std::vector<qvl::fst::LocusComponents> components(static_cast<std::size_t>(loci));
@@ -117,6 +129,7 @@ TEST(FstCi, ReplicateSumEqualsRecountOfTheDrawnLoci) {
       for (int b = a + 1; b < p; ++b, ++k) {
         if (k % 11 != 0 && p > 5) continue;  // a spread of the pairs of the larger data set
         pairs(k, 0, components.data());
+        item = k;
         check(components.data(), a, b, true);
       }
     check(&global.At(0, 0), 0, 1, false);
