@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +248,67 @@ TEST(FstCi, ThreeLociIntervalsAreTheEnumeratedExtremes) {
     EXPECT_EQ(low, cells[first + 2]) << text;
     EXPECT_EQ(high, cells[first + 3]) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> TabRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) rows.push_back(pairtest::SplitTabs(line));
+  return rows;
+}
+
+std::string Fixed(const std::string& number) {
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%f", std::stod(number));
+  return cell;
+}
+
+// The 95 % intervals of the CI file stand in results.tsv (the pairs' Fst
+// rows and the global Fst, Fit and Fis rows over loci), the pairs' q-values
+// are there, and the report's Fst tree carries support from the replicates.
+TEST(FstCi, IntervalsReachTheTidyTableAndTheTree) {
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("d.dat"), qvltest::ReadFile(pairtest::ExampleData("nancycats.dat")));
+  const qvltest::RunResult run =
+      qvltest::RunQvl({"-i", "d.dat", "-fst", "pairwise", "global", "n=50", "ci=200", "-seed", "5"}, dir.path());
+  ASSERT_EQ(1, run.status) << run.output;
+  const std::string folder = dir.file("d.dat_QVLresult00/");
+  std::map<std::string, std::vector<std::string>> tidy;
+  for (const std::vector<std::string>& row : TabRows(qvltest::ReadFile(folder + "results.tsv")))
+    if (row.size() == 13 && row[4] == "all") tidy[row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3]] = row;
+  int pairs = 0, global = 0;
+  bool inPairs = false;
+  for (const std::vector<std::string>& row : TabRows(qvltest::ReadFile(folder + "F-Statistic/FST_WC84-CI.xls"))) {
+    if (row.size() == 1 && row[0] == "Pairwise Fst:") inPairs = true;
+    if (row.size() != 8 && row.size() != 7) continue;
+    if (row.back() == "Replicates") continue;
+    const bool pair = row.size() == 8;
+    const std::string key = pair ? "pairwise F|Fst|" + row[0] + "|" + row[1] : "global F|" + row[0] + "|all|NA";
+    ASSERT_EQ(1u, tidy.count(key)) << key;
+    const std::vector<std::string>& t = tidy[key];
+    const std::size_t low = pair ? 3 : 2;
+    EXPECT_EQ(row[low - 1], Fixed(t[5])) << key;
+    EXPECT_EQ(row[low], Fixed(t[9])) << key;
+    EXPECT_EQ(row[low + 1], Fixed(t[10])) << key;
+    if (pair) {
+      EXPECT_NE("NA", t[12]) << key << ": the pair's q-value";
+    }
+    ++(pair ? pairs : global);
+  }
+  EXPECT_TRUE(inPairs);
+  EXPECT_EQ(136, pairs);
+  EXPECT_EQ(3, global);
+  // Inner node labels: support in whole percentages after ")".
+  const std::string tree = qvltest::ReadFile(folder + "tree_fst.nwk");
+  std::size_t labelled = 0;
+  for (std::size_t at = tree.find(')'); at != std::string::npos; at = tree.find(')', at + 1))
+    if (at + 1 < tree.size() && std::isdigit(static_cast<unsigned char>(tree[at + 1]))) ++labelled;
+  EXPECT_GT(labelled, 10u) << tree;
+  EXPECT_TRUE(qvltest::FileExists(folder + "tree_fst_consensus.nwk"));
 }
 
 }  // namespace
