@@ -209,14 +209,20 @@ std::vector<std::array<BootstrapInterval, 3>> BootstrapIntervals(int items, cons
         for (std::size_t r = 0; r < perItem; ++r) (*replicateFst)[r * count + item] = Pick(values[r], 0, undefined);
       for (int s = 0; s < 3; ++s) {
         if (!(statistics & (1u << s))) continue;
+        // The finite values sorted once, and the quantiles of both levels
+        // taken from them (PercentileInterval's tails: 0.025 and 0.005).
         own.statistic.clear();
-        for (std::size_t r = 0; r < perItem; ++r)
-          if (std::isfinite(Pick(values[r], s, undefined))) own.statistic.push_back(Pick(values[r], s, undefined));
-        // Sorted once here: the two intervals then sort sorted values.
+        for (std::size_t r = 0; r < perItem; ++r) {
+          const double v = Pick(values[r], s, undefined);
+          if (std::isfinite(v)) own.statistic.push_back(v);
+        }
         std::sort(own.statistic.begin(), own.statistic.end());
+        const int used = static_cast<int>(own.statistic.size());
         BootstrapInterval& to = out[item][static_cast<std::size_t>(s)];
-        to.ci95 = PercentileInterval(own.statistic, 0.95);
-        to.ci99 = PercentileInterval(own.statistic, 0.99);
+        to.ci95 =
+            PercentileBounds{SortedQuantile(own.statistic, 0.025), SortedQuantile(own.statistic, 1 - 0.025), used};
+        to.ci99 =
+            PercentileBounds{SortedQuantile(own.statistic, 0.005), SortedQuantile(own.statistic, 1 - 0.005), used};
       }
     }
   };

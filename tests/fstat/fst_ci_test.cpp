@@ -150,6 +150,29 @@ TEST(FstCi, IntervalsDoNotDependOnTheThreadCount) {
   std::vector<double> fstOne, fstMore;
   const auto one = qvl::fst::BootstrapIntervals(pairs, qvl::fst::PairComponents(estimator, 1), boot, 7u, 1,
                                                 obj.UndefinedValue, &fstOne);
+  // The intervals are PercentileInterval's of the item's replicate values.
+  std::vector<qvl::fst::LocusComponents> components(static_cast<std::size_t>(obj.LociCount));
+  for (int item : {0, 5, pairs - 1}) {
+    qvl::fst::PairComponents(estimator, 1)(item, 0, components.data());
+    const std::vector<qvl::fst::PairResult> replicates =
+        qvl::fst::ReplicateValues(components.data(), boot, obj.UndefinedValue);
+    for (int s = 0; s < 3; ++s) {
+      std::vector<double> v;
+      for (const qvl::fst::PairResult& r : replicates) {
+        const double x = s == 0 ? r.fst : s == 1 ? r.fit : r.fis;
+        v.push_back(x == obj.UndefinedValue ? NAN : x);
+      }
+      for (double level : {0.95, 0.99}) {
+        const qvl::PercentileBounds expected = qvl::PercentileInterval(v, level);
+        const qvl::PercentileBounds& got = level == 0.95
+                                               ? one[static_cast<std::size_t>(item)][static_cast<std::size_t>(s)].ci95
+                                               : one[static_cast<std::size_t>(item)][static_cast<std::size_t>(s)].ci99;
+        EXPECT_EQ(expected.low, got.low) << item << " " << s << " " << level;
+        EXPECT_EQ(expected.high, got.high) << item << " " << s << " " << level;
+        EXPECT_EQ(expected.used, got.used);
+      }
+    }
+  }
   for (int threads : {2, 7}) {
     const auto more = qvl::fst::BootstrapIntervals(pairs, qvl::fst::PairComponents(estimator, threads), boot, 7u,
                                                    threads, obj.UndefinedValue, &fstMore);
