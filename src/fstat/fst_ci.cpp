@@ -132,6 +132,38 @@ __attribute__((target_clones("avx2", "default"))) void SumReplicates(const Packe
   for (int j = 0; j < n; ++j) out[j] = PairFromSums(sum[j][0], sum[j][1], sum[j][2], loci, undefined);
 }
 
+// The same for two items at once, four replicates each: each drawn locus
+// is read once for both items.
+__attribute__((target_clones("avx2", "default"))) void SumReplicatesOfTwo(const Packed* rowA, const Packed* rowB,
+                                                                          const LocusBootstrap& boot, int r0,
+                                                                          double undefined, PairResult* outA,
+                                                                          PairResult* outB) {
+  const int loci = boot.loci();
+  const std::int32_t* d0 = boot.Replicate(r0);
+  const std::int32_t* d1 = boot.Replicate(r0 + 1);
+  const std::int32_t* d2 = boot.Replicate(r0 + 2);
+  const std::int32_t* d3 = boot.Replicate(r0 + 3);
+  const V4 zero{0.0, 0.0, 0.0, 0.0};
+  V4 a0 = zero, a1 = zero, a2 = zero, a3 = zero, b0 = zero, b1 = zero, b2 = zero, b3 = zero;
+  for (int k = 0; k < loci; ++k) {
+    const std::int32_t l0 = d0[k], l1 = d1[k], l2 = d2[k], l3 = d3[k];
+    a0 += rowA[l0].abc;
+    b0 += rowB[l0].abc;
+    a1 += rowA[l1].abc;
+    b1 += rowB[l1].abc;
+    a2 += rowA[l2].abc;
+    b2 += rowB[l2].abc;
+    a3 += rowA[l3].abc;
+    b3 += rowB[l3].abc;
+  }
+  const V4 a[4] = {a0, a1, a2, a3};
+  const V4 b[4] = {b0, b1, b2, b3};
+  for (int j = 0; j < 4; ++j) {
+    outA[j] = PairFromSums(a[j][0], a[j][1], a[j][2], loci, undefined);
+    outB[j] = PairFromSums(b[j][0], b[j][1], b[j][2], loci, undefined);
+  }
+}
+
 void SumAll(const std::vector<Packed>& row, const LocusBootstrap& boot, double undefined, PairResult* out) {
   for (int r0 = 0; r0 < boot.replicates(); r0 += kLanes) {
     const int n = boot.replicates() - r0 < kLanes ? boot.replicates() - r0 : kLanes;
@@ -197,7 +229,17 @@ std::vector<std::array<BootstrapInterval, 3>> BootstrapIntervals(int items, cons
     }
     for (int b0 = 0; b0 < replicates; b0 += kBlock) {
       const int b1 = replicates - b0 < kBlock ? replicates : b0 + kBlock;
-      for (int g = 0; g < n; ++g)
+      // Two items at a time, each drawn locus read once for both.
+      int g = 0;
+      for (; g + 1 < n; g += 2) {
+        int r0 = b0;
+        for (; r0 + 4 <= b1; r0 += 4)
+          SumReplicatesOfTwo(own.packed[g].data(), own.packed[g + 1].data(), boot, r0, undefined,
+                             own.values[g].data() + r0, own.values[g + 1].data() + r0);
+        for (int h = g; h < g + 2; ++h)
+          if (r0 < b1) SumReplicates(own.packed[h].data(), boot, r0, b1 - r0, undefined, own.values[h].data() + r0);
+      }
+      for (; g < n; ++g)
         for (int r0 = b0; r0 < b1; r0 += kLanes)
           SumReplicates(own.packed[g].data(), boot, r0, b1 - r0 < kLanes ? b1 - r0 : kLanes, undefined,
                         own.values[g].data() + r0);
