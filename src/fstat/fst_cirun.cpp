@@ -40,7 +40,7 @@ void IntervalCells(std::FILE* f, double value, const BootstrapInterval& ci) {
 
 double Defined(double v, double undefined) { return v == undefined ? std::nan("") : v; }
 
-// The 95 % interval onto the tidy rows over loci of `statistic`; pairs gives
+// The 95 % interval onto the tidy rows over loci of `statistic`; itemOf gives
 // the item of a row from its populations (-1 for none).
 template <class ItemOf>
 void IntervalsToRows(qvl::report::Results& report, const char* analysis, const char* statistic,
