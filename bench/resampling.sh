@@ -52,6 +52,8 @@ pairs_large=3081; pairs_swallow=780
 echo "program: $qvl  threads: ${threads:-default}  repeats: $repeats"
 # (The large pairwise test against n=4, which holds its set-up.)
 line "pairwise test, large (per pair-permutation)" $((pairs_large * 20)) "us" large.dat "-fst pairwise n=24" "-fst pairwise n=4"
+line "Fst intervals ci=1000, large (whole analysis)" 1 "ms" large.dat "-fst pairwise n=0 ci=1000" "-fst pairwise n=0"
+line "pairwise test, large (20 permutations)" 1 "ms" large.dat "-fst pairwise n=24" "-fst pairwise n=4"
 line "pairwise test, swallowtails" $((pairs_swallow * 2000)) "us" swallowtails.dat "-fst pairwise n=2000" "-fst pairwise n=0"
 line "pairwise HW, swallowtails" $((pairs_swallow * 200)) "us" swallowtails.dat "-fst pairwise HW n=200" "-fst pairwise HW n=0"
 line "pairwise RD=ON, swallowtails" $((pairs_swallow * 200)) "us" swallowtails.dat "-fst pairwise RD=ON n=200" "-fst pairwise RD=ON n=0"

@@ -355,6 +355,7 @@ int CCommandZeileQVL::FstOption(std::string text) {
       {"RD=OFF", WordKind::Prefix, 6, [this](int) { settings_.FstFlags &= ~FF_RANDOM_DISCARD; }, "RD=OFF"},
       {"RD=ON", WordKind::Prefix, 5, [this](int) { settings_.FstFlags |= FF_RANDOM_DISCARD; }, "RD=ON"},
       {"RD", WordKind::Prefix, 2, [](int) {}, nullptr},
+      {"ci=", WordKind::Number, 3, [this](int n) { settings_.FstCiReplicates = std::max(0, n); }, "ci=N"},
   };
   if (ApplyWords("-fst", text, words, optionWarnings_) < 0) return -1;
   // Which runs, from the words of every -fst so far: global alone, both, or
@@ -664,6 +665,8 @@ void CCommandZeileQVL::PrintUsage() {
       "                   HW=NO             resample genotypes, loci linked (default)\n"
       "                   n=N               N permutations (default 10000, 0 = none)\n"
       "                   RD=ON | RD=OFF    random discarding before permutation (default off)\n"
+      "                   ci=N              N bootstrap replicates over loci: 95 %% and 99 %% intervals of\n"
+      "                                     the pairs' Fst and of global Fst, Fit, Fis (default 0 = none)\n"
       "  -dist WORDS    distances\n"
       "                   population | p    distances between populations\n"
       "                   individual | i    distances between individuals\n"

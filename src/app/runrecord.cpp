@@ -123,8 +123,26 @@ void AnalyseDataObj::CollectHeadlines() {
               fst->p[static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)];
           if (std::isfinite(p) && p < 0.05) ++significant;
         }
-      Headlines.push_back("Pairwise Fst: " + std::to_string(significant) + " of " + std::to_string(pairs) +
-                          " pairs significant at 0.05 after the correction for " + std::to_string(pairs) + " pairs");
+      // At a false-discovery rate of 0.05: the pairs whose q-value is below it.
+      long discoveries = 0;
+      for (const qvl::report::Row& row : r.rows())
+        if (row.locus == qvl::report::kAll && row.population2 != qvl::report::kNone && std::isfinite(row.q) &&
+            row.q < 0.05 && std::string(row.analysis) == "pairwise F" && std::string(row.statistic) == "Fst")
+          ++discoveries;
+      std::string line = "Pairwise Fst: " + std::to_string(significant) + " of " + std::to_string(pairs) +
+                         " pairs significant at 0.05 after Bonferroni, " + std::to_string(discoveries) +
+                         " at a false-discovery rate of 0.05";
+      // The smallest p-value of N permutations is 1 / N, so the smallest
+      // corrected one is pairs / N.
+      const long permutations = PermutationCount;
+      if (permutations > 0 && static_cast<double>(pairs) / static_cast<double>(permutations) >= 0.05)
+        line += " (with " + std::to_string(permutations) +
+                " permutations no pair can pass Bonferroni: the smallest "
+                "corrected p-value is " +
+                std::to_string(pairs) + "/" + std::to_string(permutations) + " = " +
+                Number(static_cast<double>(pairs) / static_cast<double>(permutations)) + "; " +
+                std::to_string(20 * pairs + 1) + " permutations or more are needed)";
+      Headlines.push_back(line);
     } else {
       Headlines.push_back("Pairwise Fst: " + std::to_string(pairs) + " pairs, no permutation test");
     }

@@ -130,6 +130,7 @@ struct RunSettings {
   bool IbdLog = true;
   int IbdPermutations = 10000;
   int IbdReplicates = 1000;
+  int FstCiReplicates = 0;  // bootstrap replicates over loci of the Fst intervals; 0 = none
 };
 
 // Defaults of the menu (and of a fresh AnalyseDataObj).

@@ -20,6 +20,11 @@ int FST_PAIR_WC84(AnalyseDataObj& obj, const qvl::Folder& folder, CMatrix* matri
 int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder);
 // Global F-statistics run (fstat/globalfst.cpp).
 int FST_ALLGGLOBAL(AnalyseDataObj& obj, const qvl::Folder& folder);
+// Bootstrap confidence intervals over loci of the pairwise Fst and the
+// global Fst, Fit and Fis, with Settings.FstCiReplicates replicates
+// (fstat/fst_cirun.cpp): "FST_WC84-CI.xls", and the 95 % intervals onto the
+// tidy rows over loci. Runs for the parts (pairwise, global) the flags select.
+int FST_CI_WC84(AnalyseDataObj& obj, const qvl::Folder& folder);
 // F-beta (fstat/fbeta.cpp).
 int F_BETA_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder);
 // Heterogeneity among loci for every pair, from the per-locus Fst matrix

@@ -18,6 +18,7 @@ int AnalyseDataObj::CalcDistancesSpecial(long permutations) {
   const std::uint32_t flags = Settings.FstFlags;
   if (!(flags & FF_NO_PAIRWISE)) FST_ALLG(*this, sub.folder());
   if (flags & FF_GLOBAL) FST_ALLGGLOBAL(*this, sub.folder());
+  if (Settings.FstCiReplicates > 0) FST_CI_WC84(*this, sub.folder());
   if (flags & FF_BETA) F_BETA_ALLG(*this, sub.folder());
   LogStep("Do some F-statistics...");
   return 0;

@@ -48,11 +48,13 @@ void SumsFromCounters(const CounterTable& counters, int nLoci, int nPops, Global
 // Over all loci and per locus (the 5-row matrix perLocus, when given:
 // Fst, Fit, Fis, Gst, Gst'): the values of the global estimator on the
 // sums. 0; 1 with every value `undefined` for fewer than two populations.
+// components, when given, receives the variance components of every locus
+// (left undefined where the estimator leaves the locus out).
 struct GlobalValues {
   double fst, fit, fis, gst, gstPrime;
 };
 int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, double undefined, GlobalValues& values,
-                       CMatrix* perLocus);
+                       CMatrix* perLocus, std::vector<qvl::fst::LocusComponents>* components = nullptr);
 
 // Counts reassigned chromosomes into GlobalSums. A reassignment is given as
 // the source of every destination position: source[g] for destination g,

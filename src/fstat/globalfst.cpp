@@ -112,12 +112,13 @@ bool Sampled(const GlobalSample& sample) { return sample.copies >= 2; }
 //   sum_x sum_k n_k (p_k - pbar)^2 = sum_k [sum_x (c_k M - C N_k)^2] / (2 N_k M^2),
 //   sum_x pbar (1 - pbar) = (M^2 - sum_x C^2) / M^2.
 int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, double undefined, GlobalValues& values,
-                       CMatrix* perLocus) {
+                       CMatrix* perLocus, std::vector<qvl::fst::LocusComponents>* components) {
   using namespace qvl::fst;
   const double undef = undefined;
   values = GlobalValues{undef, undef, undef, undef, undef};
   const int nLoci = sums.loci;
   const int nPops = sums.pops;
+  if (components != nullptr) components->assign(static_cast<std::size_t>(nLoci > 0 ? nLoci : 0), LocusComponents());
   if (nPops < 2) return 1;
   auto put = [&](int row, int locus, double v) {
     if (perLocus != nullptr) perLocus->Cell(row, locus) = v;
@@ -219,6 +220,7 @@ int GlobalWc84FromSums(const GlobalSums& sums, qvl::fst::HetChoice choice, doubl
     const Real sumPQ = static_cast<Real>(m * m - pooled.squares) / m2;
     const Real sumT = sumPQ - (r - 1) * sumS2 / r;
     const LocusComponents lc = WcComponents(sumS2, sumT, nBar, nc, sumN, r, hBar);
+    if (components != nullptr) (*components)[static_cast<std::size_t>(l)] = lc;
     sumA += lc.a;
     sumB += lc.b;
     sumC += lc.c;
@@ -277,11 +279,18 @@ void AddGlobalFToReport(AnalyseDataObj& obj, double fst, double fit, double fis,
   const double overLoci[5] = {fst, fit, fis, gst, gstPrime};
   const double pOverLoci[5] = {pFst, qvl::report::kNA, qvl::report::kNA, pGst, pGstPrime};
   const int pRow[5] = {0, -1, -1, 1, 2};  // row of the per-locus p-value matrix
-  for (int s = 0; s < 5; ++s) obj.Report->Add("global F", names[s], all, none, all, v(overLoci[s]), p(pOverLoci[s]));
+  std::vector<qvl::report::Row*> overLociFamily;
+  std::vector<qvl::report::Row*> locusFamilies[5];
+  for (int s = 0; s < 5; ++s)
+    overLociFamily.push_back(&obj.Report->Add("global F", names[s], all, none, all, v(overLoci[s]), p(pOverLoci[s])));
   for (int l = 0; l < obj.LociCount && l <= perLocus.lastCol; ++l)
     for (int s = 0; s < 5; ++s)
-      obj.Report->Add("global F", names[s], all, none, l, v(perLocus.Cell(s, l)),
-                      pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA);
+      locusFamilies[s].push_back(&obj.Report->Add("global F", names[s], all, none, l, v(perLocus.Cell(s, l)),
+                                                  pRow[s] >= 0 ? p(pPerLocus.Cell(pRow[s], l)) : qvl::report::kNA));
+  // Families of tests: the tests over loci (Fst, Gst, Gst'; Fit and Fis
+  // have none), and each statistic's tests at the loci.
+  qvl::report::AssignQValues(overLociFamily);
+  for (const std::vector<qvl::report::Row*>& family : locusFamilies) qvl::report::AssignQValues(family);
 }
 
 }  // namespace

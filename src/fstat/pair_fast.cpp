@@ -182,19 +182,26 @@ void PairFastEstimator::BuildRelative(const PairSelection& sel, int n, int popA,
   }
 }
 
-qvl::fst::PairResult PairFastEstimator::Own(int popA, int popB) {
-  double sumA = 0.0;
-  double sumB = 0.0;
-  double sumC = 0.0;
-  std::int32_t* u = own_.alleles.data();
+void PairFastEstimator::OwnComponents(int popA, int popB, std::int32_t* u, qvl::fst::LocusComponents* out) const {
   for (int l = 0; l < loci_; ++l) {
+    out[l] = qvl::fst::LocusComponents();
     if (!BothTyped(l, popA, popB)) continue;
     const int* pa = PopAlleles(l, popA);
     const int* pb = PopAlleles(l, popB);
     const int length = PairAlleles(popA, popB, l, u);
-    const qvl::fst::LocusComponents lc = Locus(
+    out[l] = Locus(
         u, length, ToSummary(popRaw_[Index(l, popA)]), ToSummary(popRaw_[Index(l, popB)]), [&](int a) { return pa[a]; },
         [&](int a) { return pb[a]; });
+  }
+}
+
+qvl::fst::PairResult PairFastEstimator::Own(int popA, int popB) {
+  double sumA = 0.0;
+  double sumB = 0.0;
+  double sumC = 0.0;
+  own_.components.resize(static_cast<std::size_t>(loci_));
+  OwnComponents(popA, popB, own_.alleles.data(), own_.components.data());
+  for (const qvl::fst::LocusComponents& lc : own_.components) {
     if (lc.defined) {
       sumA += lc.a;
       sumB += lc.b;

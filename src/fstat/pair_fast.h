@@ -18,6 +18,7 @@
 
 #include "fstat/pair_mix.h"
 #include "fstat/wc84.h"
+#include "fstat/wc84_exact.h"
 #include "model/lociclass.h"
 
 namespace pair_fast {
@@ -101,6 +102,7 @@ struct MixedScratch {
   std::vector<int> count2;            // and of the second
   std::vector<int> rel1;              // code of position k at rowA[rel[k]]
   std::vector<int> rel2;
+  std::vector<qvl::fst::LocusComponents> components;  // per locus (Own)
 };
 
 class PairFastEstimator {
@@ -143,10 +145,20 @@ class PairFastEstimator {
   qvl::fst::PairResult Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
                              MixedScratch& scratch, Draw&& drawForLocus) const;
   void PrepareScratch(MixedScratch& scratch) const;
+  // Exact sums of the components of the same mixed samples (and draws) as
+  // Mixed, for deciding near ties.
+  template <class Draw>
+  qvl::fst::ExactSums MixedExact(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1,
+                                 int n2, MixedScratch& scratch, Draw&& drawForLocus) const;
 
   // Fst, Fit, Fis of the pair from the populations' own slots (the reduced
   // data of a random-discarding draw, or the observed data).
   qvl::fst::PairResult Own(int popA, int popB);
+  // The variance components of every locus of the pair from the
+  // populations' own slots (out: loci() entries; undefined where either
+  // population has no data or the estimator leaves the locus out). Reads
+  // the estimator only; `alleles` has room for MaxAlleles() entries.
+  void OwnComponents(int popA, int popB, std::int32_t* alleles, qvl::fst::LocusComponents* out) const;
 
   // What the pair tables of the linked-genotype kernel read.
   qvl::fst::HetChoice choice() const { return choice_; }
@@ -179,6 +191,11 @@ class PairFastEstimator {
   template <class Task>
   void ForEachLocus(int threads, Task&& task) const;
   void BuildRelative(const PairSelection& sel, int n, int popA, int shiftB, std::vector<int>& rel) const;
+  // The walk of Mixed: visit(s1, s2, alleles, length, count1, count2) for
+  // every locus at which both populations have data.
+  template <class Draw, class Visit>
+  void WalkMixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1, int n2,
+                 MixedScratch& scratch, Draw&& drawForLocus, Visit&& visit) const;
   template <class C1, class C2>
   qvl::fst::LocusComponents Locus(const std::int32_t* u, int length, const qvl::fst::SampleSummary& s1,
                                   const qvl::fst::SampleSummary& s2, C1&& count1, C2&& count2) const;
@@ -231,12 +248,9 @@ qvl::fst::LocusComponents PairFastEstimator::Locus(const std::int32_t* u, int le
   });
 }
 
-template <class Draw>
-qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
-                                              int n1, int n2, MixedScratch& scratch, Draw&& drawForLocus) const {
-  double sumA = 0.0;
-  double sumB = 0.0;
-  double sumC = 0.0;
+template <class Draw, class Visit>
+void PairFastEstimator::WalkMixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB, int n1,
+                                  int n2, MixedScratch& scratch, Draw&& drawForLocus, Visit&& visit) const {
   const bool derive = genotypes_ && n1 % 2 == 0;
   const int shiftB = prefix_[static_cast<std::size_t>(popB)] - prefix_[static_cast<std::size_t>(popA)];
   bool ready = false;
@@ -256,32 +270,60 @@ qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSele
     const RawSummary raw1 = Summarise(
         n1, [&](int k) { return row[r1[k]]; }, c1);
     const qvl::fst::SampleSummary s1 = ToSummary(raw1);
-    qvl::fst::LocusComponents lc;
     if (derive) {
       // Every individual of the pair is whole in one sample: the second is the rest.
       const RawSummary raw2 = popRaw_[Index(l, popA)] + popRaw_[Index(l, popB)] - raw1;
       const int* pa = PopAlleles(l, popA);
       const int* pb = PopAlleles(l, popB);
-      lc = Locus(
-          u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return pa[a] + pb[a] - c1[a]; });
+      visit(
+          s1, ToSummary(raw2), u, length, [&](int a) { return c1[a]; }, [&](int a) { return pa[a] + pb[a] - c1[a]; });
     } else {
       const int* r2 = scratch.rel2.data();
       const RawSummary raw2 = Summarise(
           n2, [&](int k) { return row[r2[k]]; }, c2);
-      lc = Locus(
-          u, length, s1, ToSummary(raw2), [&](int a) { return c1[a]; }, [&](int a) { return c2[a]; });
+      visit(
+          s1, ToSummary(raw2), u, length, [&](int a) { return c1[a]; }, [&](int a) { return c2[a]; });
     }
     for (int i = 0; i < length; ++i) {
       c1[u[i]] = 0;
       c2[u[i]] = 0;
     }
-    if (lc.defined) {
-      sumA += lc.a;
-      sumB += lc.b;
-      sumC += lc.c;
-    }
   }
+}
+
+template <class Draw>
+qvl::fst::PairResult PairFastEstimator::Mixed(int popA, int popB, const PairSelection& selA, const PairSelection& selB,
+                                              int n1, int n2, MixedScratch& scratch, Draw&& drawForLocus) const {
+  double sumA = 0.0;
+  double sumB = 0.0;
+  double sumC = 0.0;
+  WalkMixed(popA, popB, selA, selB, n1, n2, scratch, drawForLocus,
+            [&](const qvl::fst::SampleSummary& s1, const qvl::fst::SampleSummary& s2, const std::int32_t* u, int length,
+                auto&& count1, auto&& count2) {
+              const qvl::fst::LocusComponents lc = Locus(u, length, s1, s2, count1, count2);
+              if (lc.defined) {
+                sumA += lc.a;
+                sumB += lc.b;
+                sumC += lc.c;
+              }
+            });
   return qvl::fst::PairFromSums(sumA, sumB, sumC, loci_, undefined_);
+}
+
+template <class Draw>
+qvl::fst::ExactSums PairFastEstimator::MixedExact(int popA, int popB, const PairSelection& selA,
+                                                  const PairSelection& selB, int n1, int n2, MixedScratch& scratch,
+                                                  Draw&& drawForLocus) const {
+  qvl::fst::ExactSums sums;
+  WalkMixed(popA, popB, selA, selB, n1, n2, scratch, drawForLocus,
+            [&](const qvl::fst::SampleSummary& s1, const qvl::fst::SampleSummary& s2, const std::int32_t* u, int length,
+                auto&& count1, auto&& count2) {
+              if (!Locus(u, length, s1, s2, count1, count2).defined) return;
+              sums.Add(qvl::fst::ExactLocus(choice_, s1, s2, [&](auto&& visit) {
+                for (int i = 0; i < length; ++i) visit(count1(u[i]), count2(u[i]));
+              }));
+            });
+  return sums;
 }
 
 // The permuted Fst, Fit and Fis of the pair (popA, popB): one reassignment

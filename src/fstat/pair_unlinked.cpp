@@ -1,8 +1,10 @@
 #include "fstat/pair_unlinked.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "fstat/pair_mix.h"
+#include "fstat/wc84_exact.h"
 #include "numeric/workers.h"
 
 namespace pair_fast {
@@ -32,6 +34,13 @@ void CountPermutations(const PairFastEstimator& estimator, int genotypes, int li
                            {observed[0].Cell(a, b), observed[1].Cell(a, b), observed[2].Cell(a, b)}});
     }
   reached.assign(pairs.size(), {0, 0, 0});
+  // The exact components of each pair's observed samples, worked out the
+  // first time a near tie needs them.
+  struct ObservedExact {
+    std::once_flag once;
+    qvl::fst::ExactSums sums;
+  };
+  std::vector<ObservedExact> observedExact(pairs.size());
   if (pairs.empty()) {
     // Nothing to draw; the permutations are still reported.
     for (int r = 0; r < permutations; ++r) progress(r);
@@ -117,8 +126,32 @@ void CountPermutations(const PairFastEstimator& estimator, int genotypes, int li
         return true;
       });
       const double permuted[3] = {v.fst, v.fit, v.fis};
+      // A near tie is decided on the exact components: the same
+      // reassignments replayed, against the observed samples'.
+      auto exact = [&](qvl::fst::ExactSums& permutedSums, qvl::fst::ExactSums& observedSums) {
+        picks = ready.picks.data() + task.offset;
+        if (linked) place();
+        permutedSums = estimator.MixedExact(q.a, q.b, own.selA, own.selB, n1, n2, own.mixed, [&]() {
+          if (linked) return false;
+          place();
+          return true;
+        });
+        std::call_once(observedExact[task.pair].once, [&]() {
+          PairSelection selA, selB;
+          selA.Resize(n1);
+          selB.Resize(n2);
+          for (int k = 0; k < n1; ++k)
+            selA.slot[static_cast<std::size_t>(k)] = k, selA.pop[static_cast<std::size_t>(k)] = q.a;
+          for (int k = 0; k < n2; ++k)
+            selB.slot[static_cast<std::size_t>(k)] = k, selB.pop[static_cast<std::size_t>(k)] = q.b;
+          observedExact[task.pair].sums =
+              estimator.MixedExact(q.a, q.b, selA, selB, n1, n2, own.mixed, []() { return false; });
+        });
+        observedSums = observedExact[task.pair].sums;
+      };
       for (std::size_t m = 0; m < 3; ++m)
-        ready.hits[static_cast<std::size_t>(index)][m] = permuted[m] >= q.observed[m] ? 1 : 0;
+        ready.hits[static_cast<std::size_t>(index)][m] =
+            qvl::fst::Reaches(permuted[m], q.observed[m], estimator.undefined(), static_cast<int>(m), exact) ? 1 : 0;
     });
     more = drawChunk(chunks[buffer ^ 1]);
     team.Finish();

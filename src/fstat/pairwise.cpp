@@ -3,14 +3,17 @@
 // (plain, or after random discarding or jackknifing) with its p-value table,
 // means and confidence bounds.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/analysedataobj.h"
 #include "fstat/fstathelpers.h"
 #include "fstat/pair_files.h"
 #include "output/ausgabe.h"
 #include "output/memorylimit.h"
+#include "report/results.h"
 
 int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
   if (!obj.DataSet) return -4;
@@ -115,6 +118,13 @@ int FST_ALLG(AnalyseDataObj& obj, const qvl::Folder& folder) {
           fst->p[static_cast<std::size_t>(i) * static_cast<std::size_t>(p) + static_cast<std::size_t>(j)] =
               pValues[0].Cell(i, j);
       obj.Report->AddPairPValues("pairwise F", "Fst", "Fst p corrected for pairs", *fst);
+      // One family of tests: the pairs with a defined Fst.
+      std::vector<qvl::report::Row*> family;
+      for (qvl::report::Row& row : obj.Report->rows())
+        if (row.locus == qvl::report::kAll && row.population2 != qvl::report::kNone &&
+            std::string(row.analysis) == "pairwise F" && std::string(row.statistic) == "Fst" && !std::isnan(row.value))
+          family.push_back(&row);
+      qvl::report::AssignQValues(family);
     }
   }
   return 0;

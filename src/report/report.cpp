@@ -78,6 +78,21 @@ class View {
     }
     return g;
   }
+  // The rows over loci of a statistic of population pairs, at [i * n + j]
+  // for i < j (null where there is none).
+  std::vector<const Row*> PairRows(const char* analysis, const char* statistic, int n) const {
+    std::vector<const Row*> out(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), nullptr);
+    const auto it = index_.find(Key(analysis, statistic));
+    if (it == index_.end()) return out;
+    for (std::size_t k : it->second) {
+      const Row& row = r_.rows()[k];
+      if (row.locus != kAll || row.population < 0 || row.population2 <= row.population || row.population2 >= n)
+        continue;
+      out[static_cast<std::size_t>(row.population) * static_cast<std::size_t>(n) +
+          static_cast<std::size_t>(row.population2)] = &row;
+    }
+    return out;
+  }
   const Row* Find(const char* analysis, const char* statistic, int locus) const {
     const auto it = index_.find(Key(analysis, statistic));
     if (it == index_.end()) return nullptr;
@@ -354,28 +369,53 @@ class Builder {
     h_.Element("h2", "F-statistics");
     if (fst != nullptr) {
       h_.Element("h3", "Pairwise Fst (Weir and Cockerham 1984)");
+      const bool intervals = r_.fstCiReplicates > 0;
       if (!fst->p.empty()) {
-        h_.Element("p", "Marks: * p < 0.05, ** p < 0.01 from " + std::to_string(r_.permutations) +
-                            " permutations. Above the diagonal the raw p-value; below the diagonal the p-value "
-                            "corrected for the number of pairs (Bonferroni: the raw p-value times the number of pairs, "
-                            "as in the lower triangle of F-Statistic/FST_WC84-pValue.xls).");
+        h_.Element("p", "Marks: * below 0.05, ** below 0.01, each column on its own value, from " +
+                            std::to_string(r_.permutations) +
+                            " permutations: the raw p-value (no correction); the p-value corrected for the number of "
+                            "pairs by Bonferroni (the raw p-value times the number of pairs, as in the lower triangle "
+                            "of F-Statistic/FST_WC84-pValue.xls); and the Benjamini-Hochberg q-value, the "
+                            "false-discovery rate at which the pair would be called different, with all pairs as "
+                            "one family of tests.");
       } else {
         h_.Element("p", "No permutations ran: no p-values.", {{"class", "note"}});
       }
+      if (intervals)
+        h_.Element("p", "95 % interval: the 2.5 % and 97.5 % percentiles of Fst over " +
+                            std::to_string(r_.fstCiReplicates) +
+                            " bootstrap replicates over loci (99 % intervals in F-Statistic/FST_WC84-CI.xls).");
       MatrixFigures(*fst, "Pairwise Fst", "fst");
       JostHeatMap();
-      if (!fst->p.empty() && fst->size <= 60) {
+      if ((!fst->p.empty() || intervals) && fst->size <= 60) {
         h_.Open("table", {{"class", "pairs"}});
-        HeaderRow(h_, {"Population 1", "Population 2", "Fst", "p (raw)", "p (corrected for pairs)"});
+        const std::vector<const Row*> rows = view_.PairRows("pairwise F", "Fst", fst->size);
+        std::vector<std::string> head = {"Population 1", "Population 2", "Fst"};
+        if (intervals) head.insert(head.end(), {"95 % low", "95 % high"});
+        if (!fst->p.empty())
+          head.insert(head.end(),
+                      {"p (raw, uncorrected)", "p (Bonferroni, corrected for pairs)", "q (Benjamini-Hochberg)"});
+        h_.Open("tr");
+        for (const std::string& name : head) h_.Element("th", name);
+        h_.Close();
         const std::size_t n = static_cast<std::size_t>(fst->size);
         for (int i = 0; i < fst->size; ++i)
           for (int j = i + 1; j < fst->size; ++j) {
+            const Row* row = rows[i * n + j];
+            const bool defined = std::isfinite(fst->At(i, j));
             h_.Open("tr");
             h_.Element("td", names_[static_cast<std::size_t>(i)], {{"class", "name"}});
             h_.Element("td", names_[static_cast<std::size_t>(j)], {{"class", "name"}});
             h_.Element("td", Cell(fst->At(i, j)));
-            h_.Element("td", PCell(std::isfinite(fst->At(i, j)) ? fst->p[i * n + j] : kNA));
-            h_.Element("td", PCell(std::isfinite(fst->At(i, j)) ? fst->p[j * n + i] : kNA));
+            if (intervals) {
+              h_.Element("td", Cell(row ? row->ciLow : kNA));
+              h_.Element("td", Cell(row ? row->ciHigh : kNA));
+            }
+            if (!fst->p.empty()) {
+              h_.Element("td", PCell(defined ? fst->p[i * n + j] : kNA));
+              h_.Element("td", PCell(defined ? fst->p[j * n + i] : kNA));
+              h_.Element("td", PCell(defined && row ? row->q : kNA));
+            }
             h_.Close();
           }
         h_.Close();
@@ -383,11 +423,25 @@ class Builder {
     }
     if (global) {
       h_.Element("h3", "Global F-statistics over all populations");
+      const bool intervals = r_.fstCiReplicates > 0;
+      h_.Element("p", std::string("The permutation test gives p-values for Fst, Gst and Gst' (none for Fit and Fis). "
+                                  "Marks: * below 0.05, ** below 0.01; the q-value (Benjamini-Hochberg) takes the "
+                                  "three tests over loci as one family.") +
+                          (intervals ? " 95 % interval: the 2.5 % and 97.5 % percentiles over " +
+                                           std::to_string(r_.fstCiReplicates) + " bootstrap replicates over loci."
+                                     : std::string()));
       h_.Open("table", {{"class", "global"}});
-      HeaderRow(h_, {"Statistic", "Value", "p-value"});
+      if (intervals)
+        HeaderRow(h_, {"Statistic", "Value", "95 % low", "95 % high", "p-value (raw)", "q (Benjamini-Hochberg)"});
+      else
+        HeaderRow(h_, {"Statistic", "Value", "p-value (raw)", "q (Benjamini-Hochberg)"});
       for (const char* s : {"Fst", "Fit", "Fis", "Gst", "Gst'"}) {
         const Row* row = view_.Find("global F", s, kAll);
-        if (row != nullptr) Row_(h_, s, {Cell(row->value), PCell(row->p)});
+        if (row == nullptr) continue;
+        if (intervals)
+          Row_(h_, s, {Cell(row->value), Cell(row->ciLow), Cell(row->ciHigh), PCell(row->p), PCell(row->q)});
+        else
+          Row_(h_, s, {Cell(row->value), PCell(row->p), PCell(row->q)});
       }
       h_.Close();
       HeterogeneityTable();

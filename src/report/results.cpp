@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "numeric/multitest.h"
+
 namespace qvl {
 namespace report {
 
@@ -98,6 +100,14 @@ void Results::AddPairPValues(const char* analysis, const char* statistic, const 
                              static_cast<std::size_t>(i)]
                   : kNA);
     }
+}
+
+void AssignQValues(const std::vector<Row*>& family) {
+  std::vector<double> p;
+  p.reserve(family.size());
+  for (const Row* row : family) p.push_back(std::isfinite(row->p) ? row->p : kNA);
+  const std::vector<double> q = BenjaminiHochberg(p);
+  for (std::size_t k = 0; k < family.size(); ++k) family[k]->q = q[k];
 }
 
 void Results::AddSummary(MatrixSummary summary) {

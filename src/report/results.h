@@ -217,6 +217,7 @@ class Results {
   std::vector<std::string> ran;  // one line per analysis that ran, in order
   std::vector<ScatterPlot> scatters;  // the report's scatter plots, in order
   int permutations = 0;
+  int fstCiReplicates = 0;  // bootstrap replicates of the Fst intervals (0: none)
 
   const std::deque<Row>& rows() const { return rows_; }
   std::deque<Row>& rows() { return rows_; }
@@ -236,6 +237,11 @@ class Results {
   std::vector<MatrixSummary> summaries_;
   std::deque<std::string> names_;
 };
+
+// One family of tests: sets the q-value of every row from the rows' raw
+// p-values (Benjamini-Hochberg); rows without a p-value get none and do not
+// count in the family.
+void AssignQValues(const std::vector<Row*>& family);
 
 // The header line of the tidy table, line feed included.
 extern const char* const kTidyHeader;

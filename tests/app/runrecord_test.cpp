@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,23 @@ TEST(RunRecord, SummaryAndLogLinesOnAFixture) {
   EXPECT_EQ(LineStarting("\n" + summary, "Results: "), "Results: " + folder + " (" + std::to_string(files) + " files)");
   EXPECT_EQ(LineStarting(summary, "Global F-statistics: ").rfind("Global F-statistics: Fst 0.", 0), 0u) << summary;
   EXPECT_NE(LineStarting(summary, "Global F-statistics: ").find("(p 0."), std::string::npos) << summary;
+  // The pairs at a false-discovery rate of 0.05: their q-values in results.tsv.
+  long discoveries = 0;
+  {
+    std::istringstream tsv(qvltest::ReadFile(folder + "/results.tsv"));
+    for (std::string line; std::getline(tsv, line);) {
+      std::vector<std::string> cells;
+      std::istringstream in(line);
+      for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+      if (cells.size() == 13 && cells[0] == "pairwise F" && cells[1] == "Fst" && cells[4] == "all" &&
+          cells[12] != "NA" && std::stod(cells[12]) < 0.05)
+        ++discoveries;
+    }
+  }
   EXPECT_EQ(LineStarting(summary, "Pairwise Fst: "),
-            "Pairwise Fst: 0 of 136 pairs significant at 0.05 after the correction for 136 pairs")
+            "Pairwise Fst: 0 of 136 pairs significant at 0.05 after Bonferroni, " + std::to_string(discoveries) +
+                " at a false-discovery rate of 0.05 (with 30 permutations no pair can pass Bonferroni: the smallest "
+                "corrected p-value is 136/30 = 4.5333; 2721 permutations or more are needed)")
       << "with 30 permutations no corrected p-value reaches 0.05\n"
       << summary;
   EXPECT_EQ(LineStarting(summary, "Largest population distance POSA: ").empty(), false) << summary;

@@ -18,6 +18,7 @@
 #include "fstat/pair_pvalues.h"
 #include "fstat/pair_unlinked.h"
 #include "fstat/wc84.h"
+#include "fstat/wc84_exact.h"
 #include "numeric/randsci.h"
 #include "pair_testdata.h"
 #include "testsupport.h"
@@ -297,8 +298,35 @@ TEST(PValues, TableMarksOnlyCorrectedValuesAboveFivePercent) {
             "\n");
 }
 
+// Exact sums of the components of the pair in counter rows r1 and r2 (row
+// r0 the pooled sample), over the loci the estimator on counters defines.
+qvl::fst::ExactSums ExactFromCounters(const CounterTable& t, std::size_t r0, std::size_t r1, std::size_t r2, int loci,
+                                      qvl::fst::HetChoice choice) {
+  using namespace qvl::fst;
+  ExactSums sums;
+  for (std::size_t l = 0; l < static_cast<std::size_t>(loci); ++l) {
+    const AllelCount& pooled = t[r0][l];
+    const SampleSummary s1 = SummaryOf(t[r1][l]);
+    const SampleSummary s2 = SummaryOf(t[r2][l]);
+    auto each = [&](auto&& visit) {
+      for (int i = 0; i < pooled.numAlleles; ++i) {
+        const int size = pooled.alleles[static_cast<std::size_t>(i)].size;
+        visit(CountOf(t[r1][l], size), CountOf(t[r2][l], size));
+      }
+    };
+    const bool expected = UseExpected(choice, s1, s2);
+    const double h1 = expected ? HetExpectedFromCounts(s1, SquaredCounts(t[r1][l])) : HetObserved(s1);
+    const double h2 = expected ? HetExpectedFromCounts(s2, SquaredCounts(t[r2][l])) : HetObserved(s2);
+    if (WcLocus(s1, s2, h1, h2, pooled.numAlleles >= 1, each).defined) sums.Add(ExactLocus(choice, s1, s2, each));
+  }
+  return sums;
+}
+
 // Counts of permuted values at least the observed ones, drawn with the
 // counter-based reassignment (AllelMix) and the estimator on counters.
+// Except for whole individuals on linked loci, a defined permuted value is
+// compared with a defined observed one in exact fractions: a tie counts
+// whatever the last bits of the two doubles.
 void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatrix* counts) {
   const std::uint32_t flags = obj.Settings.FstFlags;
   const int genotypes = (flags & FF_RESAMPLE_GENOTYPES) ? 1 : 0;
@@ -325,8 +353,19 @@ void CounterBasedCounts(AnalyseDataObj& obj, CMatrix* observed, long seed, CMatr
         qvltest::AllelMix(*obj.DataSet, obj.PopCounts, mix, j, k, state.slotMap, state.selA, state.selB, genotypes,
                           linked, 1, 0, state.pool, random);
         FST_SINGLE_WC84(obj, j, k, local, mix, obj.LociCount, 0, 1, nullptr, perLocus);
-        for (int m = 0; m < 3; ++m)
-          if (local[m].Cell(j, k) >= observed[m].Cell(j, k)) counts[m].Cell(j, k) += 1.0;
+        const qvl::fst::HetChoice choice = qvl::fst::HetChoiceFromFlags(flags);
+        for (int m = 0; m < 3; ++m) {
+          const double v = local[m].Cell(j, k);
+          const double o = observed[m].Cell(j, k);
+          qvl::Fraction ev, eo;
+          const bool exact =
+              !(genotypes && linked) && v != obj.UndefinedValue && o != obj.UndefinedValue &&
+              qvl::fst::ExactStatistic(ExactFromCounters(mix, 0, 1, 2, obj.LociCount, choice), m, ev) &&
+              qvl::fst::ExactStatistic(ExactFromCounters(obj.PopCounts, 0, static_cast<std::size_t>(j) + 1,
+                                                         static_cast<std::size_t>(k) + 1, obj.LociCount, choice),
+                                       m, eo);
+          if (exact ? qvl::Compare(ev, eo) >= 0 : v >= o) counts[m].Cell(j, k) += 1.0;
+        }
       }
   pair_pvalues::CountsToPValues(counts, p, [&](int, int) { return static_cast<double>(obj.PermutationCount); });
 }

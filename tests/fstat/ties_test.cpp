@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fstat/fstathelpers.h"
+#include "fstat/wc84_exact.h"
 #include "fstb_fixture.h"
 #include "testsupport.h"
 
@@ -343,6 +344,89 @@ TEST(TinyCase, PValuesConvergeToTheEnumeratedShare) {
       const double tolerance = 5.0 * std::sqrt(f * (1.0 - f) / permutations);
       EXPECT_NEAR(f, observedP[i].second, tolerance) << observedP[i].first << ", seed " << seed;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// p3miss.dat (Mid untyped at M2, one haploid-marked individual in North),
+// alleles resampled and loci unlinked: with seed 2, permutation 196 of the
+// pair Mid-South gives the counts below, whose Fst equals the observed one
+// as a fraction, 3519/39539 (worked out from the definition in exact
+// fractions by an independent script), while the two doubles differ in their last bits. The
+// tie counts: 20 of 200 permutations reach the observed Fst.
+TEST(ExactTie, DifferentCountsWithTheObservedFstCount) {
+  using namespace qvl::fst;
+  using qvl::BigInt;
+  using qvl::Fraction;
+  auto sample = [](int copies, int hetero) {
+    SampleSummary s;
+    s.copies = copies;
+    s.weight = 2 * copies;
+    s.hetero = hetero;
+    s.positions = copies;
+    return s;
+  };
+  struct Locus {
+    std::vector<int> c1, c2;
+    int h1, h2;
+  };
+  // Mid (10 copies) and South (8 copies) at M1 (120 122 124 128) and M3
+  // (88 90 92 94 96): observed, and permutation 196.
+  const std::vector<Locus> observed = {{{0, 3, 4, 3}, {2, 0, 1, 5}, 5, 3}, {{2, 2, 3, 2, 1}, {0, 2, 1, 5, 0}, 4, 1}};
+  const std::vector<Locus> permuted = {{{1, 1, 1, 7}, {1, 2, 4, 1}, 3, 4}, {{1, 3, 2, 3, 1}, {1, 1, 2, 4, 0}, 4, 2}};
+  auto evaluate = [&](const std::vector<Locus>& loci, ExactSums& exact) {
+    double a = 0, b = 0, c = 0;
+    for (const Locus& l : loci) {
+      const SampleSummary s1 = sample(10, l.h1);
+      const SampleSummary s2 = sample(8, l.h2);
+      auto each = [&](auto&& visit) {
+        for (std::size_t i = 0; i < l.c1.size(); ++i) visit(l.c1[i], l.c2[i]);
+      };
+      const LocusComponents lc = WcLocus(s1, s2, HetObserved(s1), HetObserved(s2), true, each);
+      a += lc.a;
+      b += lc.b;
+      c += lc.c;
+      exact.Add(ExactLocus(HetChoice::Observed, s1, s2, each));
+    }
+    return PairFromSums(a, b, c, 3, -32767.0);
+  };
+  ExactSums exactObserved, exactPermuted;
+  const PairResult o = evaluate(observed, exactObserved);
+  const PairResult p = evaluate(permuted, exactPermuted);
+  EXPECT_NE(o.fst, p.fst);
+  EXPECT_NEAR(o.fst, 3519.0 / 39539.0, 1e-15);
+  Fraction fo, fp;
+  ASSERT_TRUE(ExactStatistic(exactObserved, 0, fo));
+  ASSERT_TRUE(ExactStatistic(exactPermuted, 0, fp));
+  EXPECT_EQ(0, Compare(fo, Fraction(BigInt(3519), BigInt(39539))));
+  EXPECT_EQ(0, Compare(fp, fo));
+  auto exact = [&](ExactSums& ps, ExactSums& os) {
+    ps = exactPermuted;
+    os = exactObserved;
+  };
+  EXPECT_TRUE(Reaches(p.fst, o.fst, -32767.0, 0, exact));
+  EXPECT_TRUE(Reaches(o.fst, p.fst, -32767.0, 0, [&](ExactSums& ps, ExactSums& os) { exact(os, ps); }));
+  // Values apart by more than rounding are decided on the doubles alone.
+  EXPECT_FALSE(Reaches(0.08, o.fst, -32767.0, 0, [](ExactSums&, ExactSums&) { ADD_FAILURE(); }));
+
+  for (const char* threads : {"1", "3"}) {
+    qvltest::TempDir dir;
+    qvltest::WriteFile(dir.file("p3miss.dat"), qvltest::ReadFile(qvltest::DataPath("p3miss.dat")));
+    const qvltest::RunResult run = qvltest::RunQvl(
+        {"-i", "p3miss.dat", "-fst", "pairwise", "HW", "n=200", "-seed", "2", "-threads", threads}, dir.path());
+    ASSERT_EQ(1, run.status) << run.output;
+    const std::vector<std::string> p =
+        PairPValues(qvltest::ReadFile(dir.file("p3miss.dat_QVLresult00/F-Statistic/FST_WC84-pValue.xls")));
+    ASSERT_EQ(3u, p.size());
+    EXPECT_EQ("0.100000", p[2]) << "Mid-South, " << threads << " threads";
+    // p = 0.005, 0.005, 0.1: Bonferroni 0.015, 0.015, 0.3; Benjamini-Hochberg
+    // q = 0.0075, 0.0075 (3 x 0.005 / 2 for both ties), 0.1.
+    EXPECT_NE(std::string::npos, run.output.find("\nPairwise Fst: 2 of 3 pairs significant at 0.05 after Bonferroni, 2 "
+                                                 "at a false-discovery rate of 0.05\n"))
+        << run.output;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "report/results.h"
 #include "reportrun.h"
 #include "testsupport.h"
 
@@ -310,3 +311,21 @@ TEST(TidyTable, ReportOffWritesNeither) {
 }
 
 }  // namespace
+
+// One family of tests in the collector: a row without a p-value stays out
+// of the family and gets no q-value; the others get Benjamini-Hochberg's,
+// worked by hand: p = 0.01, 0.04, 0.04, 1 of m = 4 give m p / rank = 0.04,
+// 0.08, 0.0533, 1, and from the largest p down the running minimum
+// 1, 0.0533 (both ties), 0.04.
+TEST(TidyTable, QValuesOfAFamilyOfRows) {
+  qvl::report::Results r;
+  const double p[5] = {0.04, 0.01, qvl::report::kNA, 1.0, 0.04};
+  std::vector<qvl::report::Row*> family;
+  for (int k = 0; k < 5; ++k) family.push_back(&r.Add("pairwise F", "Fst", 0, k + 1, qvl::report::kAll, 0.1, p[k]));
+  qvl::report::AssignQValues(family);
+  EXPECT_DOUBLE_EQ(4 * 0.04 / 3, family[0]->q);
+  EXPECT_DOUBLE_EQ(0.04, family[1]->q);
+  EXPECT_TRUE(std::isnan(family[2]->q));
+  EXPECT_DOUBLE_EQ(1.0, family[3]->q);
+  EXPECT_DOUBLE_EQ(4 * 0.04 / 3, family[4]->q);
+}
