@@ -137,9 +137,8 @@ void AnalyseDataObj::CollectHeadlines() {
       const long permutations = PermutationCount;
       if (permutations > 0 && static_cast<double>(pairs) / static_cast<double>(permutations) >= 0.05)
         line += " (with " + std::to_string(permutations) +
-                " permutations no pair can pass Bonferroni: the smallest "
-                "corrected p-value is " +
-                std::to_string(pairs) + "/" + std::to_string(permutations) + " = " +
+                " permutations no pair can pass Bonferroni: the smallest p-value, 1/" + std::to_string(permutations) +
+                ", times " + std::to_string(pairs) + " pairs is " +
                 Number(static_cast<double>(pairs) / static_cast<double>(permutations)) + "; " +
                 std::to_string(20 * pairs + 1) + " permutations or more are needed)";
       Headlines.push_back(line);

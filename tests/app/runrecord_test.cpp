@@ -71,7 +71,7 @@ TEST(RunRecord, SummaryAndLogLinesOnAFixture) {
   EXPECT_EQ(LineStarting(summary, "Pairwise Fst: "),
             "Pairwise Fst: 0 of 136 pairs significant at 0.05 after Bonferroni, " + std::to_string(discoveries) +
                 " at a false-discovery rate of 0.05 (with 30 permutations no pair can pass Bonferroni: the smallest "
-                "corrected p-value is 136/30 = 4.5333; 2721 permutations or more are needed)")
+                "p-value, 1/30, times 136 pairs is 4.5333; 2721 permutations or more are needed)")
       << "with 30 permutations no corrected p-value reaches 0.05\n"
       << summary;
   EXPECT_EQ(LineStarting(summary, "Largest population distance POSA: ").empty(), false) << summary;
