@@ -169,6 +169,9 @@ class LineWindow {
   // The current line ended with a line end (false only for a last line without one).
   bool hadLineEnd() const { return hadLineEnd_; }
   bool readError() const { return readError_; }
+  // The file begins with a UTF-8 byte-order mark, which the first line
+  // does not hold.
+  bool byteOrderMark() const { return byteOrderMark_; }
   // The bytes read from the start of the file; right after Start() these
   // are the first bytes of the file (at most kReadWindow).
   const char* head() const { return buffer_.data(); }
@@ -191,8 +194,14 @@ class LineWindow {
   bool readError_ = false;
   bool skipLineFeed_ = false;  // the previous line ended with a carriage return
   bool hadLineEnd_ = false;
+  bool byteOrderMark_ = false;
   long lineNumber_ = 0;
 };
+
+// A population name as the data set keeps it: the field's bytes, with a
+// zero byte written as the four characters \x00 (a zero byte would end the
+// stored name).
+std::string PopulationNameText(const char* field, std::size_t length);
 
 // One numeric field of a line. The field starts at `pos` and ends at the
 // next tab or at `lineEnd`. Returns the field's value: -1 for a field at or

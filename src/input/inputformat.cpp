@@ -106,9 +106,10 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // A "1" or "2" followed by a tab or line end, and then either an empty
 // second field (the format line's empty leading fields, which no Structure
 // row has) or a second line that is missing or begins with a tab: the start
-// of a file in the program's own format. The empty field keeps a file whose
+// of a file in the program's own format (after a UTF-8 byte-order mark). The empty field keeps a file whose
 // name line is missing in the own format, so that its own check reports it.
 bool OwnSignature(const std::string& text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return OwnSignature(text.substr(3));
   if (text.empty() || (text[0] != '1' && text[0] != '2')) return false;
   if (text.size() > 1 && text[1] != '\t' && !IsLineEnd(text[1])) return false;
   if (text.size() > 2 && text[1] == '\t' && text[2] == '\t') return true;
