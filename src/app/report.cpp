@@ -4,7 +4,6 @@
 // folder beside the others.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,15 +23,6 @@ std::vector<std::string> WrittenFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-long CountLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  long lines = 0;
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) ++lines;
-  return lines;
 }
 
 }  // namespace
@@ -74,9 +64,13 @@ void AnalyseDataObj::FinishReport() {
   if (!PopCounts.empty())
     for (std::size_t l = 0; l < r.loci.size() && l < PopCounts[0].size(); ++l)
       r.loci[l].alleles = PopCounts[0][l].numAlleles;
-  const long suspicious = CountLines(ResultFolder().Entry("Errorreport.txt"));
-  if (suspicious > 0)
-    r.warnings.push_back("Errorreport.txt lists suspicious allele sizes (" + std::to_string(suspicious) + " lines).");
+  // The data-file warnings: each of them while they are few, else their
+  // number and the file that lists them.
+  if (Warnings.size() > qvl::DataWarnings::kShown)
+    r.warnings.push_back("The data file has " + std::to_string(Warnings.size()) +
+                         " possible mistakes (read as it stands); Warnings.txt lists them.");
+  else
+    for (const std::string& w : Warnings.Lines()) r.warnings.push_back("Data file, " + w + ".");
   if (WriteFailed) r.warnings.push_back("Some results are incomplete: see the console messages of the run.");
   r.permutations = PermutationCount;
   const std::vector<qvl::report::OutputFile> files = qvl::report::BuildReport(r, WrittenFiles(ResultFolderPath));

@@ -169,7 +169,9 @@ class Builder {
     h_.Open("head");
     h_.Empty("meta", {{"charset", "UTF-8"}});
     h_.Element("title", "Quorvel report: " + r_.dataFile);
-    h_.Element("style", kStyle);
+    // Constant style sheet text: written as it is (it holds no "<" or "&"),
+    // since a browser takes the text of <style> literally.
+    h_.Open("style").Raw(kStyle).Close();
     h_.Close();
     h_.Open("body");
     h_.Element("h1", "Quorvel report: " + r_.dataFile);
