@@ -36,7 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x90\x88"},
                       EscapeCase{"LoneLatin1Byte", "Z\xFCrich", "Z" + kReplacement + "rich"},
                       EscapeCase{"TruncatedSequence", "a\xE2\x82", "a" + kReplacement + kReplacement},
-                      EscapeCase{"OverlongLead", "\xC0\xAF", kReplacement + kReplacement}),
+                      EscapeCase{"OverlongLead", "\xC0\xAF", kReplacement + kReplacement},
+                      // One U+FFFD per byte of what XML cannot hold.
+                      EscapeCase{"Surrogate", "a\xED\xA0\x80", "a" + kReplacement + kReplacement + kReplacement},
+                      EscapeCase{"OverlongLessThan", "\xE0\x80\xBC", kReplacement + kReplacement + kReplacement},
+                      EscapeCase{"OverlongFourBytes", "\xF0\x8F\xBF\xBD", kReplacement + kReplacement +
+                                                                               kReplacement + kReplacement},
+                      EscapeCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80",
+                                 kReplacement + kReplacement + kReplacement + kReplacement},
+                      EscapeCase{"NonCharacters", "\xEF\xBF\xBF\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF",
+                                 std::string() + kReplacement + kReplacement + kReplacement + kReplacement +
+                                     kReplacement + kReplacement + kReplacement + kReplacement + kReplacement +
+                                     kReplacement + kReplacement + kReplacement + kReplacement},
+                      EscapeCase{"EdgesKept",
+                                 "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xEF\xB7\xAF\xEF\xB7\xB0\xF4\x8F\xBF\xBD",
+                                 "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD" + kReplacement + kReplacement + kReplacement +
+                                     "\xEF\xB7\xB0\xF4\x8F\xBF\xBD"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 // Attribute values and text go through Escape; finished fragments do not.
