@@ -160,7 +160,9 @@ void Row_(Markup& h, const std::string& name, const std::vector<std::string>& ce
 class Builder {
  public:
   Builder(const Results& r, const std::vector<std::string>& written) : view_(r), r_(r), written_(written) {
-    for (const PopulationInfo& p : r.populations) names_.push_back(p.name);
+    std::vector<std::string> names;
+    for (const PopulationInfo& p : r.populations) names.push_back(p.name);
+    names_ = UniqueKeys(names);
   }
 
   std::vector<OutputFile> Build() {

@@ -18,6 +18,14 @@ constexpr double kNA = std::numeric_limits<double>::quiet_NaN();
 constexpr int kNone = -1;  // no population / no locus (printed "NA")
 constexpr int kAll = -2;   // the pooled sample of all populations (printed "all")
 
+// The keys that stand for populations (and loci) in the tidy table, the
+// report and the trees, one per name and all different: a name as it is,
+// but with "#k" appended to the k-th of a name that came before (k = 2,
+// 3, ...), and "#1" to a name that would read as the pooled sample "all"
+// or as R's missing value "NA"; k grows further where the key would be the
+// name of another one.
+std::vector<std::string> UniqueKeys(const std::vector<std::string>& names);
+
 // One row of the tidy table. The analysis and statistic names are literals
 // with static storage; populations and loci are indices into the run's lists.
 struct Row {
