@@ -86,6 +86,10 @@ class LoadedData {
   // Likely mistakes the check found in the data file (shown and written
   // to "Warnings.txt" by the load).
   qvl::DataWarnings Warnings;
+  // For a Genepop or Structure file, checked as its converted text: the
+  // file's line for each line of that text, so that warnings name the
+  // file's lines; empty for a file in the program's own format.
+  std::vector<long> SourceLines;
 };
 
 namespace qvl {
@@ -164,8 +168,17 @@ class LineWindow {
   char* begin() { return buffer_.data() + lineBegin_; }
   char* end() { return buffer_.data() + lineEnd_; }
   std::size_t length() const { return lineEnd_ - lineBegin_; }
-  // 1-based number of the current line in the file.
-  long lineNumber() const { return lineNumber_; }
+  // 1-based number of the current line in the file (as numbered by
+  // NumberLinesAs).
+  long lineNumber() const {
+    if (lines_ == nullptr || lineNumber_ < 1 || static_cast<std::size_t>(lineNumber_) > lines_->size())
+      return lineNumber_;
+    return (*lines_)[static_cast<std::size_t>(lineNumber_ - 1)];
+  }
+  // Lines are numbered as in `lines` (line N is lines[N - 1]) where it has
+  // them: the lines of a file that a converted text stands for. The vector
+  // must outlive the window; nullptr numbers them as they come.
+  void NumberLinesAs(const std::vector<long>* lines) { lines_ = lines; }
   // The current line ended with a line end (false only for a last line without one).
   bool hadLineEnd() const { return hadLineEnd_; }
   bool readError() const { return readError_; }
@@ -196,6 +209,7 @@ class LineWindow {
   bool hadLineEnd_ = false;
   bool byteOrderMark_ = false;
   long lineNumber_ = 0;
+  const std::vector<long>* lines_ = nullptr;
 };
 
 // A population name as the data set keeps it: the field's bytes, with a

@@ -333,6 +333,8 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   const std::string& name = DataFileName;
 
   LineWindow window(file);
+  const bool converted = !SourceLines.empty();
+  if (converted) window.NumberLinesAs(&SourceLines);
   if (!window.Start()) {
     if (window.readError()) {
       RejectDataFile(name, 0, "the file cannot be read");
@@ -481,7 +483,9 @@ int LoadedData::CheckDataFile(std::FILE* file) {
                      ConsoleText(runs.back().name).c_str(), maxRows);
       return qvl::kCheckTooManyRows;
     }
-    InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);
+    // The converted text is tab-separated by construction: blanks in its
+    // names are the file's own, and its alleles are numbers.
+    if (!converted) InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);
   }
   if (runs.empty()) {
     RejectDataFile(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);

@@ -62,6 +62,7 @@ struct GenotypeTable {
     int population = 0;  // 0-based index into populations
     bool haploid = false;
     std::vector<int> alleles;  // 2 per locus
+    long line = 0;             // the line of the file it was read from (its first row)
   };
   std::vector<std::string> loci;
   std::vector<std::string> populations;
@@ -96,8 +97,10 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
 bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table, InputError& error,
                    ReadNote& note);
 
-// The table as a data file in the program's own two-column layout.
-std::string OwnLayoutText(const GenotypeTable& table);
+// The table as a data file in the program's own two-column layout; with
+// `lines`, the line of the file that each line of the text stands for (the
+// header lines stand for line 1).
+std::string OwnLayoutText(const GenotypeTable& table, std::vector<long>* lines = nullptr);
 
 // The data file of a load as the check and the reader take it in: the file
 // itself when it is in the program's own format, else its converted text,
@@ -116,6 +119,9 @@ class LoadSource {
   // the program's own format that cannot be read again from its start, its
   // bytes), or `file` itself.
   std::FILE* Stream(std::FILE* file) const { return converted_ ? converted_.get() : file; }
+  // For a converted file, the line of the file that each line of the
+  // converted text stands for; empty otherwise.
+  const std::vector<long>& SourceLines() const { return sourceLines_; }
 
  private:
   // Makes `text` the stream to read; false after a message when it cannot.
@@ -123,6 +129,7 @@ class LoadSource {
 
   std::string text_;  // must outlive converted_, which reads from it
   FileHandle converted_;
+  std::vector<long> sourceLines_;
 };
 
 }  // namespace qvl

@@ -240,7 +240,8 @@ bool ParseInputWords(const std::string& words, InputChoice& choice, std::string&
 
 // ---- the program's own layout ----
 
-std::string OwnLayoutText(const GenotypeTable& table) {
+std::string OwnLayoutText(const GenotypeTable& table, std::vector<long>* lines) {
+  if (lines != nullptr) lines->assign(2, 1);
   std::string text = "2\t\t";
   for (std::size_t l = 0; l < table.loci.size(); ++l) text += "\t\t";
   text += "\n\t\t";
@@ -253,6 +254,7 @@ std::string OwnLayoutText(const GenotypeTable& table) {
   for (std::size_t p = 0; p < members.size(); ++p) {
     for (std::size_t i : members[p]) {
       const GenotypeTable::Individual& ind = table.individuals[i];
+      if (lines != nullptr) lines->push_back(ind.line);
       text += table.populations[p];
       text += ind.haploid ? "\th\t1" : "\td\t1";
       for (int allele : ind.alleles) {
@@ -303,6 +305,7 @@ void Report(const std::string& fileName, const InputError& error) {
 bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputChoice& choice) {
   converted_.Close();
   text_.clear();
+  sourceLines_.clear();
   if (file == nullptr || choice.format == InputFormat::Qvl) return true;
   std::string content;
   std::clearerr(file);
@@ -332,7 +335,8 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     Report(name, error);
     return false;
   }
-  std::string converted = OwnLayoutText(table);
+  std::vector<long> sourceLines;
+  std::string converted = OwnLayoutText(table, &sourceLines);
   // The check reads lines shorter than one window; too many loci would make
   // it reject a line of the converted text, which the user never saw.
   std::size_t longest = 0;
@@ -348,6 +352,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     return false;
   }
   if (!HoldInMemory(std::move(converted), name)) return false;
+  sourceLines_ = std::move(sourceLines);
   std::printf("\n%s\n", ConsoleText(note.text).c_str());
   std::fflush(stdout);
   return true;

@@ -176,6 +176,7 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
     GenotypeTable::Individual ind;
     ind.population = found.first->second;
+    ind.line = first.line;
     ind.alleles.reserve(2 * static_cast<std::size_t>(loci));
     for (int l = 0; l < loci; ++l) {
       for (int copy = 0; copy < 2; ++copy) {

@@ -41,6 +41,7 @@ inputtest::Loaded LoadForeign(const std::string& path, const std::string& words)
     qvl::LoadSource source;
     if (source.Prepare(file, loaded.obj->DataFileName, choice)) {
       std::FILE* stream = source.Stream(file);
+      loaded.obj->SourceLines = source.SourceLines();
       loaded.check = loaded.obj->CheckDataFile(stream);
       if (loaded.check == 0) loaded.read = loaded.obj->GetDataFile(stream);
     }
@@ -408,6 +409,38 @@ TEST(InputMenu, ReadsAGenepopFile) {
   EXPECT_NE(run.output.find("Read as a Genepop file: 2 loci, 2 populations"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" Populations:\t\t2\n"), std::string::npos) << run.output;
   EXPECT_TRUE(qvltest::FileExists(dir.file("study.gen_QVLresult00/Single_data/Hetexp.xls")));
+}
+
+// A converted file gets the data-file warnings of the program's own format
+// that fit it, with the file's own line numbers: Genepop names each
+// population after its last individual, so a name can come back; names
+// alike but for case. Blanks in names are no mistake there.
+TEST(ForeignWarnings, NameTheFilesLines) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* words;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"GenepopNameComesBack",
+       "title\nL1\nL2\nPop\na, 0101 0202\nind 2, 0102 0202\nPop\nx 1, 0101 0101\nPop\n\nq, 0101 0101\n"
+       "ind 2, 0202 0101\n",
+       "",
+       {"line 11: population \"ind 2\" is split into 2 runs of lines (lines 5-6 and 11-12); each run is read as a "
+        "population of its own"}},
+      {"StructureNamesAlike",
+       "L1 L2\na A 1 2 1 2\nb a 1 2 1 2\nc A 1 1 2 2\n",
+       "structure rows=1 label=1 pop=2 markers=1",
+       {"line 3: the population names \"A\" (line 2) and \"a\" (line 3) differ only in leading or trailing blanks "
+        "or in case; they are different populations, but their rows look alike in the result tables"}},
+      {"GenepopClean", "title\nL1\nPop\nx y, 0101\nPop\nz, 0202\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    const inputtest::Loaded loaded = LoadForeignText(c.text, c.words);
+    ASSERT_EQ(loaded.check, 0) << c.name << loaded.output;
+    EXPECT_EQ(loaded.read, 0) << c.name;
+    EXPECT_EQ(loaded.obj->Warnings.Lines(), c.warnings) << c.name;
+  }
 }
 
 // A file in the program's own format that cannot be read again from its

@@ -199,6 +199,8 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    {"pop_names_reserved.dat", kAccepted, nullptr},
+    {"pop_names_bad_utf8.dat", kAccepted, nullptr},
     // ---- accepted, one analysis refused ----
     {"im_pairs.dat", kIncomplete,
      "448 populations make 100128 IM pair files, more than the 100000 allowed: no IM files are written",
@@ -217,6 +219,7 @@ const Case kCases[] = {
     {"structure_field_count.str", kRejected, ": line 3: 5 fields, but line 2 has 6"},
     {"genepop_small.gen", kAccepted, nullptr},
     {"structure_small.str", kAccepted, nullptr},
+    {"genepop_name_comes_back.gen", kAccepted, nullptr},
 };
 // clang-format on
 
