@@ -1,6 +1,8 @@
 // The input format of a data file: detection, the -informat words, and the
 // conversion of Genepop and Structure files into the program's own layout,
 // which the ordinary check and reader then read from memory.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -14,6 +16,7 @@
 #include "input/foreigninput.h"
 #include "input/foreignlines.h"
 #include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
 namespace qvl {
 
@@ -300,6 +303,26 @@ void Report(const std::string& fileName, const InputError& error) {
   std::fflush(stdout);
 }
 
+// Bytes of memory per byte of the file while it is converted, measured
+// with short genotype words (the most costly): its text, its lines and
+// words, the genotype table and the converted text.
+double ConversionBytesPerByte(InputFormat format) { return format == InputFormat::Structure ? 40.0 : 12.0; }
+
+// True when converting a file of `bytes` bytes fits QVL_MEMORY_LIMIT_MB (or
+// the default limit); otherwise says so and returns false.
+bool FitsConversion(double bytes, InputFormat format, const std::string& name) {
+  const double need = ConversionBytesPerByte(format) * bytes;
+  const double limit = static_cast<double>(MemoryLimitBytes());
+  if (need <= limit) return true;
+  char reason[200];
+  std::snprintf(reason, sizeof reason,
+                "converting its %.0f MB would need about %.0f MB of memory, more than the limit of %.0f MB "
+                "(QVL_MEMORY_LIMIT_MB)",
+                bytes / 1048576.0, need / 1048576.0, limit / 1048576.0);
+  Report(name, InputError{0, reason});
+  return false;
+}
+
 }  // namespace
 
 bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputChoice& choice) {
@@ -312,9 +335,28 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
   ReadMore(file, content, kPeekBytes);
   InputFormat format = choice.format;
   if (format == InputFormat::Detect && OwnSignature(content)) format = InputFormat::Qvl;
+  // The format is told from the lines that begin within the bytes peeked
+  // at; a file that is neither Genepop nor Structure there goes to the own
+  // check, which names what is wrong without reading the rest.
+  if (format == InputFormat::Detect) {
+    std::size_t whole = content.size();
+    if (content.size() == kPeekBytes) {
+      const std::size_t lineEnd = content.find_last_of("\r\n");
+      if (lineEnd != std::string::npos) whole = lineEnd;
+    }
+    format = DetectInputFormat(content.substr(0, whole));
+  }
   if (format != InputFormat::Qvl) {
-    ReadMore(file, content, 0);
-    if (format == InputFormat::Detect) format = DetectInputFormat(content);
+    // The whole file is held while it is converted.
+    struct stat st;
+    const double fileBytes = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<double>(st.st_size)
+                                                                                    : static_cast<double>(content.size());
+    if (!FitsConversion(fileBytes, format, name)) return false;
+    // A stream of unknown size (a pipe) is read no further than the limit allows.
+    const std::size_t most =
+        static_cast<std::size_t>(static_cast<double>(MemoryLimitBytes()) / ConversionBytesPerByte(format));
+    ReadMore(file, content, std::max(most, content.size()) + 1);
+    if (!FitsConversion(static_cast<double>(content.size()), format, name)) return false;
   }
   if (format == InputFormat::Qvl || std::ferror(file)) {
     // The own check reads the file from its start and reports a read error.
@@ -335,6 +377,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     Report(name, error);
     return false;
   }
+  content = std::string();  // the table holds the data now
   std::vector<long> sourceLines;
   std::string converted = OwnLayoutText(table, &sourceLines);
   // The check reads lines shorter than one window; too many loci would make

@@ -6,7 +6,9 @@
 
 #include <glob.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -409,6 +411,47 @@ TEST(InputMenu, ReadsAGenepopFile) {
   EXPECT_NE(run.output.find("Read as a Genepop file: 2 loci, 2 populations"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" Populations:\t\t2\n"), std::string::npos) << run.output;
   EXPECT_TRUE(qvltest::FileExists(dir.file("study.gen_QVLresult00/Single_data/Hetexp.xls")));
+}
+
+// A stream of `size` zero bytes that counts the bytes read from it.
+struct CountedZeros {
+  long long size;
+  long long at = 0;
+  long long read = 0;
+};
+
+std::FILE* OpenCountedZeros(CountedZeros& source) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto* z = static_cast<CountedZeros*>(cookie);
+    const long long n = std::min<long long>(static_cast<long long>(size), z->size - z->at);
+    std::memset(buffer, 0, static_cast<std::size_t>(n));
+    z->at += n;
+    z->read += n;
+    return static_cast<ssize_t>(n);
+  };
+  io.seek = [](void* cookie, off64_t* offset, int whence) -> int {
+    auto* z = static_cast<CountedZeros*>(cookie);
+    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? z->at : z->size;
+    z->at = base + *offset;
+    *offset = z->at;
+    return 0;
+  };
+  return fopencookie(&source, "rb", io);
+}
+
+// The format is told from a bounded prefix: a large file that is neither
+// Genepop nor Structure there is handed to the own check without being read
+// whole (a file of 64 MB of zero bytes is read for 400 KB at most).
+TEST(InputFormat, DetectionReadsABoundedPrefix) {
+  CountedZeros zeros{64LL << 20};
+  std::FILE* file = OpenCountedZeros(zeros);
+  ASSERT_NE(file, nullptr);
+  qvl::LoadSource source;
+  EXPECT_TRUE(source.Prepare(file, "zeros.gen", qvl::InputChoice{}));
+  EXPECT_EQ(source.Stream(file), file);
+  EXPECT_LE(zeros.read, 1LL << 20);
+  std::fclose(file);
 }
 
 // A converted file gets the data-file warnings of the program's own format
