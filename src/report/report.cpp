@@ -220,7 +220,8 @@ class Builder {
                         std::to_string(individuals) + " individuals, " + std::to_string(r_.loci.size()) + " loci.");
     h_.Open("table", {{"class", "populations"}});
     HeaderRow(h_, {"Population", "Individuals"});
-    for (const PopulationInfo& p : r_.populations) Row_(h_, p.name, {std::to_string(p.individuals)});
+    for (std::size_t p = 0; p < r_.populations.size(); ++p)
+      Row_(h_, names_[p], {std::to_string(r_.populations[p].individuals)});
     h_.Close();
     h_.Open("table", {{"class", "loci"}});
     HeaderRow(h_, {"Locus", "Alleles", "Allele copies", "Missing", "Missing %"});
@@ -276,8 +277,16 @@ class Builder {
 
   // Heat map and tree of a population matrix; the tree also as Newick.
   void MatrixFigures(const PairMatrix& m, const std::string& what, const std::string& base) {
+    const int block = HeatMapBlock(m.size);
+    const std::string blocks =
+        block == 1 ? std::string()
+                   : "; " + std::to_string(m.size) + " populations are more than the " + std::to_string(kHeatMapCells) +
+                         " drawn cell by cell: each square is the mean of a block of " + std::to_string(block) +
+                         " by " + std::to_string(block) +
+                         " populations (numbered in the data's order), without tooltips and p-value marks; every "
+                         "value is in " + m.file + " and results.tsv";
     Figure(HeatMapSvg(m, names_, what), "report_" + base + "_heatmap.svg",
-           what + " between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note));
+           what + " between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note) + blocks);
     bool defined = true;
     for (int i = 0; i < m.size; ++i)
       for (int j = 0; j < m.size; ++j)
@@ -287,6 +296,16 @@ class Builder {
       return;
     }
     if (m.size < 2) return;
+    // Building the tree takes time with the cube of the populations, far
+    // beyond the analyses that gave the matrix.
+    if (m.size > kHeatMapCells) {
+      h_.Element("p",
+                 "No tree: " + std::to_string(m.size) + " populations are more than the " +
+                     std::to_string(kHeatMapCells) + " the report builds a neighbour-joining tree for; " + m.file +
+                     " holds the matrix for a program that builds one (PHYLIP neighbor, R's ape::nj).",
+                 {{"class", "note"}});
+      return;
+    }
     const Tree tree = NeighbourJoining(m.values, m.size);
     const std::string nwk = "tree_" + base + ".nwk";
     files_.push_back(OutputFile{nwk, ToNewick(tree, names_)});
