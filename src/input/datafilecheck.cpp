@@ -459,8 +459,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     const void* tab = std::memchr(line, '\t', window.length());
     std::size_t nameLength = static_cast<std::size_t>((tab ? static_cast<const char*>(tab) : lineEnd) - line);
     // A zero byte is kept as \x00, which counts as four characters.
-    const std::size_t zeros =
-        static_cast<std::size_t>(std::count(line, line + nameLength, '\0'));
+    const std::size_t zeros = static_cast<std::size_t>(std::count(line, line + nameLength, '\0'));
     if (nameLength + 3 * zeros > qvl::kMaxNameLength) {
       RejectDataFile(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
                      nameLength + 3 * zeros, qvl::kMaxNameLength);

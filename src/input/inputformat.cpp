@@ -350,7 +350,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     // The whole file is held while it is converted.
     struct stat st;
     const double fileBytes = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<double>(st.st_size)
-                                                                                    : static_cast<double>(content.size());
+                                                                                  : static_cast<double>(content.size());
     if (!FitsConversion(fileBytes, format, name)) return false;
     // A stream of unknown size (a pipe) is read no further than the limit allows.
     const std::size_t most =

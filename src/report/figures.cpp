@@ -138,11 +138,8 @@ std::string DrawHeatMap(const PairMatrix& matrix, const std::vector<std::string>
       const double v = matrix.At(i, j);
       const double t = hi > lo ? (v - lo) / (hi - lo) : 0.0;
       const double x = label + j * cell, y = top + i * cell;
-      svg.Open("rect", {{"x", Num(x)},
-                        {"y", Num(y)},
-                        {"width", Num(cell)},
-                        {"height", Num(cell)},
-                        {"fill", colour(i, j)}});
+      svg.Open("rect",
+               {{"x", Num(x)}, {"y", Num(y)}, {"width", Num(cell)}, {"height", Num(cell)}, {"fill", colour(i, j)}});
       svg.Element("title", names[static_cast<std::size_t>(i)] + " / " + names[static_cast<std::size_t>(j)] + ": " +
                                ValueText(v));
       svg.Close();

@@ -284,7 +284,8 @@ class Builder {
                          " drawn cell by cell: each square is the mean of a block of " + std::to_string(block) +
                          " by " + std::to_string(block) +
                          " populations (numbered in the data's order), without tooltips and p-value marks; every "
-                         "value is in " + m.file + " and results.tsv";
+                         "value is in " +
+                         m.file + " and results.tsv";
     Figure(HeatMapSvg(m, names_, what), "report_" + base + "_heatmap.svg",
            what + " between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note) + blocks);
     bool defined = true;

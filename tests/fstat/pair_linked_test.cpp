@@ -3,8 +3,8 @@
 // every processor runs and for the AVX2 pass where the processor has it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,8 +183,8 @@ TEST(LinkedPermutations, PairsTheLaneTableCannotHold) {
       state.Prepare(estimator.MaxSlots());
       qvl::RandomGenerator random;
       random.Seed(31);
-      pair_fast::CountLinkedGenotypePermutations(estimator, state, observed.m, permutations, threads[run], random,
-                                                 [](int) {}, counts[run]);
+      pair_fast::CountLinkedGenotypePermutations(
+          estimator, state, observed.m, permutations, threads[run], random, [](int) {}, counts[run]);
     }
     EXPECT_EQ(counts[0], counts[1]);
     if (held > 0) continue;
@@ -205,7 +205,8 @@ TEST(LinkedPermutations, PairsTheLaneTableCannotHold) {
           const qvl::fst::PairResult v =
               estimator.Mixed(a, b, state.selA, state.selB, n1, n2, scratch, []() { return false; });
           const double permuted[3] = {v.fst, v.fit, v.fis};
-          for (int m = 0; m < 3; ++m) serial[pair][static_cast<std::size_t>(m)] += permuted[m] >= observed.m[m].Cell(a, b);
+          for (int m = 0; m < 3; ++m)
+            serial[pair][static_cast<std::size_t>(m)] += permuted[m] >= observed.m[m].Cell(a, b);
         }
     }
     EXPECT_EQ(counts[0], serial);

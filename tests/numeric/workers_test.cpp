@@ -63,7 +63,6 @@ TEST(WorkerPool, AvailableCoresAtLeastOne) {
   EXPECT_EQ(qvl::ThreadCount(0), qvl::AvailableCores());
 }
 
-
 // A system that gives only `limit` background threads: the pool works on
 // the threads it got, every task still runs once, and one warning line
 // stands on standard error for every pool of the process.

@@ -138,8 +138,9 @@ TEST(MemoryLimit, ForeignFileAboveTheLimitIsRejected) {
   for (const char* file : {"big.gen", "big.str"}) {
     const qvltest::RunResult run = qvltest::RunQvl({"-i", file}, dir.path());
     EXPECT_EQ(run.status, 255) << run.output;
-    EXPECT_NE(run.output.find("Error in data file \"" + std::string(file) + "\": converting its 0 MB would need about "),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("Error in data file \"" + std::string(file) + "\": converting its 0 MB would need about "),
+        std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("more than the limit of 1 MB (QVL_MEMORY_LIMIT_MB)"), std::string::npos) << run.output;
     EXPECT_FALSE(qvltest::FileExists(dir.file(std::string(file) + "_QVLresult00")));

@@ -53,11 +53,11 @@ TEST(WellFormed, TwoThousandPopulationsKeepTheBudget) {
   EXPECT_NE(html.find("No tree: 2000 populations are more than the 250"), std::string::npos);
   EXPECT_FALSE(qvltest::FileExists(folder + "/tree_dist_POSA.nwk"));
   int status = 0;
-  const std::string out = reporttest::Shell(
-      "cd '" + folder +
-          "' && /usr/bin/python3 -c \"import glob,xml.etree.ElementTree as E\n"
-          "for f in ['report.html']+sorted(glob.glob('*.svg')): E.parse(f)\" 2>&1",
-      &status);
+  const std::string out =
+      reporttest::Shell("cd '" + folder +
+                            "' && /usr/bin/python3 -c \"import glob,xml.etree.ElementTree as E\n"
+                            "for f in ['report.html']+sorted(glob.glob('*.svg')): E.parse(f)\" 2>&1",
+                        &status);
   EXPECT_EQ(status, 0) << out;
 }
 
