@@ -167,9 +167,11 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
     } else if (pop > 0) {
       population = first.words[static_cast<std::size_t>(pop - 1)];
     }
-    if (population.size() > kMaxNameLength)
+    // Measured as the data set keeps it (a zero byte as \x00).
+    const std::size_t kept = PopulationNameText(population.data(), population.size()).size();
+    if (kept > kMaxNameLength)
       return RejectAt(error, first.line,
-                      "population name of " + std::to_string(population.size()) + " characters (at most " +
+                      "population name of " + std::to_string(kept) + " characters (at most " +
                           std::to_string(kMaxNameLength) + " allowed)");
     const auto found = populationIndex.emplace(population, static_cast<int>(table.populations.size()));
     if (found.second) table.populations.push_back(population);

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, ForeignRead, ::testing::ValuesIn(kReadCases),
 struct RejectCase {
   const char* name;
   const char* words;
-  const char* text;
+  std::string text;
   const char* message;  // after `Error in data file "in.file"`
 };
 
@@ -279,6 +279,10 @@ const RejectCase kRejectCases[] = {
      ": line 1: label \"ab\" is not longer than poplabel=3 characters"},
     {"StructureAlleleOver32Bits", "", "L1\na 4294967296 120\nb 120 120\n",
      ": line 2: field 2: \"4294967296\" where an allele must stand"},
+    // 30 zero bytes in a population name are kept as 120 characters.
+    {"StructureZeroBytesMakeTheNameTooLong", "structure rows=1 label=0 pop=1 markers=1",
+     "L1\nA" + std::string(30, '\0') + " 120 122\n",
+     ": line 2: population name of 121 characters (at most 99 allowed)"},
 };
 
 class ForeignReject : public ::testing::TestWithParam<RejectCase> {};
