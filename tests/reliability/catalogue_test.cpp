@@ -86,6 +86,10 @@ std::string TooManyIMPairs() {
   return text;
 }
 
+// Four megabytes of zero bytes (a file cut short by a full disk, or made
+// with truncate): told apart from Genepop and Structure by its start.
+std::string ZeroBytes() { return std::string(std::size_t{4} << 20, '\0'); }
+
 struct Case {
   const char* file;
   Kind kind;
@@ -220,6 +224,7 @@ const Case kCases[] = {
     {"genepop_small.gen", kAccepted, nullptr},
     {"structure_small.str", kAccepted, nullptr},
     {"genepop_name_comes_back.gen", kAccepted, nullptr},
+    {"zero_bytes.gen", kRejected, ": line 1: the first character must be \"1\" or \"2\"", ZeroBytes},
 };
 // clang-format on
 
