@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,7 @@ namespace qvl {
 
 // ---- lines, words, numbers ----
 
-std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
-  std::vector<TextLine> lines;
+void ForEachLine(const std::string& text, bool skipBlank, const std::function<void(long, std::string&&)>& visit) {
   std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   long number = 0;
   while (pos < text.size()) {
@@ -31,7 +31,7 @@ std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
     const std::size_t stop = end == std::string::npos ? text.size() : end;
     ++number;
     std::string line = text.substr(pos, stop - pos);
-    if (!skipBlank || line.find_first_not_of(" \t") != std::string::npos) lines.push_back({number, line});
+    if (!skipBlank || line.find_first_not_of(" \t") != std::string::npos) visit(number, std::move(line));
     pos = stop;
     if (pos < text.size()) {
       const bool carriageReturn = text[pos] == '\r';
@@ -39,6 +39,13 @@ std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
       if (carriageReturn && pos < text.size() && text[pos] == '\n') ++pos;
     }
   }
+}
+
+std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
+  std::vector<TextLine> lines;
+  ForEachLine(text, skipBlank, [&lines](long number, std::string&& line) {
+    lines.push_back({number, std::move(line)});
+  });
   return lines;
 }
 
@@ -306,7 +313,7 @@ void Report(const std::string& fileName, const InputError& error) {
 // Bytes of memory per byte of the file while it is converted, measured
 // with short genotype words (the most costly): its text, its lines and
 // words, the genotype table and the converted text.
-double ConversionBytesPerByte(InputFormat format) { return format == InputFormat::Structure ? 40.0 : 12.0; }
+double ConversionBytesPerByte(InputFormat format) { return format == InputFormat::Structure ? 24.0 : 12.0; }
 
 // True when converting a file of `bytes` bytes fits QVL_MEMORY_LIMIT_MB (or
 // the default limit); otherwise says so and returns false.
