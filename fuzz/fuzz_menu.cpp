@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/cmenu.h"
 
@@ -41,7 +42,35 @@ class ScratchFolder {
   std::string path_;
 };
 
+// The argument with a relative path made absolute against the working
+// folder of the start: corpus folders, and the paths of the options that
+// name files, would otherwise be taken in each input's scratch folder.
+std::string Absolute(const std::string& argument, const std::string& start) {
+  const char* const pathOptions[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-seed_inputs="};
+  std::size_t from = 0;
+  if (!argument.empty() && argument[0] == '-') {
+    for (const char* option : pathOptions)
+      if (argument.rfind(option, 0) == 0) from = std::char_traits<char>::length(option);
+    if (from == 0) return argument;
+  }
+  if (from >= argument.size() || argument[from] == '/') return argument;
+  return argument.substr(0, from) + start + "/" + argument.substr(from);
+}
+
 }  // namespace
+
+// libFuzzer reads its arguments after this call, so the absolute forms are
+// the ones it uses.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  const std::string start = std::filesystem::current_path().string();
+  for (int i = 0; i < *argc; ++i) arguments.push_back(i == 0 ? (*argv)[i] : Absolute((*argv)[i], start));
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ScratchFolder scratch;

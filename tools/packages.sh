@@ -35,6 +35,7 @@ QVL_TEST_PACKAGES=(
   chromium-headless-shell
   python3-pil
   git
+  libxml2-dev
 )
 
 # Prints the packages of the named lists (build, test) that are not

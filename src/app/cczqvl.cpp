@@ -294,7 +294,16 @@ int CCommandZeileQVL::AnalyseCommando(const char* option) {
   if (StartsWith(text, "-report")) return ReportOption(AfterKeyword(option, 7));
   if (StartsWith(text, "-threads")) return ThreadsOption(AfterKeyword(option, 8));
   if (StartsWith(text, "-ld")) return LinkageOption(AfterKeyword(option, 3));
-  if (StartsWith(text, "-o")) return FileOption(AfterKeyword(option, 2), resultParent_);
+  if (StartsWith(text, "-o")) {
+    // No folder at all (a script's unset variable) is an error: the results
+    // would land beside the data unasked.
+    if (AfterKeyword(option, 2).empty()) {
+      std::printf("-o needs the folder for the result folders\n");
+      std::fflush(stdout);
+      return -1;
+    }
+    return FileOption(AfterKeyword(option, 2), resultParent_);
+  }
   const std::string word = FirstWord(option);
   if (word == "-quiet") return QuietOption(AfterKeyword(option, 6));
   if (word == "-h" || word == "-help" || word == "--help") {

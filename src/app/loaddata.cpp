@@ -72,6 +72,7 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
   if (!source.Prepare(file.get(), data->DataFileName, input)) return nullptr;
   std::FILE* stream = source.Stream(file.get());
 
+  data->SourceLines = source.SourceLines();
   const int check = data->CheckDataFile(stream);
   if (check != 0) {
     std::printf("\nThe data file %s can't be used (check result %d), nothing is analysed!\n",
@@ -80,9 +81,6 @@ std::unique_ptr<AnalyseDataObj> LoadDataSet(const std::string& name, const std::
     return nullptr;
   }
   if (extras.beforeRead && !extras.beforeRead(*data->DataSet)) return nullptr;
-  // Line numbers of a converted file would name lines of its converted
-  // text, not of the file: its warnings are not shown.
-  if (stream != file.get()) data->Warnings.clear();
   data->Warnings.Print(data->DataFileName);
   for (const std::string& warning : extras.settingWarnings) data->Warnings.AddSetting(warning);
   const int read = ReadDataFile(*data, stream);

@@ -4,7 +4,6 @@
 // folder beside the others.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,26 +23,6 @@ std::vector<std::string> WrittenFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-// The loci of an error report with a finding on a suspicious allele size:
-// a step that does not fit the repeat unit, a large gap, or a size out of
-// range. Lines that only name the step found (no repeat unit given) or a
-// monomorphic locus do not count.
-long SuspiciousLoci(const std::string& path) {
-  static const char* const kFindings[] = {
-      "Incorrect Mutationsteps:", "Mutationsteps to large:", "incompatible Mutationstep:",
-      "Large Allelgap detected:", "to short Allel(s):",      "to long Allel(s):"};
-  std::ifstream in(path, std::ios::binary);
-  long loci = 0;
-  std::string line;
-  while (std::getline(in, line))
-    for (const char* finding : kFindings)
-      if (line.find(finding) != std::string::npos) {
-        ++loci;
-        break;
-      }
-  return loci;
 }
 
 }  // namespace
@@ -92,10 +71,13 @@ void AnalyseDataObj::FinishReport() {
   if (!PopCounts.empty())
     for (std::size_t l = 0; l < r.loci.size() && l < PopCounts[0].size(); ++l)
       r.loci[l].alleles = PopCounts[0][l].numAlleles;
-  const long suspicious = SuspiciousLoci(ResultFolder().Entry("Errorreport.txt"));
-  if (suspicious > 0)
-    r.warnings.push_back("Errorreport.txt flags suspicious allele sizes at " + std::to_string(suspicious) +
-                         (suspicious == 1 ? " locus." : " loci."));
+  // The data-file warnings: each of them while they are few, else their
+  // number and the file that lists them.
+  if (Warnings.size() > qvl::DataWarnings::kShown)
+    r.warnings.push_back("The data file has " + std::to_string(Warnings.size()) +
+                         " possible mistakes (read as it stands); Warnings.txt lists them.");
+  else
+    for (const std::string& w : Warnings.Lines()) r.warnings.push_back("Data file, " + w + ".");
   if (WriteFailed) r.warnings.push_back("Some results are incomplete: see the console messages of the run.");
   r.permutations = PermutationCount;
   const std::vector<qvl::report::OutputFile> files = qvl::report::BuildReport(r, WrittenFiles(ResultFolderPath));

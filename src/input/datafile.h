@@ -88,6 +88,10 @@ class LoadedData {
   qvl::DataWarnings Warnings;
   // The read prints no progress marks (a quiet run).
   bool QuietMarks = false;
+  // For a Genepop or Structure file, checked as its converted text: the
+  // file's line for each line of that text, so that warnings name the
+  // file's lines; empty for a file in the program's own format.
+  std::vector<long> SourceLines;
 };
 
 namespace qvl {
@@ -166,11 +170,23 @@ class LineWindow {
   char* begin() { return buffer_.data() + lineBegin_; }
   char* end() { return buffer_.data() + lineEnd_; }
   std::size_t length() const { return lineEnd_ - lineBegin_; }
-  // 1-based number of the current line in the file.
-  long lineNumber() const { return lineNumber_; }
+  // 1-based number of the current line in the file (as numbered by
+  // NumberLinesAs).
+  long lineNumber() const {
+    if (lines_ == nullptr || lineNumber_ < 1 || static_cast<std::size_t>(lineNumber_) > lines_->size())
+      return lineNumber_;
+    return (*lines_)[static_cast<std::size_t>(lineNumber_ - 1)];
+  }
+  // Lines are numbered as in `lines` (line N is lines[N - 1]) where it has
+  // them: the lines of a file that a converted text stands for. The vector
+  // must outlive the window; nullptr numbers them as they come.
+  void NumberLinesAs(const std::vector<long>* lines) { lines_ = lines; }
   // The current line ended with a line end (false only for a last line without one).
   bool hadLineEnd() const { return hadLineEnd_; }
   bool readError() const { return readError_; }
+  // The file begins with a UTF-8 byte-order mark, which the first line
+  // does not hold.
+  bool byteOrderMark() const { return byteOrderMark_; }
   // The bytes read from the start of the file; right after Start() these
   // are the first bytes of the file (at most kReadWindow).
   const char* head() const { return buffer_.data(); }
@@ -193,8 +209,15 @@ class LineWindow {
   bool readError_ = false;
   bool skipLineFeed_ = false;  // the previous line ended with a carriage return
   bool hadLineEnd_ = false;
+  bool byteOrderMark_ = false;
   long lineNumber_ = 0;
+  const std::vector<long>* lines_ = nullptr;
 };
+
+// A population name as the data set keeps it: the field's bytes, with a
+// zero byte written as the four characters \x00 (a zero byte would end the
+// stored name).
+std::string PopulationNameText(const char* field, std::size_t length);
 
 // One numeric field of a line. The field starts at `pos` and ends at the
 // next tab or at `lineEnd`. Returns the field's value: -1 for a field at or

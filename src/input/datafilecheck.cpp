@@ -333,6 +333,8 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   const std::string& name = DataFileName;
 
   LineWindow window(file);
+  const bool converted = !SourceLines.empty();
+  if (converted) window.NumberLinesAs(&SourceLines);
   if (!window.Start()) {
     if (window.readError()) {
       RejectDataFile(name, 0, "the file cannot be read");
@@ -446,6 +448,7 @@ int LoadedData::CheckDataFile(std::FILE* file) {
   std::vector<PopulationRun> runs;
   std::map<std::string, AlleleText> alleleTexts;
   Warnings.clear();
+  if (window.byteOrderMark()) Warnings.Add(1, "the file begins with a UTF-8 byte-order mark, which is skipped");
   const long maxRows = (INT_MAX - 2) / columnFormat;
   for (; !end; result = NextLine(window, name, end)) {
     if (result != 0) return result;  // the line after the previous one failed
@@ -455,9 +458,11 @@ int LoadedData::CheckDataFile(std::FILE* file) {
     const char* lineEnd = window.end();
     const void* tab = std::memchr(line, '\t', window.length());
     std::size_t nameLength = static_cast<std::size_t>((tab ? static_cast<const char*>(tab) : lineEnd) - line);
-    if (nameLength > qvl::kMaxNameLength) {
+    // A zero byte is kept as \x00, which counts as four characters.
+    const std::size_t zeros = static_cast<std::size_t>(std::count(line, line + nameLength, '\0'));
+    if (nameLength + 3 * zeros > qvl::kMaxNameLength) {
       RejectDataFile(name, window.lineNumber(), "field 1: population name of %zu characters (at most %zu allowed)",
-                     nameLength, qvl::kMaxNameLength);
+                     nameLength + 3 * zeros, qvl::kMaxNameLength);
       return qvl::kCheckNameTooLong;
     }
     LineFault fault = CheckDataLine(line, lineEnd, loci, columnFormat);
@@ -465,15 +470,21 @@ int LoadedData::CheckDataFile(std::FILE* file) {
       RejectDataFile(name, window.lineNumber(), "field %d: %s", fault.field, fault.reason.c_str());
       return qvl::kCheckNumberRange;
     }
-    if (runs.empty() || runs.back().name.compare(0, std::string::npos, line, nameLength) != 0)
+    if (runs.empty() || runs.back().name.compare(0, std::string::npos, line, nameLength) != 0) {
       runs.push_back({std::string(line, nameLength), 0, window.lineNumber(), 0});
+      if (zeros > 0)
+        Warnings.Add(window.lineNumber(), "the population name holds a zero byte, kept as \\x00: " +
+                                              Quoted(ConsoleText(qvl::PopulationNameText(line, nameLength))));
+    }
     runs.back().lastLine = window.lineNumber();
     if (++runs.back().individuals > maxRows) {
       RejectDataFile(name, window.lineNumber(), "population \"%s\" has more than %ld individuals",
                      ConsoleText(runs.back().name).c_str(), maxRows);
       return qvl::kCheckTooManyRows;
     }
-    InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);
+    // The converted text is tab-separated by construction: blanks in its
+    // names are the file's own, and its alleles are numbers.
+    if (!converted) InspectDataLine(line, lineEnd, window.lineNumber(), loci, columnFormat, Warnings, alleleTexts);
   }
   if (runs.empty()) {
     RejectDataFile(name, 0, "the file ends after its %d header lines, before its first data line", headerLines);
@@ -482,7 +493,8 @@ int LoadedData::CheckDataFile(std::FILE* file) {
 
   long largest = 0;
   for (const PopulationRun& run : runs) {
-    DataSet->AddPopulation(run.name.c_str(), static_cast<int>(run.individuals * columnFormat + 2));
+    DataSet->AddPopulation(qvl::PopulationNameText(run.name.data(), run.name.size()).c_str(),
+                           static_cast<int>(run.individuals * columnFormat + 2));
     if (run.individuals > largest) largest = run.individuals;
   }
   MaxChromosomes = static_cast<int>(columnFormat * largest);

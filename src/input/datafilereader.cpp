@@ -93,7 +93,21 @@ bool LineWindow::Start() {
   atEof_ = readError_ = skipLineFeed_ = hadLineEnd_ = false;
   lineNumber_ = 0;
   Refill();
+  byteOrderMark_ = filled_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0;
+  if (byteOrderMark_) pos_ = scan_ = 3;
   return filled_ > 0 && !readError_;
+}
+
+std::string PopulationNameText(const char* field, std::size_t length) {
+  std::string name;
+  name.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (field[i] == '\0')
+      name += "\\x00";
+    else
+      name.push_back(field[i]);
+  }
+  return name;
 }
 
 bool LineWindow::Refill() {
@@ -485,10 +499,11 @@ int LoadedData::GetDataFile(std::FILE* file) {
                       "it now holds more than the " + std::to_string(PopulationCount) + " populations counted");
         return -1;
       }
-      // Names are stored up to a zero byte, as the check handed them on.
-      if (std::strcmp(data.GetPopName(population).c_str(), current.c_str()) != 0) {
+      // Names are stored as the check handed them on.
+      const std::string stored = qvl::PopulationNameText(line, nameLength);
+      if (data.GetPopName(population) != stored) {
         ReportChanged(DataFileName, window.lineNumber(),
-                      "population " + std::to_string(population) + " is now " + Quoted(current) + ", it was " +
+                      "population " + std::to_string(population) + " is now " + Quoted(stored) + ", it was " +
                           Quoted(data.GetPopName(population)));
         return -1;
       }

@@ -63,6 +63,7 @@ struct GenotypeTable {
     bool haploid = false;
     std::vector<int> alleles;  // 2 per locus
     std::string name;          // the file's name of the individual; empty when it has none
+    long line = 0;             // the line of the file it was read from (its first row)
   };
   std::vector<std::string> loci;
   std::vector<std::string> populations;
@@ -104,8 +105,10 @@ constexpr char kGenepopPopulationNames[] = "\tPopulation names:";
 bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table, InputError& error,
                    ReadNote& note);
 
-// The table as a data file in the program's own two-column layout.
-std::string OwnLayoutText(const GenotypeTable& table);
+// The table as a data file in the program's own two-column layout; with
+// `lines`, the line of the file that each line of the text stands for (the
+// header lines stand for line 1).
+std::string OwnLayoutText(const GenotypeTable& table, std::vector<long>* lines = nullptr);
 // The individuals' names of the table per population, in the order
 // OwnLayoutText writes the individuals (empty names where it has none).
 std::vector<std::vector<std::string>> IndividualNames(const GenotypeTable& table);
@@ -130,6 +133,9 @@ class LoadSource {
   // The names the converted file gave its individuals, per population in
   // the order of the data set (empty for a file in the program's own format).
   const std::vector<std::vector<std::string>>& Names() const { return names_; }
+  // For a converted file, the line of the file that each line of the
+  // converted text stands for; empty otherwise.
+  const std::vector<long>& SourceLines() const { return sourceLines_; }
 
  private:
   // Makes `text` the stream to read; false after a message when it cannot.
@@ -138,6 +144,7 @@ class LoadSource {
   std::string text_;  // must outlive converted_, which reads from it
   FileHandle converted_;
   std::vector<std::vector<std::string>> names_;
+  std::vector<long> sourceLines_;
 };
 
 }  // namespace qvl

@@ -2,6 +2,7 @@
 // readers and the format detection.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TextLine {
 // both; a UTF-8 byte-order mark at the start is dropped. With skipBlank,
 // lines of nothing but blanks and tabs are left out.
 std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank);
+// The same lines handed to `visit` one by one (number, text), so that a
+// reader need not hold them all.
+void ForEachLine(const std::string& text, bool skipBlank, const std::function<void(long, std::string&&)>& visit);
 // The words of a line, separated by runs of blanks and tabs.
 std::vector<std::string> SplitWords(const std::string& line);
 // The text without leading and trailing blanks and tabs.

@@ -124,6 +124,7 @@ bool ReadGenepop(const std::string& text, GenotypeTable& table, InputError& erro
     }
     GenotypeTable::Individual ind;
     ind.population = static_cast<int>(table.populations.size()) - 1;
+    ind.line = line.number;
     ind.alleles.reserve(2 * loci);
     for (const std::string& g : genotypes) {
       if (g.find_first_not_of("0123456789") != std::string::npos)

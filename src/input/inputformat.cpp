@@ -1,11 +1,14 @@
 // The input format of a data file: detection, the -informat words, and the
 // conversion of Genepop and Structure files into the program's own layout,
 // which the ordinary check and reader then read from memory.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +17,13 @@
 #include "input/foreigninput.h"
 #include "input/foreignlines.h"
 #include "output/ausgabe.h"
+#include "output/memorylimit.h"
 
 namespace qvl {
 
 // ---- lines, words, numbers ----
 
-std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
-  std::vector<TextLine> lines;
+void ForEachLine(const std::string& text, bool skipBlank, const std::function<void(long, std::string&&)>& visit) {
   std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   long number = 0;
   while (pos < text.size()) {
@@ -28,7 +31,7 @@ std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
     const std::size_t stop = end == std::string::npos ? text.size() : end;
     ++number;
     std::string line = text.substr(pos, stop - pos);
-    if (!skipBlank || line.find_first_not_of(" \t") != std::string::npos) lines.push_back({number, line});
+    if (!skipBlank || line.find_first_not_of(" \t") != std::string::npos) visit(number, std::move(line));
     pos = stop;
     if (pos < text.size()) {
       const bool carriageReturn = text[pos] == '\r';
@@ -36,6 +39,13 @@ std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
       if (carriageReturn && pos < text.size() && text[pos] == '\n') ++pos;
     }
   }
+}
+
+std::vector<TextLine> SplitLines(const std::string& text, bool skipBlank) {
+  std::vector<TextLine> lines;
+  ForEachLine(text, skipBlank, [&lines](long number, std::string&& line) {
+    lines.push_back({number, std::move(line)});
+  });
   return lines;
 }
 
@@ -106,9 +116,10 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // A "1" or "2" followed by a tab or line end, and then either an empty
 // second field (the format line's empty leading fields, which no Structure
 // row has) or a second line that is missing or begins with a tab: the start
-// of a file in the program's own format. The empty field keeps a file whose
+// of a file in the program's own format (after a UTF-8 byte-order mark). The empty field keeps a file whose
 // name line is missing in the own format, so that its own check reports it.
 bool OwnSignature(const std::string& text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return OwnSignature(text.substr(3));
   if (text.empty() || (text[0] != '1' && text[0] != '2')) return false;
   if (text.size() > 1 && text[1] != '\t' && !IsLineEnd(text[1])) return false;
   if (text.size() > 2 && text[1] == '\t' && text[2] == '\t') return true;
@@ -260,7 +271,8 @@ std::vector<std::vector<std::string>> IndividualNames(const GenotypeTable& table
   return names;
 }
 
-std::string OwnLayoutText(const GenotypeTable& table) {
+std::string OwnLayoutText(const GenotypeTable& table, std::vector<long>* lines) {
+  if (lines != nullptr) lines->assign(2, 1);
   std::string text = "2\t\t";
   for (std::size_t l = 0; l < table.loci.size(); ++l) text += "\t\t";
   text += "\n\t\t";
@@ -271,6 +283,7 @@ std::string OwnLayoutText(const GenotypeTable& table) {
   for (std::size_t p = 0; p < members.size(); ++p) {
     for (std::size_t i : members[p]) {
       const GenotypeTable::Individual& ind = table.individuals[i];
+      if (lines != nullptr) lines->push_back(ind.line);
       text += table.populations[p];
       text += ind.haploid ? "\th\t1" : "\td\t1";
       for (int allele : ind.alleles) {
@@ -316,21 +329,61 @@ void Report(const std::string& fileName, const InputError& error) {
   std::fflush(stdout);
 }
 
+// Bytes of memory per byte of the file while it is converted, measured
+// with short genotype words (the most costly): its text, its lines and
+// words, the genotype table and the converted text.
+double ConversionBytesPerByte(InputFormat format) { return format == InputFormat::Structure ? 24.0 : 12.0; }
+
+// True when converting a file of `bytes` bytes fits QVL_MEMORY_LIMIT_MB (or
+// the default limit); otherwise says so and returns false.
+bool FitsConversion(double bytes, InputFormat format, const std::string& name) {
+  const double need = ConversionBytesPerByte(format) * bytes;
+  const double limit = static_cast<double>(MemoryLimitBytes());
+  if (need <= limit) return true;
+  char reason[200];
+  std::snprintf(reason, sizeof reason,
+                "converting its %.0f MB would need about %.0f MB of memory, more than the limit of %.0f MB "
+                "(QVL_MEMORY_LIMIT_MB)",
+                bytes / 1048576.0, need / 1048576.0, limit / 1048576.0);
+  Report(name, InputError{0, reason});
+  return false;
+}
+
 }  // namespace
 
 bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputChoice& choice) {
   converted_.Close();
   text_.clear();
   names_.clear();
+  sourceLines_.clear();
   if (file == nullptr || choice.format == InputFormat::Qvl) return true;
   std::string content;
   std::clearerr(file);
   ReadMore(file, content, kPeekBytes);
   InputFormat format = choice.format;
   if (format == InputFormat::Detect && OwnSignature(content)) format = InputFormat::Qvl;
+  // The format is told from the lines that begin within the bytes peeked
+  // at; a file that is neither Genepop nor Structure there goes to the own
+  // check, which names what is wrong without reading the rest.
+  if (format == InputFormat::Detect) {
+    std::size_t whole = content.size();
+    if (content.size() == kPeekBytes) {
+      const std::size_t lineEnd = content.find_last_of("\r\n");
+      if (lineEnd != std::string::npos) whole = lineEnd;
+    }
+    format = DetectInputFormat(content.substr(0, whole));
+  }
   if (format != InputFormat::Qvl) {
-    ReadMore(file, content, 0);
-    if (format == InputFormat::Detect) format = DetectInputFormat(content);
+    // The whole file is held while it is converted.
+    struct stat st;
+    const double fileBytes = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<double>(st.st_size)
+                                                                                  : static_cast<double>(content.size());
+    if (!FitsConversion(fileBytes, format, name)) return false;
+    // A stream of unknown size (a pipe) is read no further than the limit allows.
+    const std::size_t most =
+        static_cast<std::size_t>(static_cast<double>(MemoryLimitBytes()) / ConversionBytesPerByte(format));
+    ReadMore(file, content, std::max(most, content.size()) + 1);
+    if (!FitsConversion(static_cast<double>(content.size()), format, name)) return false;
   }
   if (format == InputFormat::Qvl || std::ferror(file)) {
     // The own check reads the file from its start and reports a read error.
@@ -351,7 +404,9 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
     Report(name, error);
     return false;
   }
-  std::string converted = OwnLayoutText(table);
+  content = std::string();  // the table holds the data now
+  std::vector<long> sourceLines;
+  std::string converted = OwnLayoutText(table, &sourceLines);
   // The check reads lines shorter than one window; too many loci would make
   // it reject a line of the converted text, which the user never saw.
   std::size_t longest = 0;
@@ -368,6 +423,7 @@ bool LoadSource::Prepare(std::FILE* file, const std::string& name, const InputCh
   }
   if (!HoldInMemory(std::move(converted), name)) return false;
   names_ = IndividualNames(table);
+  sourceLines_ = std::move(sourceLines);
   std::printf("\n%s\n", ConsoleText(note.text).c_str());
   std::fflush(stdout);
   return true;

@@ -46,16 +46,20 @@ int RowsFromLabels(const std::vector<Row>& data) {
 bool ReadStructure(const std::string& text, const StructureLayout& layout, GenotypeTable& table, InputError& error,
                    ReadNote& note) {
   table = GenotypeTable();
-  std::vector<Row> rows;
-  for (const TextLine& line : SplitLines(text, true)) rows.push_back({line.number, SplitWords(line.text)});
-  if (rows.empty()) return RejectAt(error, 0, "the file is empty");
+  std::vector<Row> data;
+  ForEachLine(text, true, [&data](long number, std::string&& line) { data.push_back({number, SplitWords(line)}); });
+  if (data.empty()) return RejectAt(error, 0, "the file is empty");
 
   // The marker-name row: as the words say, or a first line with fewer
   // fields than the second.
   const bool markers = layout.markers != StructureLayout::kDecide
                            ? layout.markers == 1
-                           : rows.size() >= 2 && rows[0].words.size() < rows[1].words.size();
-  const std::vector<Row> data(rows.begin() + (markers ? 1 : 0), rows.end());
+                           : data.size() >= 2 && data[0].words.size() < data[1].words.size();
+  Row header;
+  if (markers) {
+    header = std::move(data.front());
+    data.erase(data.begin());
+  }
   if (data.empty()) return RejectAt(error, 0, "the file has no data rows after its marker-name row");
   const std::size_t columns = data[0].words.size();
   for (const Row& row : data)
@@ -66,13 +70,13 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
   // Number of loci: the words, else the marker names.
   int loci = layout.loci;
-  if (loci == StructureLayout::kDecide && markers) loci = static_cast<int>(rows[0].words.size());
+  if (loci == StructureLayout::kDecide && markers) loci = static_cast<int>(header.words.size());
   if (loci == StructureLayout::kDecide)
     return RejectAt(error, 0,
                     "the number of loci cannot be told from a file without a marker-name row: give loci=N"
                     " (the loci are the last N columns)" +
                         std::string(kWordsHint));
-  if (loci < 1) return RejectAt(error, rows[0].line, "the marker-name row names no locus");
+  if (loci < 1) return RejectAt(error, header.line, "the marker-name row names no locus");
 
   // Rows per individual: the words; else the one layout that leaves at most
   // two leading columns (label and population); else one row when the rows
@@ -138,14 +142,14 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
 
   // Marker names: the last `loci` words of the marker row (a row that also
   // names the leading columns names the loci last); LocN where it has too few.
-  const std::size_t markerCount = markers ? rows[0].words.size() : 0;
+  const std::size_t markerCount = markers ? header.words.size() : 0;
   const std::size_t lociCount = static_cast<std::size_t>(loci);
   for (std::size_t l = 0; l < lociCount; ++l) {
-    std::string name = markerCount >= lociCount ? rows[0].words[markerCount - lociCount + l]
-                       : l < markerCount        ? rows[0].words[l]
+    std::string name = markerCount >= lociCount ? header.words[markerCount - lociCount + l]
+                       : l < markerCount        ? header.words[l]
                                                 : "Loc" + std::to_string(l + 1);
     if (name.size() > kMaxNameLength)
-      return RejectAt(error, rows[0].line,
+      return RejectAt(error, header.line,
                       "marker name of " + std::to_string(name.size()) + " characters (at most " +
                           std::to_string(kMaxNameLength) + " allowed)");
     table.loci.push_back(name);
@@ -167,9 +171,11 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
     } else if (pop > 0) {
       population = first.words[static_cast<std::size_t>(pop - 1)];
     }
-    if (population.size() > kMaxNameLength)
+    // Measured as the data set keeps it (a zero byte as \x00).
+    const std::size_t kept = PopulationNameText(population.data(), population.size()).size();
+    if (kept > kMaxNameLength)
       return RejectAt(error, first.line,
-                      "population name of " + std::to_string(population.size()) + " characters (at most " +
+                      "population name of " + std::to_string(kept) + " characters (at most " +
                           std::to_string(kMaxNameLength) + " allowed)");
     const auto found = populationIndex.emplace(population, static_cast<int>(table.populations.size()));
     if (found.second) table.populations.push_back(population);
@@ -177,6 +183,7 @@ bool ReadStructure(const std::string& text, const StructureLayout& layout, Genot
     GenotypeTable::Individual ind;
     ind.population = found.first->second;
     if (label > 0) ind.name = first.words[static_cast<std::size_t>(label - 1)];
+    ind.line = first.line;
     ind.alleles.reserve(2 * static_cast<std::size_t>(loci));
     for (int l = 0; l < loci; ++l) {
       for (int copy = 0; copy < 2; ++copy) {

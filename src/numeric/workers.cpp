@@ -2,6 +2,11 @@
 
 #include <sched.h>
 
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+
 namespace qvl {
 
 int AvailableCores() {
@@ -15,8 +20,39 @@ int AvailableCores() {
   return hw > 0 ? static_cast<int>(hw) : 1;
 }
 
-WorkerPool::WorkerPool(int threads) {
-  for (int w = 1; w < threads; ++w) workers_.emplace_back([this, w]() { WorkerLoop(w); });
+std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+namespace {
+
+// One line for the pool that could not start every thread it was asked for.
+void WarnShortfall(int started, int wanted, const char* reason) {
+  std::fprintf(stderr,
+               "Warning: only %d of %d threads could be started (%s); the work goes on with %d, which gives the "
+               "same results\n",
+               started, wanted, reason, started);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads, const ThreadStarter& start) {
+  const char* reason = nullptr;
+  std::string why;
+  for (int w = 1; w < threads; ++w) {
+    try {
+      workers_.reserve(static_cast<std::size_t>(w));
+      workers_.push_back(start([this, w]() { WorkerLoop(w); }));
+    } catch (const std::system_error& e) {
+      why = e.code().message();
+      reason = why.c_str();
+    } catch (const std::bad_alloc&) {
+      reason = "out of memory";
+    }
+    if (reason != nullptr) {
+      WarnShortfall(static_cast<int>(workers_.size()) + 1, threads, reason);
+      break;
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {

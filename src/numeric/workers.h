@@ -23,11 +23,20 @@ int AvailableCores();
 // every available core.
 inline int ThreadCount(int requested) { return requested > 0 ? requested : AvailableCores(); }
 
+// Starts a background thread that runs `body`; throws (std::system_error,
+// std::bad_alloc) when the system gives no further thread.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+std::thread StartThread(std::function<void()> body);
+
 class WorkerPool {
  public:
   // threads: the threads that work on a batch, the calling one included;
-  // threads - 1 background threads are started (none for 1 or less).
-  explicit WorkerPool(int threads);
+  // threads - 1 background threads are started (none for 1 or less) with
+  // `start`. A thread that cannot be started ends the starting: the pool
+  // works with the threads it has (only the calling one, when none could be
+  // started), which gives the same results, and standard error gets one
+  // warning line for the whole process.
+  explicit WorkerPool(int threads, const ThreadStarter& start = StartThread);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

@@ -30,6 +30,21 @@ void ReportTooLong(const std::string& what) {
   std::fflush(stdout);
 }
 
+// Makes the folder `path` (absolute) and the missing folders above it, as
+// `mkdir -p` does; a folder that exists, also through a link, is used. The
+// reason when one of them cannot be made or is no folder, with that one in
+// `failed`; nullptr when all are folders.
+const char* MakeFolders(const std::string& path, std::string& failed) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    failed = path.substr(0, end);
+    struct stat st;
+    if (mkdir(failed.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+    if (stat(failed.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "it is no folder";
+    if (end == std::string::npos) return nullptr;
+  }
+}
+
 }  // namespace
 
 int ResultFolders::InitPath(const std::string& dataFileName) {
@@ -67,17 +82,10 @@ int ResultFolders::InitPath(const std::string& dataFileName) {
   if (!ResultParent.empty()) {
     if (ResultParent[0] != '/') ResultParent = cwd + "/" + ResultParent;
     while (ResultParent.size() > 1 && ResultParent.back() == '/') ResultParent.pop_back();
-    struct stat st;
-    const char* reason = nullptr;
-    if (mkdir(ResultParent.c_str(), 0777) != 0 && errno != EEXIST)
-      reason = std::strerror(errno);
-    else if (stat(ResultParent.c_str(), &st) != 0)
-      reason = std::strerror(errno);
-    else if (!S_ISDIR(st.st_mode))
-      reason = "it is no folder";
+    std::string failed;
+    const char* reason = MakeFolders(ResultParent, failed);
     if (reason != nullptr) {
-      std::printf("\nCan't use %s as the folder of the result folders: %s\n", ConsoleText(ResultParent).c_str(),
-                  reason);
+      std::printf("\nCan't use %s as the folder of the result folders: %s\n", ConsoleText(failed).c_str(), reason);
       std::fflush(stdout);
       return 1;
     }

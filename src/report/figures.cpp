@@ -139,14 +139,21 @@ std::string Viridis(double t) {
   return Hex(c[0], c[1], c[2]);
 }
 
-std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title) {
+namespace {
+
+// Draws the heat map. With `cells`, every cell has a tooltip naming its
+// pair and value, and the p-value marks; without, a row's neighbours of
+// one colour are merged into one rectangle and nothing else is drawn per
+// cell (the blocks of a large matrix).
+std::string DrawHeatMap(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title,
+                        bool cells) {
   const int n = matrix.size;
   const bool values = n <= 30;
   const double cell = values ? 34.0 : std::min(28.0, std::max(11.0, 560.0 / std::max(n, 1)));
   const double font = std::min(12.0, cell * 0.8);
   const double label = LongestLabel(names, font) + 8;
   const double top = 30 + label;
-  const bool marks = !matrix.p.empty();
+  const bool marks = cells && !matrix.p.empty();
   const double width = std::max(label + n * cell + 20, label + 330.0);
   const double height = top + n * cell + (marks ? 92 : 62);
   // The colour scale spans the entries off the diagonal.
@@ -173,16 +180,30 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
                  {"transform", "rotate(-90 " + Num(cx) + " " + Num(top - 4) + ")"}});
   }
   const double valueFont = 9.5;
-  for (int i = 0; i < n; ++i)
+  auto colour = [&](int i, int j) {
+    const double v = matrix.At(i, j);
+    if (i == j && cells) return std::string("#ffffff");
+    return Viridis(std::isnan(v) ? NAN : hi > lo ? (v - lo) / (hi - lo) : 0.5);
+  };
+  for (int i = 0; i < n && !cells; ++i)
+    for (int j = 0; j < n;) {
+      const std::string fill = colour(i, j);
+      int k = j + 1;
+      while (k < n && colour(i, k) == fill) ++k;
+      svg.Empty("rect", {{"x", Num(label + j * cell)},
+                         {"y", Num(top + i * cell)},
+                         {"width", Num((k - j) * cell)},
+                         {"height", Num(cell)},
+                         {"fill", fill}});
+      j = k;
+    }
+  for (int i = 0; i < n && cells; ++i)
     for (int j = 0; j < n; ++j) {
       const double v = matrix.At(i, j);
       const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
       const double x = label + j * cell, y = top + i * cell;
-      svg.Open("rect", {{"x", Num(x)},
-                        {"y", Num(y)},
-                        {"width", Num(cell)},
-                        {"height", Num(cell)},
-                        {"fill", i == j ? "#ffffff" : Viridis(std::isnan(v) ? NAN : t)}});
+      svg.Open("rect",
+               {{"x", Num(x)}, {"y", Num(y)}, {"width", Num(cell)}, {"height", Num(cell)}, {"fill", colour(i, j)}});
       svg.Element("title", names[static_cast<std::size_t>(i)] + " / " + names[static_cast<std::size_t>(j)] + ": " +
                                ValueText(v));
       svg.Close();
@@ -226,6 +247,40 @@ std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>&
                 {{"x", Num(label)}, {"y", Num(top + n * cell + 78)}, {"font-size", "10"}});
   }
   return svg.Finish();
+}
+
+}  // namespace
+
+int HeatMapBlock(int n) { return n <= kHeatMapCells ? 1 : (n + kHeatMapCells - 1) / kHeatMapCells; }
+
+std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title) {
+  const int n = matrix.size;
+  const int block = HeatMapBlock(n);
+  if (block == 1) return DrawHeatMap(matrix, names, title, true);
+  // Blocks of `block` neighbouring populations, each the mean of the
+  // defined entries between two different populations in it, labelled by
+  // the populations' numbers.
+  const int blocks = (n + block - 1) / block;
+  PairMatrix means;
+  means.size = blocks;
+  means.values.assign(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blocks), 0.0);
+  std::vector<long> counts(means.values.size(), 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double v =
+          matrix.values[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+      if (i == j || !std::isfinite(v)) continue;
+      const std::size_t at =
+          static_cast<std::size_t>(i / block) * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(j / block);
+      means.values[at] += v;
+      ++counts[at];
+    }
+  for (std::size_t at = 0; at < means.values.size(); ++at)
+    means.values[at] = counts[at] > 0 ? means.values[at] / static_cast<double>(counts[at]) : NAN;
+  std::vector<std::string> ranges;
+  for (int b = 0; b < blocks; ++b)
+    ranges.push_back(std::to_string(b * block + 1) + "-" + std::to_string(std::min(n, (b + 1) * block)));
+  return DrawHeatMap(means, ranges, title, false);
 }
 
 std::string BarChartSvg(const std::vector<std::string>& labels, const std::vector<Series>& series,

@@ -32,6 +32,15 @@ std::string Viridis(double t);
 // against the cell's colour). With p-values, cells get "*" (p < 0.05) or
 // "**" (p < 0.01): above the diagonal from the raw p-values, below it from
 // the corrected ones.
+// Every cell has a tooltip with its pair and value. A matrix of more than
+// kHeatMapCells populations is drawn in blocks of HeatMapBlock(n)
+// neighbouring populations instead, each block the mean of its defined
+// entries off the diagonal, labelled by the populations' numbers (1-based,
+// in the data's order), without tooltips and marks, and with a row's
+// neighbours of one colour merged: the figure stays the same size however
+// many populations there are.
+constexpr int kHeatMapCells = 250;
+int HeatMapBlock(int n);
 std::string HeatMapSvg(const PairMatrix& matrix, const std::vector<std::string>& names, const std::string& title);
 
 struct Series {

@@ -8,21 +8,36 @@ namespace report {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+// Length of the UTF-8 sequence at text[i] when it is the shortest form of a
+// character that XML may hold, or 0: overlong forms, surrogates, code
+// points above U+10FFFF and the non-characters (U+FDD0 ... U+FDEF and the
+// last two code points of every plane, U+FFFE and U+FFFF among them) give 0.
 std::size_t Utf8Length(const std::string& text, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
   std::size_t length = 0;
-  if (c >= 0xC2 && c <= 0xDF)
+  unsigned long code = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
     length = 2;
-  else if (c >= 0xE0 && c <= 0xEF)
+    code = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
     length = 3;
-  else if (c >= 0xF0 && c <= 0xF4)
+    code = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
     length = 4;
-  else
+    code = c & 0x07u;
+  } else {
     return 0;
+  }
   if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  const unsigned long lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < lowest[length] || code > 0x10FFFF) return 0;
+  if (code >= 0xD800 && code <= 0xDFFF) return 0;
+  if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) return 0;
   return length;
 }
 
@@ -43,8 +58,7 @@ std::string Escape(const std::string& text) {
     }
     if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F)) {
       out.push_back(static_cast<char>(c));
-    } else if (c >= 0x80 && Utf8Length(text, i) > 0) {
-      const std::size_t length = Utf8Length(text, i);
+    } else if (const std::size_t length = c >= 0x80 ? Utf8Length(text, i) : 0; length > 0) {
       out.append(text, i, length);
       i += length - 1;
     } else {

@@ -13,7 +13,9 @@ namespace report {
 
 // Escapes &, <, >, " and ' for XML text and attribute values; control
 // characters other than tab and line feed (not allowed in XML 1.0) become
-// U+FFFD, and bytes that are not valid UTF-8 are kept out the same way.
+// U+FFFD, and so does every byte of what is no character XML may hold
+// (bytes that are not UTF-8, overlong forms, surrogates, code points above
+// U+10FFFF, non-characters such as U+FFFF), one U+FFFD per byte.
 std::string Escape(const std::string& text);
 
 // A number for an attribute: at most `decimals` decimals, no trailing zeros.

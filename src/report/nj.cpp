@@ -194,12 +194,17 @@ Tree MidpointRooted(const Tree& tree) {
 
 namespace {
 
+// A name is written bare only when it holds printable ASCII characters that
+// Newick does not reserve; anything else, also every non-ASCII character
+// (readers split names at Unicode blanks such as U+00A0), is quoted.
 std::string NewickName(const std::string& name) {
   bool plain = !name.empty();
-  for (char c : name)
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
     if (c == ' ' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\'' || c == ':' || c == ';' || c == ',' ||
-        c == '\t' || c == '_')
+        c == '\t' || c == '_' || u < 0x20 || u >= 0x7f)
       plain = false;
+  }
   if (plain) return name;
   std::string quoted = "'";
   for (char c : name) {

@@ -177,7 +177,9 @@ void Row_(Markup& h, const std::string& name, const std::vector<std::string>& ce
 class Builder {
  public:
   Builder(const Results& r, const std::vector<std::string>& written) : view_(r), r_(r), written_(written) {
-    for (const PopulationInfo& p : r.populations) names_.push_back(p.name);
+    std::vector<std::string> names;
+    for (const PopulationInfo& p : r.populations) names.push_back(p.name);
+    names_ = UniqueKeys(names);
   }
 
   std::vector<OutputFile> Build() {
@@ -186,7 +188,9 @@ class Builder {
     h_.Open("head");
     h_.Empty("meta", {{"charset", "UTF-8"}});
     h_.Element("title", "Quorvel report: " + r_.dataFile);
-    h_.Element("style", kStyle);
+    // Constant style sheet text: written as it is (it holds no "<" or "&"),
+    // since a browser takes the text of <style> literally.
+    h_.Open("style").Raw(kStyle).Close();
     h_.Close();
     h_.Open("body");
     h_.Element("h1", "Quorvel report: " + r_.dataFile);
@@ -239,7 +243,8 @@ class Builder {
                         std::to_string(individuals) + " individuals, " + std::to_string(r_.loci.size()) + " loci.");
     h_.Open("table", {{"class", "populations"}});
     HeaderRow(h_, {"Population", "Individuals"});
-    for (const PopulationInfo& p : r_.populations) Row_(h_, p.name, {std::to_string(p.individuals)});
+    for (std::size_t p = 0; p < r_.populations.size(); ++p)
+      Row_(h_, names_[p], {std::to_string(r_.populations[p].individuals)});
     h_.Close();
     h_.Open("table", {{"class", "loci"}});
     HeaderRow(h_, {"Locus", "Alleles", "Allele copies", "Missing", "Missing %"});
@@ -295,9 +300,18 @@ class Builder {
 
   // Heat map and tree of a population matrix; the tree also as Newick.
   void MatrixFigures(const PairMatrix& m, const std::string& what, const std::string& base) {
+    const int block = HeatMapBlock(m.size);
+    const std::string blocks =
+        block == 1 ? std::string()
+                   : "; " + std::to_string(m.size) + " populations are more than the " + std::to_string(kHeatMapCells) +
+                         " drawn cell by cell: each square is the mean of a block of " + std::to_string(block) +
+                         " by " + std::to_string(block) +
+                         " populations (numbered in the data's order), without tooltips and p-value marks; every "
+                         "value is in " +
+                         m.file + " and results.tsv";
     Figure(HeatMapSvg(m, names_, what), "report_" + base + "_heatmap.svg",
            what + ", between populations (" + m.file + ")" + (m.note.empty() ? "" : "; " + m.note) +
-               ". The colours run from the smallest to the largest value off the diagonal.");
+               ". The colours run from the smallest to the largest value off the diagonal." + blocks);
     bool defined = true;
     for (int i = 0; i < m.size; ++i)
       for (int j = 0; j < m.size; ++j)
@@ -307,6 +321,16 @@ class Builder {
       return;
     }
     if (m.size < 2) return;
+    // Building the tree takes time with the cube of the populations, far
+    // beyond the analyses that gave the matrix.
+    if (m.size > kHeatMapCells) {
+      h_.Element("p",
+                 "No tree: " + std::to_string(m.size) + " populations are more than the " +
+                     std::to_string(kHeatMapCells) + " the report builds a neighbour-joining tree for; " + m.file +
+                     " holds the matrix for a program that builds one (PHYLIP neighbor, R's ape::nj).",
+                 {{"class", "note"}});
+      return;
+    }
     Tree tree = NeighbourJoining(m.values, m.size);
     const std::string nwk = "tree_" + base + ".nwk";
     if (m.support && m.support->Trees() > 0) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "numeric/multitest.h"
@@ -25,12 +26,16 @@ std::string CellText(const std::string& text) {
   return out;
 }
 
-// The cells of a list of names, with "NA" (kNone) and "all" (kAll) after them.
+// The cells of a list of names (their unique keys), with "NA" (kNone) and
+// "all" (kAll) after them.
 class NameCells {
  public:
   template <typename Info>
   explicit NameCells(const std::vector<Info>& list) {
-    for (const Info& item : list) cells_.push_back(CellText(item.name));
+    std::vector<std::string> names;
+    names.reserve(list.size());
+    for (const Info& item : list) names.push_back(item.name);
+    for (const std::string& key : UniqueKeys(names)) cells_.push_back(CellText(key));
     cells_.push_back("NA");
     cells_.push_back("all");
   }
@@ -44,6 +49,33 @@ class NameCells {
  private:
   std::vector<std::string> cells_;
 };
+
+}  // namespace
+
+std::vector<std::string> UniqueKeys(const std::vector<std::string>& names) {
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  taken.insert("all");
+  taken.insert("NA");
+  std::unordered_map<std::string, int> seen;
+  std::vector<std::string> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) {
+    const int count = ++seen[name];
+    const bool reserved = name == "all" || name == "NA";
+    if (count == 1 && !reserved) {
+      keys.push_back(name);
+      continue;
+    }
+    int k = count;
+    std::string key = name + "#" + std::to_string(k);
+    while (taken.count(key) > 0) key = name + "#" + std::to_string(++k);
+    taken.insert(key);
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+namespace {
 
 // Writes a value into buf (at least 32 bytes); returns its end.
 char* PutValue(char* buf, double value) {

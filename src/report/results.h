@@ -23,6 +23,14 @@ constexpr int kNone = -1;  // no population / no locus (printed "NA")
 // a row over loci has the locus kAll, a per-locus row the locus's index.
 constexpr int kAll = -2;
 
+// The keys that stand for populations (and loci) in the tidy table, the
+// report and the trees, one per name and all different: a name as it is,
+// but with "#k" appended to the k-th of a name that came before (k = 2,
+// 3, ...), and "#1" to a name that would read as the pooled sample "all"
+// or as R's missing value "NA"; k grows further where the key would be the
+// name of another one.
+std::vector<std::string> UniqueKeys(const std::vector<std::string>& names);
+
 // One row of the tidy table. The analysis and statistic names are literals
 // with static storage; populations and loci are indices into the run's lists.
 struct Row {
@@ -214,7 +222,7 @@ class Results {
   std::vector<LocusInfo> loci;
   std::string dataFile;
   std::vector<std::string> warnings;
-  std::vector<std::string> ran;  // one line per analysis that ran, in order
+  std::vector<std::string> ran;       // one line per analysis that ran, in order
   std::vector<ScatterPlot> scatters;  // the report's scatter plots, in order
   int permutations = 0;
   int fstCiReplicates = 0;  // bootstrap replicates of the Fst intervals (0: none)

@@ -50,6 +50,8 @@ int AnalyseDataObj::GenErrorReport() {
     std::fprintf(f, "- Large Gaps in your Data (>%dxMutationstep OR >%d bp)\n", GapStepFactor, GapMaxBp);
     std::fprintf(f, "- Unexpected short/long Allels (possible type errors!)[<%d,>%d]\n", MinAlleleSize, MaxAlleleSize);
   }
+  long findings = 0;
+  long flaggedLoci = 0;
   for (int l = 1; l <= data.GetLociAnzahl(); ++l) {
     ProgressMark(Settings.Quiet, 2, "*");
     if (!file) continue;
@@ -62,22 +64,31 @@ int AnalyseDataObj::GenErrorReport() {
     }
     const int u = data.GetLociRepeatMuster(l);
     const Steps s = FindSteps(c, u);
+    int found = 0;
     std::fprintf(f, "\n%s,\t", name.c_str());
     if (u <= 0)
       std::fprintf(f, "Mutationsteps found:%d\t", s.smallest);
     else if (s.smallest < u)
-      std::fprintf(f, "Incorrect Mutationsteps:%d instead of %d\t", s.smallest, u);
+      found += std::fprintf(f, "Incorrect Mutationsteps:%d instead of %d\t", s.smallest, u) > 0;
     else if (s.smallest > u)
-      std::fprintf(f, "Mutationsteps to large:%d instead of %d\t", s.smallest, u);
+      found += std::fprintf(f, "Mutationsteps to large:%d instead of %d\t", s.smallest, u) > 0;
     else if (s.lastOdd > 0)
-      std::fprintf(f, "Found incompatible Mutationstep:%d !\t", s.lastOdd);
+      found += std::fprintf(f, "Found incompatible Mutationstep:%d !\t", s.lastOdd) > 0;
     if ((s.largest > GapStepFactor * s.smallest && u > 1) || s.largest > GapMaxBp)
-      std::fprintf(f, "Large Allelgap detected:%d\t", s.largest);
+      found += std::fprintf(f, "Large Allelgap detected:%d\t", s.largest) > 0;
     const int smallestSize = c.alleles[0].size;
     const int largestSize = c.alleles[static_cast<std::size_t>(c.numAlleles - 1)].size;
-    if (smallestSize < MinAlleleSize) std::fprintf(f, "Found to short Allel(s):%d\t", smallestSize);
-    if (largestSize > MaxAlleleSize) std::fprintf(f, "Found to long Allel(s):%d\t", largestSize);
+    if (smallestSize < MinAlleleSize) found += std::fprintf(f, "Found to short Allel(s):%d\t", smallestSize) > 0;
+    if (largestSize > MaxAlleleSize) found += std::fprintf(f, "Found to long Allel(s):%d\t", largestSize) > 0;
+    findings += found;
+    if (found > 0) ++flaggedLoci;
   }
+  // The report counts the findings, not the file's lines (its heading and
+  // the step sizes found where no repeat length is given are none).
+  if (Report && findings > 0)
+    Report->warnings.push_back("Errorreport.txt lists " + std::to_string(findings) + " suspicious allele size" +
+                               (findings == 1 ? "" : "s") + " or step" + (findings == 1 ? "" : "s") + " at " +
+                               std::to_string(flaggedLoci) + (flaggedLoci == 1 ? " locus." : " loci."));
   CloseResult(file);
   LogStep("Generate Errorreport...");
   AUSGABE(40, nullptr);

@@ -182,4 +182,34 @@ TEST(RunRecord, ResultParentIsMadeOrRefused) {
   EXPECT_TRUE(apptest::ResultFolders(dir.path()).empty());
 }
 
+// Nested folders are made as by `mkdir -p`, also below a link to a folder;
+// a file or a dangling link on the way refuses the run. -o without a folder
+// (an unset variable in a script) is an error, not the data file's folder.
+TEST(RunRecord, ResultParentNestedOrMissing) {
+  qvltest::TempDir dir;
+  apptest::CopyFixture("small.dat", dir.path(), "small.dat");
+  qvltest::RunResult r = qvltest::RunQvl({"-i", "small.dat", "-o", "a/b/c/"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(apptest::ResultFolders(dir.file("a/b/c")), std::vector<std::string>{"small.dat_QVLresult00"});
+  ASSERT_EQ(symlink("a", dir.file("link").c_str()), 0);
+  r = qvltest::RunQvl({"-i", "small.dat", "-o", dir.file("link/d/e")}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(apptest::ResultFolders(dir.file("a/d/e")), std::vector<std::string>{"small.dat_QVLresult00"});
+  qvltest::WriteFile(dir.file("plain"), "x");
+  ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+  for (const char* refused : {"plain/sub", "dangling/sub"}) {
+    r = qvltest::RunQvl({"-i", "small.dat", "-o", refused}, dir.path());
+    EXPECT_EQ(r.status, 255) << refused << r.output;
+    EXPECT_NE(r.output.find("as the folder of the result folders: "), std::string::npos) << r.output;
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-i", "small.dat", "-o"},
+                                               std::vector<std::string>{"-i", "small.dat", "-o", "-seed", "1"}}) {
+    r = qvltest::RunQvl(args, dir.path());
+    EXPECT_EQ(r.status, 255) << r.output;
+    EXPECT_NE(r.output.find("-o needs the folder for the result folders\n\nSetting is incorrect!"), std::string::npos)
+        << r.output;
+  }
+  EXPECT_TRUE(apptest::ResultFolders(dir.path()).empty());
+}
+
 }  // namespace

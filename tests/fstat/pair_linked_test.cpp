@@ -3,6 +3,7 @@
 // every processor runs and for the AVX2 pass where the processor has it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -142,6 +143,77 @@ TEST(LinkedPairKernel, SameBitsAsTheEstimatorOnTheSameSamples) {
       // 7 permutations: one group of four and one padded.
       ExpectKernelEqualsEstimator(obj, flags, 7);
     }
+  }
+}
+
+// Pairs that the lane table cannot hold (a first population with an odd
+// slot count) are drawn and evaluated on the drawing thread, with scratch
+// space of their own, while the workers evaluate the others. With no pair
+// held, the counts are those of the serial loop over permutations and
+// pairs (one reassignment each, evaluated by the estimator); with some
+// held (odd.dat), 16 threads give the counts of 1.
+TEST(LinkedPermutations, PairsTheLaneTableCannotHold) {
+  qvltest::TempDir dir;
+  std::string none = "1\t\t\t.\t.\n\t\t\tL1\tL2\n";
+  const char* const pops[] = {"A", "A", "A", "A", "A", "B", "B", "B", "C", "C", "C", "C"};
+  for (int i = 0; i < 12; ++i)
+    none += std::string(pops[i]) + "\td\t1\t" + std::to_string(100 + 2 * (i * 7 % 4)) + "\t" +
+            std::to_string(120 + 4 * (i * 5 % 3)) + "\n";
+  qvltest::WriteFile(dir.file("none.dat"), none);
+  const std::uint32_t flags = pairtest::kDefaultFst;
+  const int permutations = 200;
+  for (const std::string& file : {dir.file("none.dat"), pairtest::FixturePath("odd.dat")}) {
+    SCOPED_TRACE(file);
+    AnalyseDataObj obj;
+    pairtest::LoadDat(file, obj);
+    obj.Settings.FstFlags = flags;
+    pairtest::PairMatrices observed;
+    pairtest::RunPairs(obj, observed);
+    pair_fast::PairFastEstimator estimator;
+    estimator.Setup(*obj.DataSet, obj.PopCounts, obj.LociCount, flags, obj.UndefinedValue);
+    int held = 0;
+    for (int a = 0; a + 1 < estimator.pops(); ++a)
+      for (int b = a + 1; b < estimator.pops(); ++b) held += pair_fast::LinkedPairKernel::Fits(estimator, a, b);
+    const int pairs = estimator.pops() * (estimator.pops() - 1) / 2;
+    ASSERT_LT(held, pairs) << "every pair fits the lane table";
+    std::vector<std::array<std::int64_t, 3>> counts[2];
+    const int threads[2] = {1, 16};
+    for (int run = 0; run < 2; ++run) {
+      PairMixState state;
+      state.Prepare(estimator.MaxSlots());
+      qvl::RandomGenerator random;
+      random.Seed(31);
+      pair_fast::CountLinkedGenotypePermutations(
+          estimator, state, observed.m, permutations, threads[run], random, [](int) {}, counts[run]);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    if (held > 0) continue;
+    std::vector<std::array<std::int64_t, 3>> serial(static_cast<std::size_t>(pairs), {0, 0, 0});
+    PairMixState state;
+    state.Prepare(estimator.MaxSlots());
+    pair_fast::MixedScratch scratch;
+    estimator.PrepareScratch(scratch);
+    qvl::RandomGenerator random;
+    random.Seed(31);
+    for (int r = 0; r < permutations; ++r) {
+      std::size_t pair = 0;
+      for (int a = 0; a + 1 < estimator.pops(); ++a)
+        for (int b = a + 1; b < estimator.pops(); ++b, ++pair) {
+          const int n1 = estimator.SlotCount(a);
+          const int n2 = estimator.SlotCount(b);
+          MakeMix2(1, 1, 1, 0.0, n1, n2, a, b, state.selA, state.selB, state.pool, random);
+          const qvl::fst::PairResult v =
+              estimator.Mixed(a, b, state.selA, state.selB, n1, n2, scratch, []() { return false; });
+          const double permuted[3] = {v.fst, v.fit, v.fis};
+          for (int m = 0; m < 3; ++m)
+            serial[pair][static_cast<std::size_t>(m)] += permuted[m] >= observed.m[m].Cell(a, b);
+        }
+    }
+    EXPECT_EQ(counts[0], serial);
+    std::int64_t total = 0;
+    for (const auto& c : serial) total += c[0];
+    EXPECT_GT(total, 0);
+    EXPECT_LT(total, static_cast<std::int64_t>(pairs) * permutations);
   }
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct WarningCase {
   const char* name;
   std::string text;                   // the whole data file
@@ -67,6 +69,13 @@ const WarningCase kCases[] = {
      kHeader1 + "\x1b[1mX\td\t1\t1\t1\n\x1b[1mx\td\t1\t1\t1\n",
      {"line 4: the population names \"\x1b[1mX\" (line 3) and \"\x1b[1mx\" (line 4) differ only in leading or "
       "trailing blanks or in case; they are different populations, but their rows look alike in the result tables"}},
+    {"ByteOrderMarkSkipped",
+     "\xEF\xBB\xBF" + kHeader1 + "P01\td\t1\t1\t1\n",
+     {"line 1: the file begins with a UTF-8 byte-order mark, which is skipped"}},
+    {"ZeroByteInNames",
+     kHeader1 + "AB\0X\td\t1\t1\t1\nAB\0X\td\t1\t1\t1\nAB\0Y\td\t1\t1\t1\n"s,
+     {"line 3: the population name holds a zero byte, kept as \\x00: \"AB\\x00X\"",
+      "line 5: the population name holds a zero byte, kept as \\x00: \"AB\\x00Y\""}},
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +101,21 @@ TEST(DataWarnings, TheFileIsReadAsItStands) {
   EXPECT_EQ(loaded.obj->PopulationCount, 3);
   EXPECT_EQ(loaded.obj->DataSet->GetPopName(3), std::string("P01"));
   EXPECT_EQ(loaded.obj->Warnings.size(), 2u);
+}
+
+// A zero byte no longer ends a population name, and a byte-order mark is
+// no part of the first line.
+TEST(DataWarnings, ZeroBytesAndByteOrderMarkKeepTheData) {
+  auto loaded = inputtest::LoadText(kHeader1 + "AB\0X\td\t1\t1\t1\nAB\0Y\td\t1\t1\t1\n"s);
+  ASSERT_EQ(loaded.check, 0) << loaded.output;
+  ASSERT_EQ(loaded.read, 0) << loaded.output;
+  EXPECT_EQ(loaded.obj->DataSet->GetPopName(1), "AB\\x00X");
+  EXPECT_EQ(loaded.obj->DataSet->GetPopName(2), "AB\\x00Y");
+  auto marked = inputtest::LoadText("\xEF\xBB\xBF" + kHeader1 + "P01\td\t1\t120\t88\n");
+  ASSERT_EQ(marked.check, 0) << marked.output;
+  ASSERT_EQ(marked.read, 0) << marked.output;
+  EXPECT_EQ(marked.obj->LociCount, 2);
+  EXPECT_EQ(marked.obj->DataSet->GetPopName(1), "P01");
 }
 
 // The console shows a heading, at most 20 warnings and the number of the

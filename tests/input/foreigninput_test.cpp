@@ -6,7 +6,9 @@
 
 #include <glob.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -41,6 +43,7 @@ inputtest::Loaded LoadForeign(const std::string& path, const std::string& words)
     qvl::LoadSource source;
     if (source.Prepare(file, loaded.obj->DataFileName, choice)) {
       std::FILE* stream = source.Stream(file);
+      loaded.obj->SourceLines = source.SourceLines();
       loaded.check = loaded.obj->CheckDataFile(stream);
       if (loaded.check == 0) loaded.read = loaded.obj->GetDataFile(stream);
     }
@@ -227,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, ForeignRead, ::testing::ValuesIn(kReadCases),
 struct RejectCase {
   const char* name;
   const char* words;
-  const char* text;
+  std::string text;
   const char* message;  // after `Error in data file "in.file"`
 };
 
@@ -276,6 +279,10 @@ const RejectCase kRejectCases[] = {
      ": line 1: label \"ab\" is not longer than poplabel=3 characters"},
     {"StructureAlleleOver32Bits", "", "L1\na 4294967296 120\nb 120 120\n",
      ": line 2: field 2: \"4294967296\" where an allele must stand"},
+    // 30 zero bytes in a population name are kept as 120 characters.
+    {"StructureZeroBytesMakeTheNameTooLong", "structure rows=1 label=0 pop=1 markers=1",
+     "L1\nA" + std::string(30, '\0') + " 120 122\n",
+     ": line 2: population name of 121 characters (at most 99 allowed)"},
 };
 
 class ForeignReject : public ::testing::TestWithParam<RejectCase> {};
@@ -408,6 +415,79 @@ TEST(InputMenu, ReadsAGenepopFile) {
   EXPECT_NE(run.output.find("Read as a Genepop file: 2 loci, 2 populations"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" Populations:\t\t2\n"), std::string::npos) << run.output;
   EXPECT_TRUE(qvltest::FileExists(dir.file("study.gen_QVLresult00/Single_data/Hetexp.xls")));
+}
+
+// A stream of `size` zero bytes that counts the bytes read from it.
+struct CountedZeros {
+  long long size;
+  long long at = 0;
+  long long read = 0;
+};
+
+std::FILE* OpenCountedZeros(CountedZeros& source) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto* z = static_cast<CountedZeros*>(cookie);
+    const long long n = std::min<long long>(static_cast<long long>(size), z->size - z->at);
+    std::memset(buffer, 0, static_cast<std::size_t>(n));
+    z->at += n;
+    z->read += n;
+    return static_cast<ssize_t>(n);
+  };
+  io.seek = [](void* cookie, off64_t* offset, int whence) -> int {
+    auto* z = static_cast<CountedZeros*>(cookie);
+    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? z->at : z->size;
+    z->at = base + *offset;
+    *offset = z->at;
+    return 0;
+  };
+  return fopencookie(&source, "rb", io);
+}
+
+// The format is told from a bounded prefix: a large file that is neither
+// Genepop nor Structure there is handed to the own check without being read
+// whole (a file of 64 MB of zero bytes is read for 400 KB at most).
+TEST(InputFormat, DetectionReadsABoundedPrefix) {
+  CountedZeros zeros{64LL << 20};
+  std::FILE* file = OpenCountedZeros(zeros);
+  ASSERT_NE(file, nullptr);
+  qvl::LoadSource source;
+  EXPECT_TRUE(source.Prepare(file, "zeros.gen", qvl::InputChoice{}));
+  EXPECT_EQ(source.Stream(file), file);
+  EXPECT_LE(zeros.read, 1LL << 20);
+  std::fclose(file);
+}
+
+// A converted file gets the data-file warnings of the program's own format
+// that fit it, with the file's own line numbers: Genepop names each
+// population after its last individual, so a name can come back; names
+// alike but for case. Blanks in names are no mistake there.
+TEST(ForeignWarnings, NameTheFilesLines) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* words;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"GenepopNameComesBack",
+       "title\nL1\nL2\nPop\na, 0101 0202\nind 2, 0102 0202\nPop\nx 1, 0101 0101\nPop\n\nq, 0101 0101\n"
+       "ind 2, 0202 0101\n",
+       "",
+       {"line 11: population \"ind 2\" is split into 2 runs of lines (lines 5-6 and 11-12); each run is read as a "
+        "population of its own"}},
+      {"StructureNamesAlike",
+       "L1 L2\na A 1 2 1 2\nb a 1 2 1 2\nc A 1 1 2 2\n",
+       "structure rows=1 label=1 pop=2 markers=1",
+       {"line 3: the population names \"A\" (line 2) and \"a\" (line 3) differ only in leading or trailing blanks "
+        "or in case; they are different populations, but their rows look alike in the result tables"}},
+      {"GenepopClean", "title\nL1\nPop\nx y, 0101\nPop\nz, 0202\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    const inputtest::Loaded loaded = LoadForeignText(c.text, c.words);
+    ASSERT_EQ(loaded.check, 0) << c.name << loaded.output;
+    EXPECT_EQ(loaded.read, 0) << c.name;
+    EXPECT_EQ(loaded.obj->Warnings.Lines(), c.warnings) << c.name;
+  }
 }
 
 // A file in the program's own format that cannot be read again from its

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "numeric/workers.h"
@@ -56,6 +61,47 @@ TEST(WorkerPool, AvailableCoresAtLeastOne) {
   EXPECT_GE(qvl::AvailableCores(), 1);
   EXPECT_EQ(qvl::ThreadCount(3), 3);
   EXPECT_EQ(qvl::ThreadCount(0), qvl::AvailableCores());
+}
+
+// A system that gives only `limit` background threads: the pool works on
+// the threads it got, every task still runs once, and each pool that fell
+// short says so in one line on standard error.
+TEST(WorkerPool, ThreadsThatCannotStartLeaveThePoolWorking) {
+  testing::internal::CaptureStderr();
+  for (int limit : {0, 1, 3}) {
+    int started = 0;
+    const qvl::ThreadStarter scarce = [&](std::function<void()> body) {
+      if (started == limit) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++started;
+      return std::thread(std::move(body));
+    };
+    qvl::WorkerPool pool(8, scarce);
+    EXPECT_EQ(pool.threads(), limit + 1);
+    std::vector<int> runs(200, 0);
+    pool.Start(200, [&](int task, int w) {
+      EXPECT_LT(w, limit + 1);
+      ++runs[static_cast<std::size_t>(task)];
+    });
+    pool.Finish();
+    for (int r : runs) EXPECT_EQ(r, 1) << limit << " threads started";
+  }
+  const qvl::ThreadStarter noMemory = [](std::function<void()>) -> std::thread { throw std::bad_alloc(); };
+  qvl::WorkerPool none(4, noMemory);
+  EXPECT_EQ(none.threads(), 1);
+  int sum = 0;
+  none.Start(10, [&](int task, int) { sum += task; });
+  none.Finish();
+  EXPECT_EQ(sum, 45);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warnings,
+            "Warning: only 1 of 8 threads could be started (Resource temporarily unavailable); the work goes on "
+            "with 1, which gives the same results\n"
+            "Warning: only 2 of 8 threads could be started (Resource temporarily unavailable); the work goes on "
+            "with 2, which gives the same results\n"
+            "Warning: only 4 of 8 threads could be started (Resource temporarily unavailable); the work goes on "
+            "with 4, which gives the same results\n"
+            "Warning: only 1 of 4 threads could be started (out of memory); the work goes on with 1, which gives "
+            "the same results\n");
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ std::string TooManyIMPairs() {
   return text;
 }
 
+// Four megabytes of zero bytes (a file cut short by a full disk, or made
+// with truncate): told apart from Genepop and Structure by its start.
+std::string ZeroBytes() { return std::string(std::size_t{4} << 20, '\0'); }
+
 struct Case {
   const char* file;
   Kind kind;
@@ -115,7 +119,6 @@ const Case kCases[] = {
     {"empty.dat", kRejected, ": the file is empty"},
     {"binary.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
     {"binary_digit.dat", kRejected, ": line 1: 1 fields give no locus column"},
-    {"utf8_bom.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
     {"format_three.dat", kRejected, ": line 1: the first character must be \"1\" or \"2\""},
     {"no_line_end.dat", kRejected, ": line 1: no line end within the first 200000 bytes"},
     {"long_format_line.dat", kRejected, ": line 1: no line end within the first 200000 bytes", LongFormatLine},
@@ -172,6 +175,8 @@ const Case kCases[] = {
     {"trailing_tabs.dat", kAccepted, nullptr},
     {"few_names.dat", kAccepted, nullptr},
     {"nul_bytes.dat", kAccepted, nullptr},
+    {"utf8_bom.dat", kAccepted, nullptr},
+    {"nul_pop_names.dat", kAccepted, nullptr},
     {"text_alleles.dat", kAccepted, nullptr},
     {"group_text.dat", kAccepted, nullptr},
     {"repeat_text.dat", kAccepted, nullptr},
@@ -198,6 +203,8 @@ const Case kCases[] = {
     {"name_99_chars.dat", kAccepted, nullptr},
     {"pop_names_paths.dat", kAccepted, nullptr},
     {"pop_names_odd.dat", kAccepted, nullptr},
+    {"pop_names_reserved.dat", kAccepted, nullptr},
+    {"pop_names_bad_utf8.dat", kAccepted, nullptr},
     // ---- accepted, one analysis refused ----
     {"im_pairs.dat", kIncomplete,
      "448 populations make 100128 IM pair files, more than the 100000 allowed: no IM files are written",
@@ -216,6 +223,8 @@ const Case kCases[] = {
     {"structure_field_count.str", kRejected, ": line 3: 5 fields, but line 2 has 6"},
     {"genepop_small.gen", kAccepted, nullptr},
     {"structure_small.str", kAccepted, nullptr},
+    {"genepop_name_comes_back.gen", kAccepted, nullptr},
+    {"zero_bytes.gen", kRejected, ": line 1: the first character must be \"1\" or \"2\"", ZeroBytes},
 };
 // clang-format on
 

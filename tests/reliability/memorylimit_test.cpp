@@ -122,6 +122,34 @@ TEST(MemoryLimit, ManyPopulationsSkipThePairTables) {
   EXPECT_FALSE(qvltest::ReadFile(result + "F-Statistic/GlobFst.xls").empty());
 }
 
+// A Genepop or Structure file is converted in memory: one whose conversion
+// would need more than the limit is rejected before it is read whole, with
+// exit status 255 and no result folder.
+TEST(MemoryLimit, ForeignFileAboveTheLimitIsRejected) {
+  qvlrel::PrepareChildRuns();
+  qvltest::TempDir dir;
+  std::string genepop = "title\nL1\nL2\nPop\n";
+  for (int i = 0; i < 12000; ++i) genepop += "ind, 0102 0304\n";
+  qvltest::WriteFile(dir.file("big.gen"), genepop);
+  std::string structure = "L1 L2\n";
+  for (int i = 0; i < 12000; ++i) structure += "a 1 2 3 4\n";
+  qvltest::WriteFile(dir.file("big.str"), structure);
+  ScopedEnv limit("QVL_MEMORY_LIMIT_MB", "1");
+  for (const char* file : {"big.gen", "big.str"}) {
+    const qvltest::RunResult run = qvltest::RunQvl({"-i", file}, dir.path());
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(
+        run.output.find("Error in data file \"" + std::string(file) + "\": converting its 0 MB would need about "),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("more than the limit of 1 MB (QVL_MEMORY_LIMIT_MB)"), std::string::npos) << run.output;
+    EXPECT_FALSE(qvltest::FileExists(dir.file(std::string(file) + "_QVLresult00")));
+  }
+  // Within the limit the same file is read.
+  ScopedEnv roomy("QVL_MEMORY_LIMIT_MB", "64");
+  EXPECT_EQ(qvltest::RunQvl({"-i", "big.gen"}, dir.path()).status, 1);
+}
+
 // QVL_MEMORY_LIMIT_MB that is not a positive whole number of megabytes:
 // the run is refused before anything is made (no run under a limit other
 // than the one asked for), with a message naming the value, status 255.

@@ -82,6 +82,29 @@ TEST_P(Report, LoadsInAHeadlessBrowser) {
   EXPECT_EQ(log.find("Failed to load"), std::string::npos) << log;
 }
 
+// The style sheet reaches the browser: the computed font of the body is the
+// one it names. A copy of the report gets a script that writes the font
+// into the DOM (the report itself has no script).
+TEST_P(Report, StyleSheetApplies) {
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no headless browser (Debian package chromium-headless-shell or chromium)";
+  const std::string& folder = GetParam().folder();
+  ASSERT_FALSE(folder.empty());
+  std::string page = qvltest::ReadFile(folder + "/report.html");
+  const std::size_t body = page.rfind("</body>");
+  ASSERT_NE(body, std::string::npos);
+  page.insert(body,
+              "<script>document.body.setAttribute('data-font',getComputedStyle(document.body).fontFamily)</script>");
+  qvltest::TempDir profile;
+  qvltest::WriteFile(profile.file("page.html"), page);
+  int status = 0;
+  const std::string dom = reporttest::Shell(
+      BrowserCommand(browser, profile) + " --dump-dom 'file://" + profile.file("page.html") + "' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(dom.find("data-font=\"&quot;DejaVu Sans&quot;, Arial, Helvetica, sans-serif\""), std::string::npos)
+      << dom.substr(0, 600);
+}
+
 // A screenshot with more than one colour in it (the colours are counted by
 // Python's imaging library, Debian package python3-pil).
 TEST_P(Report, ScreenshotIsNotBlank) {

@@ -44,6 +44,57 @@ TEST_P(HeatMapLabels, AreLargeEnoughAndDoNotOverlap) {
 
 INSTANTIATE_TEST_SUITE_P(Populations, HeatMapLabels, ::testing::Values(2, 17, 100, 160));
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Up to 250 populations every cell has its tooltip; beyond, the heat map
+// shows blocks of neighbouring populations, each the mean of its entries
+// off the diagonal, so its size no longer grows with the square of the
+// population count.
+TEST(HeatMapBudget, CellsUpToTheBudgetBlocksBeyond) {
+  auto matrix = [](int n, double (*value)(int, int)) {
+    qvl::report::PairMatrix m;
+    m.size = n;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) m.values.push_back(i == j ? 0.0 : value(i, j));
+    m.p.assign(m.values.size(), 0.001);
+    return m;
+  };
+  auto names = [](int n) {
+    std::vector<std::string> list;
+    for (int i = 0; i < n; ++i) list.push_back("P" + std::to_string(i));
+    return list;
+  };
+  // Row blocks of two populations: block (a, b) holds the values a + b.
+  const auto byBlock = [](int i, int j) { return static_cast<double>(i / 2 + j / 2); };
+  const std::string cells = qvl::report::HeatMapSvg(matrix(250, byBlock), names(250), "t");
+  EXPECT_EQ(qvl::report::HeatMapBlock(250), 1);
+  EXPECT_EQ(Count(cells, "<title>"), 1u + 250u * 250u);
+  EXPECT_EQ(Count(cells, ">**</text>"), 250u * 249u);
+
+  EXPECT_EQ(qvl::report::HeatMapBlock(251), 2);
+  const std::string blocks = qvl::report::HeatMapSvg(matrix(500, byBlock), names(500), "t");
+  EXPECT_EQ(Count(blocks, "<title>"), 1u);
+  EXPECT_EQ(Count(blocks, "**"), 0u);
+  EXPECT_EQ(Count(blocks, ">P"), 0u);
+  EXPECT_EQ(Count(blocks, ">1-2</text>"), 2u);  // a row and a column label
+  EXPECT_EQ(Count(blocks, ">499-500</text>"), 2u);
+  // Block (0, 0) holds the value 0 off the diagonal, the lowest colour;
+  // block (249, 249) the value 498, the highest.
+  EXPECT_NE(blocks.find("fill=\"" + qvl::report::Viridis(0.0) + "\""), std::string::npos);
+  EXPECT_NE(blocks.find("fill=\"" + qvl::report::Viridis(1.0) + "\""), std::string::npos);
+  // Equal neighbours merge: a constant matrix is one rectangle per row.
+  const std::string flat = qvl::report::HeatMapSvg(matrix(2000, [](int, int) { return 0.5; }), names(2000), "t");
+  EXPECT_EQ(Count(flat, "<rect"), 1u + 250u + 40u);  // background, 250 rows, the colour key
+  const std::string large = qvl::report::HeatMapSvg(
+      matrix(2000, [](int i, int j) { return static_cast<double>((i * 7 + j * 13) % 97); }), names(2000), "t");
+  EXPECT_LT(large.size(), 6u << 20);
+  EXPECT_LE(Count(large, "<rect"), 1u + 250u * 250u + 40u);
+}
+
 }  // namespace
 
 namespace {
@@ -97,12 +148,6 @@ qvl::report::PairMatrix Graded(int n) {
     for (int j = 0; j < n; ++j)
       if (i != j) m.At(i, j) = 0.3 + (i + j) / 100.0;
   return m;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // Values in the cells up to 30 populations; the colours from the smallest

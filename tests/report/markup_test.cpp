@@ -39,6 +39,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"OverlongLead", "\xC0\xAF", kReplacement + kReplacement}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
+// `n` times U+FFFD.
+std::string Replaced(int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) text += kReplacement;
+  return text;
+}
+
+// What is no character XML may hold becomes one U+FFFD per byte; the
+// characters next to those ranges are kept.
+INSTANTIATE_TEST_SUITE_P(
+    NoXmlCharacter, EscapeText,
+    ::testing::Values(EscapeCase{"Surrogate", "a\xED\xA0\x80", "a" + Replaced(3)},
+                      EscapeCase{"OverlongLessThan", "\xE0\x80\xBC", Replaced(3)},
+                      EscapeCase{"OverlongFourBytes", "\xF0\x8F\xBF\xBD", Replaced(4)},
+                      EscapeCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", Replaced(4)},
+                      // U+FFFF, U+FFFE, U+FDD0, U+1FFFF.
+                      EscapeCase{"NonCharacters", "\xEF\xBF\xBF\xEF\xBF\xBE\xEF\xB7\x90\xF0\x9F\xBF\xBF", Replaced(13)},
+                      // U+D7FF, U+E000, U+FFFD, then U+FDEF (replaced), U+FDF0, U+10FFFD.
+                      EscapeCase{
+                          "EdgesKept", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xEF\xB7\xAF\xEF\xB7\xB0\xF4\x8F\xBF\xBD",
+                          "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD" + Replaced(3) + "\xEF\xB7\xB0\xF4\x8F\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
 // Attribute values and text go through Escape; finished fragments do not.
 TEST(Markup, EscapesTextAndAttributesButNotRawFragments) {
   Markup inner;

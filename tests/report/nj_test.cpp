@@ -193,6 +193,16 @@ TEST(NeighbourJoining, TwoSamplesShareTheirDistance) {
 TEST(NeighbourJoining, NamesThatNewickReservesAreQuoted) {
   const qvl::report::Tree tree = NeighbourJoining({0, 1, 1, 0}, 2);
   EXPECT_EQ(ToNewick(tree, {"it's (A)", "B_1"}), "('it''s (A)':0.500000,'B_1':0.500000);\n");
+  // Unicode blanks (no-break space, ideographic space) and other non-ASCII
+  // text, and control characters.
+  EXPECT_EQ(ToNewick(tree, {"A\xC2\xA0"
+                            "B",
+                            "C\xE3\x80\x80"
+                            "D"}),
+            "('A\xC2\xA0"
+            "B':0.500000,'C\xE3\x80\x80"
+            "D':0.500000);\n");
+  EXPECT_EQ(ToNewick(tree, {"Z\xC3\xBCrich", "x\x01y"}), "('Z\xC3\xBCrich':0.500000,'x\x01y':0.500000);\n");
 }
 
 // PHYLIP neighbor on the matrices that the run wrote, names mapped to T001...

@@ -1,39 +1,70 @@
-// The report's warning on the error report counts the loci with a
-// suspicious allele size, not the lines that only name the steps found.
+// The report's warnings section: the findings of the error report are
+// counted (not the lines of its file), and the data-file warnings are
+// listed while they are few, else counted with a pointer to Warnings.txt.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "reportrun.h"
 #include "testsupport.h"
 
 namespace {
 
-TEST(ErrorReportWarning, CountsLociWithSuspiciousSizes) {
-  // Repeat units 4, 2 and 2: sizes two apart at A ("Incorrect Mutationsteps"),
-  // fitting ones at B, a size of 20 at C ("Found to short Allel(s)").
-  qvltest::TempDir dir;
-  qvltest::WriteFile(dir.file("data.dat"),
-                     "2\t\t\t4\t\t2\t\t2\t\n"
-                     "\t\t\t0\t\t0\t\t0\t\n"
-                     "\t\t\tA\tAb\tB\tBb\tC\tCb\n"
-                     "P1\td\t1\t100\t102\t100\t102\t20\t100\n"
-                     "P1\td\t1\t102\t102\t104\t102\t100\t100\n"
-                     "P2\td\t1\t100\t100\t100\t104\t102\t100\n");
-  ASSERT_EQ(qvltest::RunQvl({"-i", "data.dat"}, dir.path()).status, 1);
-  const std::string folder = dir.file("data.dat_QVLresult00");
-  const std::string errors = qvltest::ReadFile(folder + "/Errorreport.txt");
-  ASSERT_NE(errors.find("Incorrect Mutationsteps:2 instead of 4"), std::string::npos) << errors;
-  ASSERT_NE(errors.find("Found to short Allel(s):20"), std::string::npos) << errors;
-  const std::string html = qvltest::ReadFile(folder + "/report.html");
-  EXPECT_NE(html.find("Errorreport.txt flags suspicious allele sizes at 2 loci."), std::string::npos);
-  // Without repeat units the error report only names the steps found at
-  // each locus: no warning.
-  const std::string small = qvltest::ReadFile(reporttest::SmallResult() + "/report.html");
-  ASSERT_NE(qvltest::ReadFile(reporttest::SmallResult() + "/Errorreport.txt").find("Mutationsteps found:"),
-            std::string::npos);
-  ASSERT_FALSE(small.empty());
-  EXPECT_EQ(small.find("suspicious allele sizes"), std::string::npos);
+struct WarningsCase {
+  const char* name;
+  std::string data;
+  std::vector<std::string> items;  // the list items of the section; empty: "None."
+};
+
+// Split populations P0 ... P(n-1), each coming back once: n data-file warnings.
+std::string SplitPopulations(int n) {
+  std::string text = "1\t\t\t.\n\t\t\tL1\n";
+  for (int round = 0; round < 2; ++round)
+    for (int p = 0; p < n; ++p) text += "P" + std::to_string(p) + "\td\t1\t" + std::to_string(100 + p % 3) + "\n";
+  return text;
 }
+
+const WarningsCase kCases[] = {
+    // Step sizes found where no repeat length is given are no finding.
+    {"NoFinding", "2\t\t\t.\t.\n\t\t\tL1\tL1b\nA\td\t1\t120\t122\nB\td\t1\t124\t126\n", {}},
+    {"FindingsCounted",
+     "1\t\t\t2\t2\n\t\t\t0\t0\n\t\t\tL1\tL2\nA\td\t1\t120\t100\nA\td\t1\t123\t102\nB\td\t1\t400\t104\n",
+     {"Errorreport.txt lists 3 suspicious allele sizes or steps at 1 locus."}},
+    {"DataFileWarningListed",
+     "1\t\t\t.\n\t\t\tL1\nA\td\t1\t120\nB\td\t1\t122\nA\td\t1\t124\n",
+     {"Data file, line 5: population &quot;A&quot; is split into 2 runs of lines (lines 3 and 5); each run is read "
+      "as a population of its own."}},
+    {"ManyDataFileWarningsCounted",
+     SplitPopulations(21),
+     {"The data file has 21 possible mistakes (read as it stands); Warnings.txt lists them."}},
+};
+
+void PrintTo(const WarningsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportWarnings : public ::testing::TestWithParam<WarningsCase> {};
+
+TEST_P(ReportWarnings, CountsFindingsAndShowsTheDataFileWarnings) {
+  const WarningsCase& c = GetParam();
+  qvltest::TempDir dir;
+  qvltest::WriteFile(dir.file("w.dat"), c.data);
+  const qvltest::RunResult run = qvltest::RunQvl({"-i", "w.dat"}, dir.path());
+  ASSERT_EQ(run.status, 1) << run.output;
+  const std::string html = qvltest::ReadFile(dir.file("w.dat_QVLresult00/report.html"));
+  const std::size_t heading = html.find("<h3>Warnings</h3>");
+  ASSERT_NE(heading, std::string::npos);
+  const std::size_t end = html.find("</section>", heading);
+  const std::string section = html.substr(heading, end - heading);
+  std::vector<std::string> items;
+  for (std::size_t at = section.find("<li>"); at != std::string::npos; at = section.find("<li>", at + 4))
+    items.push_back(section.substr(at + 4, section.find("</li>", at) - at - 4));
+  EXPECT_EQ(items, c.items) << section;
+  if (c.items.empty()) {
+    EXPECT_NE(section.find("<p>None.</p>"), std::string::npos) << section;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportWarnings, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<WarningsCase>& info) { return info.param.name; });
 
 }  // namespace
