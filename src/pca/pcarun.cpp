@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/analysedataobj.h"
-#include "output/matrixfiles.h"
 #include "output/analysisfolders.h"
+#include "output/matrixfiles.h"
 #include "pca/pca.h"
 #include "pca/pcahelpers.h"
 
