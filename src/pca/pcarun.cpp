@@ -11,7 +11,6 @@
 
 #include "core/analysedataobj.h"
 #include "output/analysisfolders.h"
-#include "output/matrixfiles.h"
 #include "pca/pca.h"
 #include "pca/pcahelpers.h"
 
