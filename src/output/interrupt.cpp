@@ -22,6 +22,7 @@ struct SignalState {
   volatile std::sig_atomic_t logFd = -1;
   const char* volatile before = nullptr;
   volatile std::size_t beforeLength = 0;
+  volatile std::sig_atomic_t embedded = 0;  // only record: the host ends nothing
 };
 SignalState g_state;
 
@@ -69,6 +70,10 @@ void EndNow() {
 }
 
 extern "C" void RecordSignal(int signal) {
+  if (g_state.embedded != 0) {
+    if (g_state.signal == 0) g_state.signal = signal;
+    return;
+  }
   if (g_state.signal != 0) EndNow();  // a second signal: end now
   g_state.signal = signal;
   alarm(kGraceSeconds);
@@ -93,21 +98,25 @@ void Catch(int signal, void (*handler)(int), bool keepIgnored, struct sigaction&
 
 }  // namespace
 
-InterruptGuard::InterruptGuard() {
+InterruptGuard::InterruptGuard(Caller caller) : embedded_(caller == Caller::Embedded) {
   g_state.signal = 0;
+  g_state.embedded = embedded_ ? 1 : 0;
   Catch(SIGINT, RecordSignal, true, previousInt_);
   Catch(SIGTERM, RecordSignal, true, previousTerm_);
-  Catch(SIGALRM, GraceOver, false, previousAlarm_);
+  if (!embedded_) Catch(SIGALRM, GraceOver, false, previousAlarm_);
 }
 
 InterruptGuard::~InterruptGuard() {
-  alarm(0);
-  sigaction(SIGALRM, &previousAlarm_, nullptr);
+  if (!embedded_) {
+    alarm(0);
+    sigaction(SIGALRM, &previousAlarm_, nullptr);
+  }
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   const int pending = g_state.signal;
   g_state.signal = 0;
-  if (pending != 0) std::raise(pending);
+  g_state.embedded = 0;
+  if (pending != 0 && !embedded_) std::raise(pending);
 }
 
 RunLogForInterrupts::RunLogForInterrupts(std::FILE* log, const std::string* before) {
@@ -124,7 +133,7 @@ RunLogForInterrupts::~RunLogForInterrupts() {
 
 void CheckInterrupt() {
   if (g_state.signal == 0) return;
-  alarm(0);  // the run unwinds by itself now
+  if (g_state.embedded == 0) alarm(0);  // the run unwinds by itself now
   throw Interrupted{static_cast<int>(g_state.signal)};
 }
 
