@@ -18,7 +18,8 @@ trap 'rm -rf "$stage"' EXIT
 pkg=$stage/quorvel
 mkdir -p "$pkg"
 (cd "$here" && tar --exclude='*.o' --exclude='*.so' --exclude=src/qvl --exclude=src/Makevars -cf - .) | (cd "$pkg" && tar -xf -)
-mkdir -p "$pkg/src/qvl"
+mkdir -p "$pkg/src/qvl" "$pkg/inst/extdata"
+cp "$top/data/nancycats.dat" "$pkg/inst/extdata/"
 (cd "$top/src" && tar --exclude=app/main.cpp -cf - .) | (cd "$pkg/src/qvl" && tar -xf -)
 
 # The engine's sources include each other from src/ ("numeric/...", "app/..."):
