@@ -23,13 +23,22 @@ cp "$top/data/nancycats.dat" "$pkg/inst/extdata/"
 (cd "$top/src" && tar --exclude=app/main.cpp -cf - .) | (cd "$pkg/src/qvl" && tar -xf -)
 
 # The engine's sources include each other from src/ ("numeric/...", "app/..."):
-# qvl/ is their include root. Every object is listed, so that the Makevars
-# needs no GNU make.
-objects=$(cd "$pkg/src" && { ls ./*.cpp; find qvl -name '*.cpp' | LC_ALL=C sort; } | sed 's|^\./||; s|\.cpp$|.o|' | tr '\n' ' ')
+# qvl/ is their include root. Each engine source is compiled through a
+# one-line file in src/ itself (qvl_numeric_workers.cpp includes
+# "numeric/workers.cpp"), so that every object lands in src/, where R's
+# build and clean steps look for them, and the Makevars lists them without
+# GNU make. QVL_LIBRARY_BUILD: the library never ends the host process.
+wrappers=()
+while IFS= read -r source; do
+  wrapper=qvl_$(echo "${source%.cpp}" | tr '/' '_').cpp
+  printf '#include "%s"\n' "$source" >"$pkg/src/$wrapper"
+  wrappers+=("${wrapper%.cpp}.o")
+done < <(cd "$pkg/src/qvl" && find . -name '*.cpp' | sed 's|^\./||' | LC_ALL=C sort)
+objects="$(cd "$pkg/src" && ls quorvel.cpp RcppExports.cpp | sed 's|\.cpp$|.o|' | tr '\n' ' ')${wrappers[*]}"
 {
-  echo "# Written by build.sh: the engine's objects from qvl/ and the R entry."
+  echo "# Written by build.sh: the R entry and the engine's objects."
   echo "CXX_STD = CXX17"
-  echo "PKG_CPPFLAGS = -Iqvl"
+  echo "PKG_CPPFLAGS = -Iqvl -DQVL_LIBRARY_BUILD"
   echo "PKG_LIBS = -lpthread"
   echo "OBJECTS = $objects" | fold -s -w 100 | sed '$!s/$/\\/'
 } >"$pkg/src/Makevars"
