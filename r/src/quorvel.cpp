@@ -19,11 +19,11 @@ Rcpp::List QvlEngine(Rcpp::CharacterVector arguments) {
     Rcpp::checkUserInterrupt();
   }
   const qvl::EmbeddedData& data = run.data;
-  return Rcpp::List::create(
-      Rcpp::Named("status") = run.status, Rcpp::Named("signal") = run.signal, Rcpp::Named("console") = run.console,
-      Rcpp::Named("folder") = run.resultFolder, Rcpp::Named("loaded") = data.loaded,
-      Rcpp::Named("populations") = data.populations, Rcpp::Named("individuals") = data.individuals,
-      Rcpp::Named("loci") = data.loci, Rcpp::Named("names") = data.individualNames,
-      Rcpp::Named("genotypes") = static_cast<double>(data.genotypes),
-      Rcpp::Named("missing") = static_cast<double>(data.missing));
+  return Rcpp::List::create(Rcpp::Named("status") = run.status, Rcpp::Named("signal") = run.signal,
+                            Rcpp::Named("console") = run.console, Rcpp::Named("folder") = run.resultFolder,
+                            Rcpp::Named("loaded") = data.loaded, Rcpp::Named("populations") = data.populations,
+                            Rcpp::Named("individuals") = data.individuals, Rcpp::Named("loci") = data.loci,
+                            Rcpp::Named("names") = data.individualNames,
+                            Rcpp::Named("genotypes") = static_cast<double>(data.genotypes),
+                            Rcpp::Named("missing") = static_cast<double>(data.missing));
 }

@@ -77,8 +77,8 @@ TEST(EmbeddedRun, WritesTheProgramsFilesAndCapturesItsConsole) {
   qvltest::TempDir program;
   qvltest::TempDir embedded;
   const std::string data = qvltest::ExamplePath("nancycats.dat");
-  const std::vector<std::string> settings = {"-i", data, "-fst", "pairwise", "n=200", "-dist", "population",
-                                             "POSA", "n=10", "-seed", "9", "-threads", "2", "-o"};
+  const std::vector<std::string> settings = {"-i",   data,   "-fst",  "pairwise", "n=200",    "-dist", "population",
+                                             "POSA", "n=10", "-seed", "9",        "-threads", "2",     "-o"};
   std::vector<std::string> args = settings;
   args.push_back(program.path());
   ASSERT_EQ(qvltest::RunQvl(args, program.path()).status, 1);
@@ -143,9 +143,9 @@ TEST(EmbeddedRun, AnInterruptEndsTheRunAndIsHandedBack) {
   const int threadsBefore = ThreadCount();
 
   qvltest::TempDir out;
-  const std::vector<std::string> args = {"-i",      qvltest::ExamplePath("nancycats.dat"),
-                                         "-fst",    "pairwise",
-                                         "n=100000000", "-threads", "3", "-o", out.path()};
+  const std::vector<std::string> args = {
+      "-i",      qvltest::ExamplePath("nancycats.dat"), "-fst", "pairwise", "n=100000000", "-threads", "3", "-o",
+      out.path()};
   std::chrono::steady_clock::time_point sent;
   std::thread sender([&sent] {
     std::this_thread::sleep_for(1500ms);
