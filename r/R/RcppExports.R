@@ -5,3 +5,7 @@
     .Call(`_quorvel_QvlEngine`, arguments)
 }
 
+.qvl_genotypes <- function(counts, locus, code, ploidy, loci, ownLayout) {
+    .Call(`_quorvel_QvlGenotypes`, counts, locus, code, ploidy, loci, ownLayout)
+}
+

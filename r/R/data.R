@@ -1,8 +1,8 @@
 # Data sets: a genotype file read by the engine, or a genind written as a
 # Genepop file that the engine reads back.
 
-.qvl_data <- function(run, file, text, name, informat) {
-  structure(list(file = file, text = text, name = name, informat = informat,
+.qvl_data <- function(run, file, text, name, informat, extension) {
+  structure(list(file = file, text = text, name = name, informat = informat, extension = extension,
                  populations = run$populations,
                  individuals = structure(run$individuals, names = run$populations),
                  loci = run$loci, individual_names = run$names,
@@ -14,21 +14,21 @@
 # text written into `folder`.
 .qvl_data_file <- function(x, folder) {
   if (!is.null(x$file)) return(x$file)
-  path <- file.path(folder, paste0(x$name, ".gen"))
+  path <- file.path(folder, paste0(x$name, x$extension))
   writeLines(x$text, path, sep = "\n", useBytes = TRUE)
   path
 }
 
 # Reads the data with the default settings and no report, as a check.
-.qvl_load <- function(file, text, name, informat) {
+.qvl_load <- function(file, text, name, informat, extension = "") {
   folder <- .qvl_temp_folder()
   on.exit(unlink(folder, recursive = TRUE), add = TRUE)
-  x <- list(file = file, text = text, name = name)
+  x <- list(file = file, text = text, name = name, extension = extension)
   path <- .qvl_data_file(x, folder)
   run <- .qvl_call(c("-i", path, if (length(informat)) c("-informat", informat), "-report", "off", "-quiet",
                      "-o", folder))
   if (!isTRUE(run$loaded)) stop("the data set could not be read")
-  .qvl_data(run, file, text, name, informat)
+  .qvl_data(run, file, text, name, informat, extension)
 }
 
 #' @export
@@ -65,11 +65,12 @@ qvl_from_genind <- function(x, name = NULL) {
     if (length(bad))
       stop(sprintf("locus %s: allele names must be whole numbers (allele sizes or codes), not \"%s\"",
                    names(alleles)[l], bad[1]))
-    out <- alleles[[l]][codes[[l]] < 1 | codes[[l]] > 999]
-    if (length(out))
-      stop(sprintf("locus %s: allele %s is outside 1 ... 999, the codes a Genepop file can hold",
-                   names(alleles)[l], out[1]))
+    out <- alleles[[l]][codes[[l]] < 1]
+    if (length(out)) stop(sprintf("locus %s: allele %s is no positive whole number", names(alleles)[l], out[1]))
   }
+  # Genepop keeps the individuals' names; it cannot mix haploid and diploid
+  # individuals nor hold alleles above 999, which the program's own layout can.
+  own_layout <- any(ploidy == 1L) || any(unlist(codes, use.names = FALSE) > 999)
   pop <- x@pop
   if (is.null(pop)) pop <- factor(rep("Pop1", nrow(x@tab)))
   pop <- droplevels(pop)
@@ -78,32 +79,35 @@ qvl_from_genind <- function(x, name = NULL) {
   if (any(nchar(pops, type = "bytes") > 99)) stop("population names have at most 99 characters")
   ids <- rownames(x@tab)
   if (is.null(ids)) ids <- character(nrow(x@tab))
-  if (any(grepl(",", ids, fixed = TRUE))) stop("individual names must not hold commas (Genepop separates them so)")
+  if (!own_layout && any(grepl(",", ids, fixed = TRUE))) stop("individual names must not hold commas (Genepop separates them so)")
   order <- order(as.integer(pop))
   tab <- x@tab
   loc <- x@loc.fac
-  genotypes <- matrix("", nrow(tab), length(alleles))
-  for (l in seq_along(alleles)) {
-    cols <- which(loc == levels(loc)[l])
-    counts <- tab[, cols, drop = FALSE]
-    typed <- counts > 0
-    typed[is.na(typed)] <- FALSE
-    any_typed <- rowSums(typed) > 0
-    code <- as.integer(codes[[l]])
-    first <- code[max.col(typed, ties.method = "first")]
-    second <- code[max.col(typed, ties.method = "last")]
-    g <- ifelse(ploidy == 1, sprintf("%03d", first), sprintf("%03d%03d", first, second))
-    g[!any_typed] <- ifelse(ploidy[!any_typed] == 1, "000", "000000")
-    genotypes[, l] <- g
+  if (!identical(colnames(tab), paste(rep(names(alleles), lengths(alleles)), unlist(alleles, use.names = FALSE),
+                                      sep = ".")))
+    stop("the genind's allele table does not follow its locus and allele names")
+  # One pass over the allele counts in C++: no copy of the table.
+  genotypes <- .qvl_genotypes(tab, as.integer(loc), as.integer(unlist(codes, use.names = FALSE)),
+                              as.integer(ploidy), length(alleles), own_layout)
+  if (own_layout) {
+    message("haploid individuals or alleles above 999: the genind is passed in the program's own layout, ",
+            "which has no individual names")
+    loci <- names(alleles)
+    rows <- order
+    text <- paste(c(paste0("2", strrep("\t", 2 + 2 * length(loci))),
+                    paste0("\t\t\t", paste0(loci, "\t", loci, "b", collapse = "\t")),
+                    paste0(pops[as.integer(pop)[rows]], "\t", ifelse(ploidy[rows] == 1L, "h", "d"), "\t1",
+                           genotypes[rows])), collapse = "\n")
+    return(.qvl_load(NULL, text, name, "qvl", extension = ".dat"))
   }
   lines <- c(paste0("Converted from a genind in R", "\tPopulation names:", paste0("\t", pops, collapse = "")),
              names(alleles))
   for (p in seq_along(pops)) {
     rows <- order[as.integer(pop)[order] == p]
-    lines <- c(lines, "Pop", paste0(ids[rows], " , ", apply(genotypes[rows, , drop = FALSE], 1, paste, collapse = " ")))
+    lines <- c(lines, "Pop", paste0(ids[rows], " ,", genotypes[rows]))
   }
   text <- paste(lines, collapse = "\n")
-  .qvl_load(NULL, text, name, "genepop")
+  .qvl_load(NULL, text, name, "genepop", extension = ".gen")
 }
 
 #' @export

@@ -40,9 +40,11 @@ is shown with \code{message()}, and a file it rejects gives an error of class
 A \code{genind} is written as a Genepop file in memory, with the population
 names in its title line (so that names with blanks are kept) and the
 individuals' names before the comma; the individuals are taken population by
-population, in the order of the population levels. Allele names must be whole
-numbers from 1 to 999 (allele sizes or codes); other names, and ploidy other
-than 1 or 2, are errors.
+population, in the order of the population levels. A genind with haploid
+individuals or alleles above 999, which Genepop cannot hold, is passed in the
+program's own layout instead (with a message): the population names are kept,
+the individuals' names are not. Allele names must be positive whole numbers
+(allele sizes or codes); other names, and ploidy other than 1 or 2, are errors.
 }
 \value{
 A \code{qvl_data} object: a list with the populations, the individuals per

@@ -21,9 +21,26 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// QvlGenotypes
+Rcpp::CharacterVector QvlGenotypes(SEXP counts, Rcpp::IntegerVector locus, Rcpp::IntegerVector code, Rcpp::IntegerVector ploidy, int loci, bool ownLayout);
+RcppExport SEXP _quorvel_QvlGenotypes(SEXP countsSEXP, SEXP locusSEXP, SEXP codeSEXP, SEXP ploidySEXP, SEXP lociSEXP, SEXP ownLayoutSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type counts(countsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type locus(locusSEXP);
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type code(codeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type ploidy(ploidySEXP);
+    Rcpp::traits::input_parameter< int >::type loci(lociSEXP);
+    Rcpp::traits::input_parameter< bool >::type ownLayout(ownLayoutSEXP);
+    rcpp_result_gen = Rcpp::wrap(QvlGenotypes(counts, locus, code, ploidy, loci, ownLayout));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_QvlEngine", (DL_FUNC) &_quorvel_QvlEngine, 1},
+    {"_quorvel_QvlGenotypes", (DL_FUNC) &_quorvel_QvlGenotypes, 6},
     {NULL, NULL, 0}
 };
 

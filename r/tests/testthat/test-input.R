@@ -20,6 +20,20 @@ test_that("a genind keeps population names with blanks, unsorted individuals and
   expect_equal(ho$value, 2 / 3)  # a1 and a3 of three typed
 })
 
+test_that("a haploid individual of a genind is read as one marked haploid", {
+  skip_if_not_installed("adegenet")
+  g <- adegenet::df2genind(data.frame(L1 = c("120/124", "122", "124/124")), sep = "/", ploidy = c(2, 1, 2),
+                           pop = factor(c("A", "A", "A")), ind.names = c("d1", "h1", "d2"))
+  expect_message(x <- qvl_from_genind(g), "own layout, which has no individual names")
+  expect_match(x$text, "\nA\th\t1\t122\t\nA\td", fixed = TRUE)
+  expect_identical(unname(x$individuals), 3L)
+  t <- quiet(qvl_run(x, fst = NULL, distances = NULL))
+  ho <- t[t$statistic == "Ho" & t$population == "A", ]
+  # One heterozygote of three typed individuals; the haploid one has one chromosome.
+  expect_equal(ho$value, 1 / 3)
+  expect_identical(ho$n, 5L)
+})
+
 test_that("bad genind objects and files give clear errors", {
   skip_if_not_installed("adegenet")
   letters_df <- data.frame(L1 = c("A/B", "A/A"))
