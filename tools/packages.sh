@@ -21,7 +21,9 @@ QVL_BUILD_PACKAGES=(
 # To build and run every test, benchmark and fuzz target. The tests that feed
 # result files to outside programs (Biopython, PHYLIP, R, a headless
 # Chromium) skip when those are absent; git makes the fresh clone that
-# .ci/run builds the example in.
+# .ci/run builds the example in. The R package in r/ (bash r/build.sh)
+# builds with r-base-dev and Rcpp, and its tests, examples and vignette
+# use testthat, adegenet, ape, knitr, rmarkdown with pandoc, and ggplot2.
 QVL_TEST_PACKAGES=(
   libgtest-dev
   libgmock-dev
@@ -36,6 +38,17 @@ QVL_TEST_PACKAGES=(
   python3-pil
   git
   libxml2-dev
+  r-base-dev
+  r-cran-rcpp
+  r-cran-testthat
+  r-cran-adegenet
+  r-cran-ade4
+  r-cran-vegan
+  r-cran-ape
+  r-cran-knitr
+  r-cran-rmarkdown
+  r-cran-ggplot2
+  pandoc
 )
 
 # Prints the packages of the named lists (build, test) that are not

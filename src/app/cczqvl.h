@@ -51,6 +51,8 @@ class CCommandZeileQVL {
   const qvl::DrawState& Draws() const { return draws_; }
   // True once -h, -help, --help or --version was applied (the run ends then).
   bool StopRequested() const { return stopRequested_; }
+  // The data set and result folder of the run; nullptr before a load or after a failed one.
+  const AnalyseDataObj* Data() const { return data_.get(); }
 
   // The usage text of -h.
   static void PrintUsage();

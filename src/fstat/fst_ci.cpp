@@ -6,6 +6,21 @@
 #include "fstat/global_sums.h"
 #include "numeric/workers.h"
 
+// The replicate sums are built twice, for AVX2 and for any processor, and
+// the loader picks one (an ifunc). ThreadSanitizer cannot run the loader's
+// picker, which it instruments before its own start: there the sums are
+// built once.
+#if defined(__SANITIZE_THREAD__)
+#define QVL_AVX2_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVL_AVX2_CLONES
+#endif
+#endif
+#ifndef QVL_AVX2_CLONES
+#define QVL_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace qvl {
 namespace fst {
 
@@ -94,8 +109,8 @@ constexpr int kLanes = 8;
 // The accumulators are named one by one, so that they stay in registers;
 // built for AVX2 beside the ordinary build, and chosen where the processor
 // has it.
-__attribute__((target_clones("avx2", "default"))) void SumReplicates(const Packed* row, const LocusBootstrap& boot,
-                                                                     int r0, int n, double undefined, PairResult* out) {
+QVL_AVX2_CLONES void SumReplicates(const Packed* row, const LocusBootstrap& boot, int r0, int n, double undefined,
+                                   PairResult* out) {
   const int loci = boot.loci();
   V4 sum[kLanes];
   auto replicate = [&](int r) { return boot.Replicate(r); };
@@ -134,10 +149,8 @@ __attribute__((target_clones("avx2", "default"))) void SumReplicates(const Packe
 
 // The same for two items at once, four replicates each: each drawn locus
 // is read once for both items.
-__attribute__((target_clones("avx2", "default"))) void SumReplicatesOfTwo(const Packed* rowA, const Packed* rowB,
-                                                                          const LocusBootstrap& boot, int r0,
-                                                                          double undefined, PairResult* outA,
-                                                                          PairResult* outB) {
+QVL_AVX2_CLONES void SumReplicatesOfTwo(const Packed* rowA, const Packed* rowB, const LocusBootstrap& boot, int r0,
+                                        double undefined, PairResult* outA, PairResult* outB) {
   const int loci = boot.loci();
   const std::int32_t* d0 = boot.Replicate(r0);
   const std::int32_t* d1 = boot.Replicate(r0 + 1);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/loggamma.h"
+
 namespace qvl {
 namespace linkage {
 
@@ -55,7 +57,7 @@ std::int64_t CellSum(const Contingency& t, const std::vector<std::int64_t>& lf) 
 
 // ln of the number of ways to spread `sum` over `parts` cells: C(sum + parts - 1, parts - 1).
 double LogSpreads(int sum, int parts) {
-  return std::lgamma(sum + parts) - std::lgamma(sum + 1.0) - std::lgamma(static_cast<double>(parts));
+  return qvl::LogGamma(sum + parts) - qvl::LogGamma(sum + 1.0) - qvl::LogGamma(static_cast<double>(parts));
 }
 
 // The enumeration of every table with the margins, column by column; the
@@ -68,7 +70,7 @@ class Enumerator {
     const long n = t.Total();
     lf_ = FixedLogFactorials(FixedLogs(n));
     // The probabilities themselves from ln k! in double precision.
-    for (long k = 0; k <= n; ++k) lnf_.push_back(std::lgamma(static_cast<double>(k) + 1.0));
+    for (long k = 0; k <= n; ++k) lnf_.push_back(qvl::LogGamma(static_cast<double>(k) + 1.0));
     margins_ = -lnf_[static_cast<std::size_t>(n)];
     for (int r : rest_) margins_ += lnf_[static_cast<std::size_t>(r)];
     for (int c : columns_) margins_ += lnf_[static_cast<std::size_t>(c)];

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "numeric/loggamma.h"
+
 namespace qvl {
 
 std::vector<double> BenjaminiHochberg(const std::vector<double>& p) {
@@ -35,7 +37,7 @@ double ChiSquareUpperEvenDf(double x, int k) {
   std::vector<double> logs(static_cast<std::size_t>(k));
   double largest = -std::numeric_limits<double>::infinity();
   for (int i = 0; i < k; ++i) {
-    logs[static_cast<std::size_t>(i)] = -half + i * std::log(half) - std::lgamma(i + 1.0);
+    logs[static_cast<std::size_t>(i)] = -half + i * std::log(half) - LogGamma(i + 1.0);
     largest = std::max(largest, logs[static_cast<std::size_t>(i)]);
   }
   double sum = 0;

@@ -10,6 +10,15 @@ namespace qvl {
 
 namespace {
 
+// A library build (the R package) runs inside a host process that it must
+// never end: there every guard only records, as an embedded one does, and
+// the code that ends the process from the handler is not built.
+#ifdef QVL_LIBRARY_BUILD
+constexpr bool kLibraryBuild = true;
+#else
+constexpr bool kLibraryBuild = false;
+#endif
+
 // Seconds a run has, after the signal, to reach its next checkpoint before
 // it is ended from the signal handler.
 constexpr unsigned kGraceSeconds = 2;
@@ -22,9 +31,11 @@ struct SignalState {
   volatile std::sig_atomic_t logFd = -1;
   const char* volatile before = nullptr;
   volatile std::size_t beforeLength = 0;
+  volatile std::sig_atomic_t embedded = 0;  // only record: the host ends nothing
 };
 SignalState g_state;
 
+#ifndef QVL_LIBRARY_BUILD
 // Writes a whole string literal to a descriptor, ignoring failures (the
 // handler has nobody to tell).
 template <std::size_t N>
@@ -68,16 +79,26 @@ void EndNow() {
   _exit(255);
 }
 
+#endif  // QVL_LIBRARY_BUILD
+
 extern "C" void RecordSignal(int signal) {
+  if (kLibraryBuild || g_state.embedded != 0) {
+    if (g_state.signal == 0) g_state.signal = signal;
+    return;
+  }
+#ifndef QVL_LIBRARY_BUILD
   if (g_state.signal != 0) EndNow();  // a second signal: end now
   g_state.signal = signal;
   alarm(kGraceSeconds);
+#endif
 }
 
+#ifndef QVL_LIBRARY_BUILD
 // The grace time is over without a checkpoint (a long loop that prints nothing).
 extern "C" void GraceOver(int) {
   if (g_state.signal != 0) EndNow();
 }
+#endif
 
 // Calls `handler` on `signal` from now on, unless it is ignored (when
 // `keepIgnored`); `previous` receives its disposition.
@@ -93,21 +114,27 @@ void Catch(int signal, void (*handler)(int), bool keepIgnored, struct sigaction&
 
 }  // namespace
 
-InterruptGuard::InterruptGuard() {
+InterruptGuard::InterruptGuard(Caller caller) : embedded_(kLibraryBuild || caller == Caller::Embedded) {
   g_state.signal = 0;
+  g_state.embedded = embedded_ ? 1 : 0;
   Catch(SIGINT, RecordSignal, true, previousInt_);
   Catch(SIGTERM, RecordSignal, true, previousTerm_);
-  Catch(SIGALRM, GraceOver, false, previousAlarm_);
+#ifndef QVL_LIBRARY_BUILD
+  if (!embedded_) Catch(SIGALRM, GraceOver, false, previousAlarm_);
+#endif
 }
 
 InterruptGuard::~InterruptGuard() {
-  alarm(0);
-  sigaction(SIGALRM, &previousAlarm_, nullptr);
+  if (!embedded_) {
+    alarm(0);
+    sigaction(SIGALRM, &previousAlarm_, nullptr);
+  }
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   const int pending = g_state.signal;
   g_state.signal = 0;
-  if (pending != 0) std::raise(pending);
+  g_state.embedded = 0;
+  if (pending != 0 && !embedded_) std::raise(pending);
 }
 
 RunLogForInterrupts::RunLogForInterrupts(std::FILE* log, const std::string* before) {
@@ -124,7 +151,7 @@ RunLogForInterrupts::~RunLogForInterrupts() {
 
 void CheckInterrupt() {
   if (g_state.signal == 0) return;
-  alarm(0);  // the run unwinds by itself now
+  if (g_state.embedded == 0) alarm(0);  // the run unwinds by itself now
   throw Interrupted{static_cast<int>(g_state.signal)};
 }
 

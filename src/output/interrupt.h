@@ -26,9 +26,16 @@ struct Interrupted {
 // ignored. On destruction the previous dispositions come back, and a
 // signal recorded but never seen by a checkpoint is raised again. One
 // guard at a time; it owns SIGALRM while it exists.
+//
+// A guard for an embedded caller (a library call inside a host program
+// such as an R session) only records the signal: no grace time and no
+// SIGALRM, no end of the process on a second signal, and nothing raised
+// again on destruction. The caller reads PendingInterrupt() before the
+// guard goes and hands the signal to its host.
 class InterruptGuard {
  public:
-  InterruptGuard();
+  enum class Caller { Program, Embedded };
+  explicit InterruptGuard(Caller caller = Caller::Program);
   ~InterruptGuard();
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -37,6 +44,7 @@ class InterruptGuard {
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
   struct sigaction previousAlarm_ {};
+  bool embedded_ = false;
 };
 
 // While it exists, `log` (an open run log whose every write is flushed) is
