@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "peers.h"
 #include "testsupport.h"
 
 namespace reporttest {
@@ -50,20 +51,7 @@ const std::string& SmallResult() {
   return folder;
 }
 
-std::string Shell(const std::string& command, int* status) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
+std::string Shell(const std::string& command, int* status) { return qvltest::ShellOutput(command, status); }
 
 bool Have(const std::string& program) {
   int status = 0;
