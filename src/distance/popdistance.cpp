@@ -23,6 +23,7 @@
 #include "output/matrixfiles.h"
 #include "output/memorylimit.h"
 #include "output/progress.h"
+#include "report/figures.h"
 #include "report/nj.h"
 #include "report/results.h"
 
@@ -275,7 +276,9 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         if (!layout.enabled[m]) continue;
         qvl::report::PairMatrix* matrix = obj.Report->FindPairs("population distance", qvl::dist::Info(m).prefix);
         matrix->note = "the estimate from all loci, not a bootstrap replicate";
-        if (!obj.Settings.Report) continue;  // the trees are drawn in the report alone
+        // The trees are drawn in the report alone, and only up to its
+        // budget of populations.
+        if (!obj.Settings.Report || pops > qvl::report::kHeatMapCells) continue;
         tallies[m] = std::make_shared<qvl::report::SplitTally>(pops);
         matrix->support = tallies[m];
         matrix->note = "the estimate from all loci; tree support from " + std::to_string(replicates) +
@@ -283,12 +286,15 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
       }
     }
   }
-  // Replicate matrices waiting for their trees (measure, matrix): the trees
-  // of a group of replicates are built together on the worker threads and
-  // then tallied.
+  // Replicate matrices waiting for their trees (measure, matrix): once
+  // enough wait to keep every worker busy (and at the end), their trees are
+  // built together on the worker threads and then tallied; the counts do
+  // not depend on the grouping.
+  constexpr std::size_t kTreeBatch = 64;
   std::vector<std::pair<int, std::vector<double>>> pending;
   std::size_t waiting = 0;
-  auto tallyTrees = [&]() {
+  auto tallyTrees = [&](bool all) {
+    if (waiting == 0 || (!all && waiting < kTreeBatch)) return;
     std::vector<std::optional<qvl::report::Tree>> trees(waiting);
     auto build = [&](int k, int) {
       trees[static_cast<std::size_t>(k)] =
@@ -396,7 +402,7 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         writeMatrices(b0, group[static_cast<std::size_t>(r)]);
         ProgressMark(!marks, -1, nullptr);
       }
-      tallyTrees();
+      tallyTrees(false);
     }
   } else {
     // Otherwise one walk over the draws of each replicate, which also writes
@@ -440,10 +446,11 @@ int POP_DIST_POSA(AnalyseDataObj& obj, const qvl::Folder& folder) {
         }
       }
       writeMatrices(b, tables);
-      tallyTrees();
+      tallyTrees(false);
       ProgressMark(!marks, -1, nullptr);
     }
   }
+  tallyTrees(true);
   progress.Update(replicates);
   progress.Finish();
   AUSGABE(-1, nullptr);

@@ -14,6 +14,7 @@
 #include "numeric/locusboot.h"
 #include "numeric/streams.h"
 #include "numeric/workers.h"
+#include "report/figures.h"
 #include "report/nj.h"
 #include "report/results.h"
 
@@ -62,7 +63,8 @@ void IntervalsToRows(qvl::report::Results& report, const char* analysis, const c
 void TallyReplicateTrees(AnalyseDataObj& obj, const std::vector<double>& replicateFst, int pops, int replicates,
                          int threads) {
   qvl::report::PairMatrix* fst = obj.Report->FindPairs("pairwise F", "Fst");
-  if (fst == nullptr || pops < 3) return;
+  // The report draws no tree beyond its budget of populations.
+  if (fst == nullptr || pops < 3 || pops > qvl::report::kHeatMapCells) return;
   auto tally = std::make_shared<qvl::report::SplitTally>(pops);
   const std::size_t pairs = static_cast<std::size_t>(pops) * static_cast<std::size_t>(pops - 1) / 2;
   const std::size_t n = static_cast<std::size_t>(pops);
