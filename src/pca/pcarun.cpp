@@ -146,7 +146,7 @@ int AnalyseDataObj::CalcPca() {
 
   if (Report) {
     for (int a = 0; a < axes; ++a) {
-      qvl::report::Row& row = Report->Add("pca", "eigenvalue", qvl::report::kNone, qvl::report::kNone,
+      qvl::report::Row& row = Report->Add("pca", "eigenvalue", qvl::report::kAll, qvl::report::kNone,
                                           qvl::report::kNone, r.eigenvalues[static_cast<std::size_t>(a)]);
       row.locusLabel = Report->Intern("PC" + std::to_string(a + 1));
     }

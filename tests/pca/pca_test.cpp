@@ -164,8 +164,8 @@ TEST(PcaCommandLine, FilesRowsAndTheAmovaInTheSameFolder) {
   EXPECT_EQ(std::count(scores.begin(), scores.end(), '\n'), 238);  // 237 individuals
   EXPECT_TRUE(FileExists(base + "Structure/AMOVA.xls"));
   const std::string tidy = ReadFile(base + "results.tsv");
-  EXPECT_NE(tidy.find("\npca\teigenvalue\tNA\tNA\tPC1\t"), std::string::npos);
-  EXPECT_NE(tidy.find("\npca\teigenvalue\tNA\tNA\tPC2\t"), std::string::npos);
+  EXPECT_NE(tidy.find("\npca\teigenvalue\tall\tNA\tPC1\t"), std::string::npos);
+  EXPECT_NE(tidy.find("\npca\teigenvalue\tall\tNA\tPC2\t"), std::string::npos);
   const std::string report = ReadFile(base + "report.html");
   EXPECT_NE(report.find("Principal components of the individuals"), std::string::npos);
   EXPECT_NE(report.find("Analysis of molecular variance"), std::string::npos);
