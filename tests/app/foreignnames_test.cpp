@@ -9,6 +9,7 @@
 
 #include "app/loaddata.h"
 #include "e2e_support.h"
+#include "peers.h"
 #include "testsupport.h"
 
 namespace {
@@ -151,17 +152,7 @@ TEST(GenepopSizes, ReadBackGivesTheSameDataSet) {
 }
 
 std::string RunCommand(const std::string& command, int& status) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return "";
-  }
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  status = pclose(pipe);
-  return out;
+  return qvltest::ShellOutput(command + " 2>&1", &status);
 }
 
 // The fixture's individuals as the Genepop dump script prints them.

@@ -9,6 +9,7 @@
 
 #include "convertfixture.h"
 #include "numeric/randsci.h"
+#include "peers.h"
 
 namespace {
 
@@ -93,18 +94,7 @@ TEST(RoundTrip, OneColumnDataGiveATwoColumnFile) {
 // Biopython's Genepop parser (Debian's python3-biopython) reads the file with
 // every locus, population, individual and allele code.
 std::string RunPython(const std::string& args, int& status) {
-  std::string command = "/usr/bin/python3 " + args + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return "";
-  }
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  status = pclose(pipe);
-  return out;
+  return qvltest::ShellOutput("/usr/bin/python3 " + args + " 2>&1", &status);
 }
 
 TEST(GenePopBiopython, ParsesWithAllCodes) {

@@ -93,17 +93,24 @@ void Leaves(const NewickNode& n, std::set<std::string>& out) {
   for (const NewickNode& c : n.children) Leaves(c, out);
 }
 
+// A split as the leaves on its side without the first of `all`, each
+// followed by a comma.
+std::string SideKey(const std::set<std::string>& below, const std::set<std::string>& all) {
+  std::set<std::string> side = below;
+  if (below.count(*all.begin())) {
+    side.clear();
+    std::set_difference(all.begin(), all.end(), below.begin(), below.end(), std::inserter(side, side.end()));
+  }
+  std::string key;
+  for (const std::string& s : side) key += s + ",";
+  return key;
+}
+
 void Collect(const NewickNode& n, const std::set<std::string>& all, Splits& splits, bool root) {
   if (!root) {
     std::set<std::string> below;
     Leaves(n, below);
-    std::set<std::string> side = below;
-    if (below.count(*all.begin())) {
-      side.clear();
-      std::set_difference(all.begin(), all.end(), below.begin(), below.end(), std::inserter(side, side.end()));
-    }
-    std::string key;
-    for (const std::string& s : side) key += s + ",";
+    const std::string key = SideKey(below, all);
     splits[key] += n.length;  // the two edges at a two-child root form one split
   }
   for (const NewickNode& c : n.children) Collect(c, all, splits, false);
@@ -330,13 +337,7 @@ void InnerLabels(const NewickNode& n, const std::set<std::string>& all, std::map
     if (c.children.empty()) continue;
     std::set<std::string> below;
     Leaves(c, below);
-    std::set<std::string> side = below;
-    if (below.count(*all.begin())) {
-      side.clear();
-      std::set_difference(all.begin(), all.end(), below.begin(), below.end(), std::inserter(side, side.end()));
-    }
-    std::string key;
-    for (const std::string& s : side) key += s + ",";
+    const std::string key = SideKey(below, all);
     out[key] = c.name;
     InnerLabels(c, all, out);
   }
